@@ -1,0 +1,71 @@
+// The regional settings the program shows numbers and timestamps with, read
+// from the POSIX locale system. The window and the command-line tool both take
+// them from CaptureRegionalSettings(); the corrected file never uses them.
+//
+// Where each value comes from on Linux:
+//   DecimalSeparator     the user's LC_NUMERIC locale (LC_ALL, else LC_NUMERIC,
+//                        else LANG), its radix character;
+//   ListSeparator        Linux has none: ";" when the decimal separator is ","
+//                        and "," otherwise;
+//   ShortDateFormat,     the user's LC_TIME locale (LC_ALL, else LC_TIME, else
+//   DateSeparator        LANG), its d_fmt; the separator is the first
+//                        punctuation character between two date fields;
+//   TimeSeparator        the same locale's t_fmt (the character after the hour);
+//   month and day names  the same locale;
+//   SysDecimalSeparator  the system-wide default locale: LC_ALL, else LC_NUMERIC,
+//                        else LANG in /etc/default/locale or /etc/locale.conf.
+// A locale that is not installed counts as "C".
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace t310 {
+
+struct RegionalSettings {
+  std::string DecimalSeparator = ".";
+  std::string ListSeparator = ",";
+  // strftime-style conversions (%d %e %m %y %Y %C %b %B %a %A %D %F); every
+  // '/' outside a conversion stands for DateSeparator.
+  std::string ShortDateFormat = "%m/%d/%y";
+  std::string DateSeparator = "/";
+  std::string TimeSeparator = ":";
+  std::string SysDecimalSeparator = ".";
+  std::array<std::string, 12> ShortMonthNames{"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                              "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  std::array<std::string, 12> LongMonthNames{"January",   "February", "March",    "April",
+                                             "May",       "June",     "July",     "August",
+                                             "September", "October",  "November", "December"};
+  std::array<std::string, 7> ShortDayNames{"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+  std::array<std::string, 7> LongDayNames{"Sunday",   "Monday", "Tuesday", "Wednesday",
+                                          "Thursday", "Friday", "Saturday"};
+};
+
+// The user's current settings from the environment and the system default
+// locale from the system's configuration files. Cheap enough to call again
+// whenever the settings may have changed.
+RegionalSettings CaptureRegionalSettings();
+
+// The same from named locales. An empty numericLocale or timeLocale means "as
+// the environment says", an empty systemLocale "as SystemLocaleName() says".
+RegionalSettings RegionalSettingsFromLocales(const std::string& numericLocale,
+                                             const std::string& timeLocale,
+                                             const std::string& systemLocale);
+
+// The system default locale's name for numbers as the first of the files that
+// names one says ("C" when none does).
+std::string SystemLocaleName(const std::vector<std::string>& configFiles = {"/etc/default/locale",
+                                                                            "/etc/locale.conf"});
+
+// Pieces of the capture, exposed for tests.
+std::string ListSeparatorFor(std::string_view decimalSeparator);
+struct DateFormatParts {
+  std::string ShortDateFormat;
+  std::string DateSeparator;
+};
+DateFormatParts SplitDateFormat(std::string_view dFmt);
+std::string TimeSeparatorOf(std::string_view tFmt, std::string_view tFmtAmPm);
+
+}  // namespace t310

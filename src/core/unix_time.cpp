@@ -1,0 +1,271 @@
+#include "unix_time.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <string_view>
+#include <utility>
+
+namespace t310 {
+namespace {
+
+TimeModuleState g_state;
+
+constexpr std::int64_t kSecondsPerDay = 86400;
+// 10000-01-01 00:00:00 counted from 1970-01-01.
+constexpr std::int64_t kEndOfYear9999 = 253402300800;
+// Days from 1601-01-01, the start of a 400-year Gregorian cycle, to 1970-01-01.
+constexpr std::int64_t kDaysFrom1601To1970 = 134774;
+
+constexpr DateTime kEpoch{1970, 1, 1, 0, 0, 0, 0};
+constexpr DateTime kLatest{9999, 12, 31, 23, 59, 59, 999};
+
+bool IsLeapYear(std::int64_t year) {
+  return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
+
+// Rounds to the nearest integer, halves to the even one.
+double RoundHalfEven(double x) {
+  double lower = std::floor(x);
+  double diff = x - lower;
+  if (diff > 0.5) return lower + 1;
+  if (diff < 0.5) return lower;
+  return std::fmod(lower, 2.0) == 0.0 ? lower : lower + 1;
+}
+
+// Day of the week, 0 = Sunday, of a count of days since 1970-01-01 (a Thursday).
+int WeekdayOfDays(std::int64_t days) {
+  return static_cast<int>((days + 4) % 7);
+}
+
+std::int64_t DaysFromCivil(int year, int month, int day) {
+  std::int64_t y = year - 1601;
+  std::int64_t days = y * 365 + y / 4 - y / 100 + y / 400;
+  days += CumulativeDays[month - 1] + (month > 2 && IsLeapYear(year) ? 1 : 0) + day - 1;
+  return days - kDaysFrom1601To1970;
+}
+
+bool FileExists(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool TimeZoneIsKnown() {
+  const char* tz = std::getenv("TZ");
+  if (tz == nullptr || *tz == '\0') return true;  // the system's zone, or UTC
+  std::string_view name(tz);
+  if (name.front() == ':') name.remove_prefix(1);
+  if (name.empty() || name == "UTC" || name == "GMT") return true;
+  // A POSIX rule such as "EST5EDT,M3.2.0,M11.1.0" always names an offset.
+  if (name.find_first_of("0123456789") != std::string_view::npos) return true;
+  if (name.front() == '/') return FileExists(std::string(name));
+  const char* dir = std::getenv("TZDIR");
+  std::string base = dir != nullptr && *dir != '\0' ? dir : "/usr/share/zoneinfo";
+  return FileExists(base + "/" + std::string(name));
+}
+
+void AppendPadded(std::string& out, std::int64_t value, int digits, char pad) {
+  std::string text = std::to_string(value);
+  if (static_cast<int>(text.size()) < digits) out.append(digits - text.size(), pad);
+  out.append(text);
+}
+
+// One strftime-style conversion of a date; returns false for one it does not
+// know, which the caller then copies as it stands.
+bool AppendDateConversion(std::string& out, char conversion, char flag, const DateTime& t,
+                          const RegionalSettings& s) {
+  auto number = [&](std::int64_t value, int digits, char defaultPad) {
+    char pad = flag == '-' ? '\0' : flag == '_' ? ' ' : flag == '0' ? '0' : defaultPad;
+    AppendPadded(out, value, pad == '\0' ? 0 : digits, pad);
+  };
+  int weekday = WeekdayOfDays(DaysFromCivil(t.Year, t.Month, t.Day));
+  switch (conversion) {
+    case 'd':
+      number(t.Day, 2, '0');
+      return true;
+    case 'e':
+      number(t.Day, 2, ' ');
+      return true;
+    case 'm':
+      number(t.Month, 2, '0');
+      return true;
+    case 'y':
+      number(t.Year % 100, 2, '0');
+      return true;
+    case 'Y':
+      number(t.Year, 1, '0');
+      return true;
+    case 'C':
+      number(t.Year / 100, 2, '0');
+      return true;
+    case 'b':
+    case 'h':
+      out.append(s.ShortMonthNames[t.Month - 1]);
+      return true;
+    case 'B':
+      out.append(s.LongMonthNames[t.Month - 1]);
+      return true;
+    case 'a':
+      out.append(s.ShortDayNames[weekday]);
+      return true;
+    case 'A':
+      out.append(s.LongDayNames[weekday]);
+      return true;
+    case 'D':  // %m/%d/%y with real slashes
+      AppendPadded(out, t.Month, 2, '0');
+      out.push_back('/');
+      AppendPadded(out, t.Day, 2, '0');
+      out.push_back('/');
+      AppendPadded(out, t.Year % 100, 2, '0');
+      return true;
+    case 'F':  // %Y-%m-%d
+      AppendPadded(out, t.Year, 1, '0');
+      out.push_back('-');
+      AppendPadded(out, t.Month, 2, '0');
+      out.push_back('-');
+      AppendPadded(out, t.Day, 2, '0');
+      return true;
+    case 'n':
+      out.push_back('\n');
+      return true;
+    case 't':
+      out.push_back('\t');
+      return true;
+    case '%':
+      out.push_back('%');
+      return true;
+    default:
+      return false;
+  }
+}
+
+void AppendDate(std::string& out, const DateTime& t, const RegionalSettings& s) {
+  std::string_view format = s.ShortDateFormat;
+  for (std::size_t i = 0; i < format.size();) {
+    char c = format[i];
+    if (c == '/') {
+      out.append(s.DateSeparator);
+      ++i;
+      continue;
+    }
+    if (c != '%') {
+      out.push_back(c);
+      ++i;
+      continue;
+    }
+    std::size_t j = i + 1;
+    char flag = '\0';
+    while (j < format.size() &&
+           std::string_view("-_0^#").find(format[j]) != std::string_view::npos) {
+      flag = format[j++];
+    }
+    if (j < format.size() && (format[j] == 'E' || format[j] == 'O')) ++j;  // no alternatives
+    if (j >= format.size() || !AppendDateConversion(out, format[j], flag, t, s)) {
+      std::size_t end = j < format.size() ? j + 1 : format.size();
+      out.append(format.substr(i, end - i));
+    }
+    i = j + 1;
+  }
+}
+
+}  // namespace
+
+void InitializeTimeModule() {
+  TimeModuleState state;
+  state.UtcOffsetSeconds =
+      QueryUtcOffsetSeconds(std::time(nullptr)).value_or(kFallbackUtcOffsetSeconds);
+  state.SysDecimalSeparator = CaptureRegionalSettings().SysDecimalSeparator;
+  g_state = state;
+}
+
+void InitializeTimeModule(TimeModuleState state) {
+  g_state = std::move(state);
+}
+
+const TimeModuleState& TimeState() {
+  return g_state;
+}
+
+std::optional<std::int32_t> QueryUtcOffsetSeconds(std::time_t now) {
+  if (!TimeZoneIsKnown()) return std::nullopt;
+  tzset();
+  struct tm local;
+  if (localtime_r(&now, &local) == nullptr) return std::nullopt;
+  return static_cast<std::int32_t>(-local.tm_gmtoff);
+}
+
+DateTime SecondsToDateTime(double seconds) {
+  if (std::isnan(seconds) || seconds < 0) return kEpoch;
+  if (seconds >= static_cast<double>(kEndOfYear9999)) return kLatest;
+
+  double whole = std::trunc(seconds);
+  std::int64_t s = static_cast<std::int64_t>(whole);
+  std::int64_t ms = static_cast<std::int64_t>(RoundHalfEven((seconds - whole) * 1000.0));
+  if (ms == 1000) {
+    ++s;
+    ms = 0;
+  }
+  if (s >= kEndOfYear9999) return kLatest;
+
+  std::int64_t days = s / kSecondsPerDay;
+  std::int64_t secondOfDay = s % kSecondsPerDay;
+
+  // Whole 400-, 100-, 4- and 1-year spans since 1601-01-01; the last span of a
+  // kind can be one day longer, hence the caps at 3.
+  std::int64_t d = days + kDaysFrom1601To1970;
+  std::int64_t cycles400 = d / 146097;
+  d %= 146097;
+  std::int64_t centuries = std::min<std::int64_t>(d / 36524, 3);
+  d -= centuries * 36524;
+  std::int64_t cycles4 = d / 1461;
+  d %= 1461;
+  std::int64_t years = std::min<std::int64_t>(d / 365, 3);
+  d -= years * 365;
+  std::int64_t year = 1601 + cycles400 * 400 + centuries * 100 + cycles4 * 4 + years;
+  int dayOfYear = static_cast<int>(d);
+
+  int leap = IsLeapYear(year) ? 1 : 0;
+  int month = 12;
+  while (month > 1 && CumulativeDays[month - 1] + (month > 2 ? leap : 0) > dayOfYear) --month;
+  int day = dayOfYear - (CumulativeDays[month - 1] + (month > 2 ? leap : 0)) + 1;
+
+  return DateTime{static_cast<int>(year),
+                  month,
+                  day,
+                  static_cast<int>(secondOfDay / 3600),
+                  static_cast<int>(secondOfDay / 60 % 60),
+                  static_cast<int>(secondOfDay % 60),
+                  static_cast<int>(ms)};
+}
+
+DateTime UnixToLocal(double utcSeconds, std::int32_t utcOffsetSeconds) {
+  if (utcOffsetSeconds > utcSeconds) return SecondsToDateTime(0);
+  return SecondsToDateTime(utcSeconds - utcOffsetSeconds);
+}
+
+DateTime UnixToLocal(double utcSeconds) {
+  return UnixToLocal(utcSeconds, g_state.UtcOffsetSeconds);
+}
+
+std::string DateTimeText(const DateTime& t, const RegionalSettings& settings,
+                         std::string_view sysDecimalSeparator) {
+  std::string out;
+  AppendDate(out, t, settings);
+  out.push_back(' ');
+  AppendPadded(out, t.Hour, 1, '0');
+  out.append(settings.TimeSeparator);
+  AppendPadded(out, t.Minute, 2, '0');
+  out.append(settings.TimeSeparator);
+  AppendPadded(out, t.Second, 2, '0');
+  out.append(sysDecimalSeparator);
+  AppendPadded(out, t.Millisecond, 3, '0');
+  return out;
+}
+
+std::string UnixToLocalText(double utcSeconds, const RegionalSettings& settings) {
+  return DateTimeText(UnixToLocal(utcSeconds), settings, g_state.SysDecimalSeparator);
+}
+
+}  // namespace t310

@@ -1,0 +1,79 @@
+// Epoch timestamps of the data files as local calendar date-times and their
+// on-screen text.
+//
+// The module state is fixed once at program start by InitializeTimeModule():
+// the offset of local time from UTC in force at that moment serves every later
+// conversion, whatever the date of the timestamp.
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+#include <optional>
+#include <string>
+
+#include "regional_settings.h"
+
+namespace t310 {
+
+// A local calendar date-time with millisecond resolution.
+struct DateTime {
+  int Year;
+  int Month;  // 1..12
+  int Day;    // 1..31
+  int Hour;
+  int Minute;
+  int Second;
+  int Millisecond;
+  bool operator==(const DateTime&) const = default;
+};
+
+// Days of a common year before month 1..12, and the year's length; entry
+// m - 1 belongs to month m.
+inline constexpr std::uint16_t CumulativeDays[13] = {0,   31,  59,  90,  120, 151, 181,
+                                                     212, 243, 273, 304, 334, 365};
+
+// The offset used when the time zone cannot be found: eight hours west.
+inline constexpr std::int32_t kFallbackUtcOffsetSeconds = 28800;
+
+struct TimeModuleState {
+  // Seconds to subtract from a UTC timestamp to get local time (positive west
+  // of Greenwich).
+  std::int32_t UtcOffsetSeconds = kFallbackUtcOffsetSeconds;
+  // Decimal separator of the system default locale, put before the
+  // milliseconds of every timestamp text.
+  std::string SysDecimalSeparator = ".";
+};
+
+// Fixes the module state from the system: the current UTC offset (daylight
+// saving included; kFallbackUtcOffsetSeconds when the time zone cannot be
+// found) and the system default locale's decimal separator.
+void InitializeTimeModule();
+// Fixes the module state to given values (for embedding and tests).
+void InitializeTimeModule(TimeModuleState state);
+const TimeModuleState& TimeState();
+
+// The offset of local time from UTC at the given moment, positive west of
+// Greenwich, as the TZ variable or /etc/localtime define it; nullopt when TZ
+// names a zone that cannot be found.
+std::optional<std::int32_t> QueryUtcOffsetSeconds(std::time_t now);
+
+// Seconds since 1970-01-01 00:00 as a calendar date-time. Milliseconds are the
+// fraction rounded to nearest, halves to even; 1000 of them carry into the next
+// second. A NaN or negative count gives 1970-01-01 00:00:00.000, a count past
+// the end of year 9999 (or +infinity) gives 9999-12-31 23:59:59.999.
+DateTime SecondsToDateTime(double seconds);
+
+// A UTC epoch timestamp as local date-time, shifted by the offset; a timestamp
+// earlier than the offset gives SecondsToDateTime(0).
+DateTime UnixToLocal(double utcSeconds, std::int32_t utcOffsetSeconds);
+DateTime UnixToLocal(double utcSeconds);  // with the module's offset
+
+// "<short date> h:nn:ss<sys decimal separator>zzz": the date in the settings'
+// short date format, the hour without leading zero, the settings' time
+// separator, two-digit minutes and seconds, three-digit milliseconds.
+std::string DateTimeText(const DateTime& t, const RegionalSettings& settings,
+                         std::string_view sysDecimalSeparator);
+// UnixToLocal(utcSeconds) as text, with the module's decimal separator.
+std::string UnixToLocalText(double utcSeconds, const RegionalSettings& settings);
+
+}  // namespace t310

@@ -1,0 +1,216 @@
+#include "unix_time.h"
+
+#include <gtest/gtest.h>
+
+#include <ctime>
+#include <limits>
+
+#include "scoped_env.h"
+
+namespace t310 {
+
+// Found by argument-dependent lookup, so failures print dates, not bytes.
+void PrintTo(const DateTime& t, std::ostream* os) {
+  *os << t.Year << '-' << t.Month << '-' << t.Day << ' ' << t.Hour << ':' << t.Minute << ':'
+      << t.Second << '.' << t.Millisecond;
+}
+
+namespace {
+
+using ::t310::testing::ScopedEnv;
+
+struct CalendarCase {
+  double seconds;
+  DateTime expected;
+};
+
+TEST(SecondsToDateTime, Calendar) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const CalendarCase cases[] = {
+      {0, {1970, 1, 1, 0, 0, 0, 0}},
+      {59.5, {1970, 1, 1, 0, 0, 59, 500}},
+      // Month ends of a common year: 1970-01-31 and 1970-02-28 (days 30 and 58).
+      {30 * 86400 + 86399, {1970, 1, 31, 23, 59, 59, 0}},
+      {58 * 86400, {1970, 2, 28, 0, 0, 0, 0}},
+      {59 * 86400, {1970, 3, 1, 0, 0, 0, 0}},
+      {364 * 86400, {1970, 12, 31, 0, 0, 0, 0}},
+      // 1972 is a leap year: 730 days to its start, 790 to its 1st of March.
+      {789 * 86400 + 86399, {1972, 2, 29, 23, 59, 59, 0}},
+      {790 * 86400, {1972, 3, 1, 0, 0, 0, 0}},
+      {1095 * 86400 + 86399, {1972, 12, 31, 23, 59, 59, 0}},
+      {951782400, {2000, 2, 29, 0, 0, 0, 0}},  // 2000 is a leap year (divisible by 400)
+      {951868800, {2000, 3, 1, 0, 0, 0, 0}},
+      // Past 2020-12-19 (1608336000) the true date is shown.
+      {1608336000.5, {2020, 12, 19, 0, 0, 0, 500}},
+      {1608336000.00035, {2020, 12, 19, 0, 0, 0, 0}},
+      {1718454245.75, {2024, 6, 15, 12, 24, 5, 750}},
+      {2147483647, {2038, 1, 19, 3, 14, 7, 0}},
+      {2147483648, {2038, 1, 19, 3, 14, 8, 0}},
+      {4294967296, {2106, 2, 7, 6, 28, 16, 0}},
+      // 2100 is not a leap year: 2100-02-28 is followed by 2100-03-01.
+      {4107542399, {2100, 2, 28, 23, 59, 59, 0}},
+      {4107542400, {2100, 3, 1, 0, 0, 0, 0}},
+      {253402300799, {9999, 12, 31, 23, 59, 59, 0}},
+      // Milliseconds round to nearest, halves to even.
+      {10.0625, {1970, 1, 1, 0, 0, 10, 62}},
+      {10.1875, {1970, 1, 1, 0, 0, 10, 188}},
+      {10.0025, {1970, 1, 1, 0, 0, 10, 2}},  // 10.00249999999999950...
+      {10.0035, {1970, 1, 1, 0, 0, 10, 4}},  // 10.00350000000000072...
+      // 1000 rounded milliseconds carry into the next second, minute, day.
+      {59.9996, {1970, 1, 1, 0, 1, 0, 0}},
+      {86399.9999, {1970, 1, 2, 0, 0, 0, 0}},
+      {1608335999.9996, {2020, 12, 19, 0, 0, 0, 0}},
+      // Out of range: the nearest end.
+      {-1, {1970, 1, 1, 0, 0, 0, 0}},
+      {-0.0, {1970, 1, 1, 0, 0, 0, 0}},
+      {-inf, {1970, 1, 1, 0, 0, 0, 0}},
+      {std::numeric_limits<double>::quiet_NaN(), {1970, 1, 1, 0, 0, 0, 0}},
+      {253402300800, {9999, 12, 31, 23, 59, 59, 999}},
+      {253402300799.9996, {9999, 12, 31, 23, 59, 59, 999}},
+      {1e300, {9999, 12, 31, 23, 59, 59, 999}},
+      {inf, {9999, 12, 31, 23, 59, 59, 999}},
+  };
+  for (const CalendarCase& c : cases) {
+    EXPECT_EQ(SecondsToDateTime(c.seconds), c.expected) << "seconds " << c.seconds;
+  }
+}
+
+// The C library's own UTC calendar is an independent route to every date.
+TEST(SecondsToDateTime, AgreesWithTheCLibraryUpToYear9999) {
+  const std::int64_t end = 253402300800;
+  int checked = 0;
+  for (std::int64_t s = 0; s < end; s += 86400LL * 13 + 3607) {
+    std::time_t t = static_cast<std::time_t>(s);
+    std::tm tm{};
+    ASSERT_NE(gmtime_r(&t, &tm), nullptr);
+    DateTime expected{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour,
+                      tm.tm_min,         tm.tm_sec,     0};
+    ASSERT_EQ(SecondsToDateTime(static_cast<double>(s)), expected) << "seconds " << s;
+    ++checked;
+  }
+  EXPECT_GT(checked, 200000);
+}
+
+TEST(UnixToLocal, ShiftsByTheOffsetAndClampsAtTheEpoch) {
+  EXPECT_EQ(UnixToLocal(1800, 3600), (DateTime{1970, 1, 1, 0, 0, 0, 0}));
+  EXPECT_EQ(UnixToLocal(7200, 3600), (DateTime{1970, 1, 1, 1, 0, 0, 0}));
+  EXPECT_EQ(UnixToLocal(3600, 3600), (DateTime{1970, 1, 1, 0, 0, 0, 0}));
+  // East of Greenwich the offset is negative and local time is later.
+  EXPECT_EQ(UnixToLocal(0, -7200), (DateTime{1970, 1, 1, 2, 0, 0, 0}));
+  EXPECT_EQ(UnixToLocal(-5000, -3600), (DateTime{1970, 1, 1, 0, 0, 0, 0}));
+  // The fallback offset shows every timestamp eight hours earlier than UTC.
+  EXPECT_EQ(UnixToLocal(1560503107.123, kFallbackUtcOffsetSeconds),
+            (DateTime{2019, 6, 14, 1, 5, 7, 123}));
+  EXPECT_EQ(UnixToLocal(std::numeric_limits<double>::quiet_NaN(), 0),
+            (DateTime{1970, 1, 1, 0, 0, 0, 0}));
+}
+
+RegionalSettings MonthDayYear() {
+  RegionalSettings s;
+  s.ShortDateFormat = "%m/%d/%Y";
+  s.DateSeparator = "/";
+  s.TimeSeparator = ":";
+  return s;
+}
+
+TEST(DateTimeText, ShortDatePatterns) {
+  const DateTime t{2019, 6, 14, 9, 5, 7, 123};  // a Friday
+  RegionalSettings s = MonthDayYear();
+  EXPECT_EQ(DateTimeText(t, s, "."), "06/14/2019 9:05:07.123");
+  EXPECT_EQ(DateTimeText(t, s, ","), "06/14/2019 9:05:07,123");
+
+  struct Case {
+    const char* format;
+    const char* dateSeparator;
+    const char* timeSeparator;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"%d/%m/%Y", ".", ":", "14.06.2019 9:05:07.123"},
+      {"%Y/%m/%d", "-", ".", "2019-06-14 9.05.07.123"},
+      {"%-d/%-m/%y", "/", ":", "14/6/19 9:05:07.123"},
+      {"%e/%_m/%y", "/", ":", "14/ 6/19 9:05:07.123"},
+      {"%d %b, %Y", "/", ":", "14 Jun, 2019 9:05:07.123"},
+      {"%A %d %B %C%y", "/", ":", "Friday 14 June 2019 9:05:07.123"},
+      {"%a %D", "-", ":", "Fri 06/14/19 9:05:07.123"},  // %D keeps its own slashes
+      {"%F", "/", ":", "2019-06-14 9:05:07.123"},
+      {"%Od/%Om/%EY", ".", ":", "14.06.2019 9:05:07.123"},
+      {"%Y\xE5\xB9\xB4%m\xE6\x9C\x88%d\xE6\x97\xA5", "/", ":",
+       "2019\xE5\xB9\xB4"
+       "06\xE6\x9C\x88"
+       "14\xE6\x97\xA5 9:05:07.123"},
+      {"%d/%m/%Y %q %", ".", ":", "14.06.2019 %q % 9:05:07.123"},  // unknown: as it stands
+  };
+  for (const Case& c : cases) {
+    s.ShortDateFormat = c.format;
+    s.DateSeparator = c.dateSeparator;
+    s.TimeSeparator = c.timeSeparator;
+    EXPECT_EQ(DateTimeText(t, s, "."), c.expected) << c.format;
+  }
+}
+
+TEST(DateTimeText, HoursWithoutLeadingZeroAndPaddedFields) {
+  RegionalSettings s = MonthDayYear();
+  EXPECT_EQ(DateTimeText({1970, 1, 1, 0, 0, 0, 0}, s, "."), "01/01/1970 0:00:00.000");
+  EXPECT_EQ(DateTimeText({9999, 12, 31, 23, 59, 59, 999}, s, "."), "12/31/9999 23:59:59.999");
+  EXPECT_EQ(DateTimeText({2000, 2, 29, 12, 7, 9, 5}, s, "."), "02/29/2000 12:07:09.005");
+}
+
+TEST(UnixToLocalText, UsesTheModuleState) {
+  InitializeTimeModule(TimeModuleState{3600, ","});
+  EXPECT_EQ(UnixToLocalText(1560503107.123, MonthDayYear()), "06/14/2019 8:05:07,123");
+  EXPECT_EQ(UnixToLocalText(1800, MonthDayYear()), "01/01/1970 0:00:00,000");
+  InitializeTimeModule(TimeModuleState{0, "."});
+  EXPECT_EQ(UnixToLocalText(1560503107.123, MonthDayYear()), "06/14/2019 9:05:07.123");
+}
+
+TEST(QueryUtcOffsetSeconds, FollowsTheTimeZoneAndItsDaylightSaving) {
+  const std::time_t january = 1610668800;  // 2021-01-15 00:00 UTC
+  const std::time_t july = 1626307200;     // 2021-07-15 00:00 UTC
+  struct Case {
+    const char* tz;
+    std::time_t when;
+    std::int32_t expected;
+  };
+  const Case cases[] = {
+      {"UTC", january, 0},
+      {":UTC", july, 0},
+      {"EST5EDT,M3.2.0,M11.1.0", january, 18000},
+      {"EST5EDT,M3.2.0,M11.1.0", july, 14400},
+      {"America/New_York", january, 18000},
+      {"America/New_York", july, 14400},
+      {"Europe/Berlin", january, -3600},
+      {"Europe/Berlin", july, -7200},
+      {"Asia/Kolkata", july, -19800},
+  };
+  for (const Case& c : cases) {
+    ScopedEnv env;
+    env.Set("TZ", c.tz);
+    EXPECT_EQ(QueryUtcOffsetSeconds(c.when), std::optional<std::int32_t>(c.expected)) << c.tz;
+  }
+}
+
+TEST(QueryUtcOffsetSeconds, UnknownZoneIsNotFound) {
+  ScopedEnv env;
+  env.Set("TZ", "Nowhere/Atlantis");
+  EXPECT_EQ(QueryUtcOffsetSeconds(1610668800), std::nullopt);
+  env.Set("TZ", "/no/such/zone/file");
+  EXPECT_EQ(QueryUtcOffsetSeconds(1610668800), std::nullopt);
+}
+
+TEST(InitializeTimeModule, CapturesOffsetAndFallsBackToEightHours) {
+  ScopedEnv env;
+  env.Set("LC_ALL", "C.UTF-8").Set("TZ", "UTC");
+  InitializeTimeModule();
+  EXPECT_EQ(TimeState().UtcOffsetSeconds, 0);
+
+  env.Set("TZ", "Nowhere/Atlantis");
+  InitializeTimeModule();
+  EXPECT_EQ(TimeState().UtcOffsetSeconds, 28800);
+  // Every timestamp is then shown eight hours earlier than UTC.
+  EXPECT_EQ(UnixToLocalText(1560503107.123, MonthDayYear()).substr(0, 22),
+            "06/14/2019 1:05:07" + TimeState().SysDecimalSeparator + "123");
+}
+
+}  // namespace
+}  // namespace t310
