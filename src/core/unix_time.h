@@ -70,7 +70,8 @@ DateTime UnixToLocal(double utcSeconds);  // with the module's offset
 
 // "<short date> h:nn:ss<sys decimal separator>zzz": the date in the settings'
 // short date format, the hour without leading zero, the settings' time
-// separator, two-digit minutes and seconds, three-digit milliseconds.
+// separator, two-digit minutes and seconds, three-digit milliseconds. t must
+// be a valid date-time, as SecondsToDateTime() gives.
 std::string DateTimeText(const DateTime& t, const RegionalSettings& settings,
                          std::string_view sysDecimalSeparator);
 // UnixToLocal(utcSeconds) as text, with the module's decimal separator.
