@@ -22,42 +22,53 @@ using ::t310::testing::ScopedEnv;
     FAIL() << "locale " << name << " is not installed; scripts/install-deps generates it"; \
   }
 
-TEST(RegionalSettings, CLocaleUnderTheEnvironment) {
+struct UserLocaleCase {
+  const char* variable;  // LC_ALL or LANG
+  const char* locale;
+  const char* decimal;
+  const char* list;
+  const char* shortDateFormat;
+  const char* dateSeparator;
+  const char* timeSeparator;
+};
+
+TEST(RegionalSettings, WholeUserLocales) {
+  const UserLocaleCase cases[] = {
+      {"LC_ALL", "C.UTF-8", ".", ",", "%m/%d/%y", "/", ":"},
+      {"LANG", "en_US.UTF-8", ".", ",", "%m/%d/%Y", "/", ":"},
+      // A decimal comma takes a semicolon as list separator.
+      {"LC_ALL", "de_DE.UTF-8", ",", ";", "%d/%m/%Y", ".", ":"},
+  };
+  for (const UserLocaleCase& c : cases) {
+    REQUIRE_LOCALE(c.locale);
+    ScopedEnv env;
+    env.Unset("LC_ALL").Unset("LC_NUMERIC").Unset("LC_TIME").Set(c.variable, c.locale);
+    RegionalSettings s = CaptureRegionalSettings();
+    EXPECT_EQ(s.DecimalSeparator, c.decimal) << c.locale;
+    EXPECT_EQ(s.ListSeparator, c.list) << c.locale;
+    EXPECT_EQ(s.ShortDateFormat, c.shortDateFormat) << c.locale;
+    EXPECT_EQ(s.DateSeparator, c.dateSeparator) << c.locale;
+    EXPECT_EQ(s.TimeSeparator, c.timeSeparator) << c.locale;
+  }
+}
+
+TEST(RegionalSettings, CLocaleAndUtcGiveTheNeutralSettings) {
   ScopedEnv env;
   env.Set("LC_ALL", "C.UTF-8").Set("TZ", "UTC");
   RegionalSettings s = CaptureRegionalSettings();
   EXPECT_EQ(s.DecimalSeparator, ".");
   EXPECT_EQ(s.ListSeparator, ",");
   EXPECT_EQ(s.TimeSeparator, ":");
-  EXPECT_EQ(s.DateSeparator, "/");
-  EXPECT_EQ(s.ShortDateFormat, "%m/%d/%y");
   EXPECT_EQ(QueryUtcOffsetSeconds(std::time(nullptr)), std::optional<std::int32_t>(0));
 }
 
-TEST(RegionalSettings, DecimalCommaLocaleUsesSemicolonLists) {
+TEST(RegionalSettings, GermanTimestampText) {
   REQUIRE_LOCALE("de_DE.UTF-8");
   ScopedEnv env;
   env.Set("LC_ALL", "de_DE.UTF-8");
   RegionalSettings s = CaptureRegionalSettings();
-  EXPECT_EQ(s.DecimalSeparator, ",");
-  EXPECT_EQ(s.ListSeparator, ";");
-  EXPECT_EQ(s.ShortDateFormat, "%d/%m/%Y");
-  EXPECT_EQ(s.DateSeparator, ".");
-  EXPECT_EQ(s.TimeSeparator, ":");
   EXPECT_EQ(s.ShortMonthNames[2], "M\xC3\xA4r");  // "Mär"
   EXPECT_EQ(DateTimeText({2019, 6, 14, 9, 5, 7, 123}, s, ","), "14.06.2019 9:05:07,123");
-}
-
-TEST(RegionalSettings, PointLocale) {
-  REQUIRE_LOCALE("en_US.UTF-8");
-  ScopedEnv env;
-  env.Unset("LC_ALL").Set("LANG", "en_US.UTF-8");
-  RegionalSettings s = CaptureRegionalSettings();
-  EXPECT_EQ(s.DecimalSeparator, ".");
-  EXPECT_EQ(s.ListSeparator, ",");
-  EXPECT_EQ(s.ShortDateFormat, "%m/%d/%Y");
-  EXPECT_EQ(s.DateSeparator, "/");
-  EXPECT_EQ(s.TimeSeparator, ":");
 }
 
 TEST(RegionalSettings, NumbersAndTimesFollowTheirOwnCategories) {
