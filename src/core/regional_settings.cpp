@@ -37,15 +37,6 @@ bool IsAsciiPunct(char c) {
          (c >= '{' && c <= '~');
 }
 
-// Length of the strftime conversion at s[i] == '%': flags, an optional E or O
-// modifier and the conversion letter.
-std::size_t ConversionLength(std::string_view s, std::size_t i) {
-  std::size_t j = i + 1;
-  while (j < s.size() && std::string_view("-_0^#").find(s[j]) != std::string_view::npos) ++j;
-  if (j < s.size() && (s[j] == 'E' || s[j] == 'O')) ++j;
-  return j < s.size() ? j + 1 - i : s.size() - i;
-}
-
 std::string Trimmed(std::string value) {
   std::size_t begin = value.find_first_not_of(" \t\r");
   std::size_t end = value.find_last_not_of(" \t\r");
@@ -60,6 +51,20 @@ std::string Trimmed(std::string value) {
 
 }  // namespace
 
+StrftimeConversion ParseStrftimeConversion(std::string_view s, std::size_t i) {
+  StrftimeConversion c{0, '\0', '\0'};
+  std::size_t j = i + 1;
+  while (j < s.size() && std::string_view("-_0^#").find(s[j]) != std::string_view::npos) {
+    c.flag = s[j++];
+  }
+  if (j < s.size() && (s[j] == 'E' || s[j] == 'O')) ++j;
+  if (j < s.size()) {
+    c.letter = s[j++];
+  }
+  c.length = j - i;
+  return c;
+}
+
 std::string ListSeparatorFor(std::string_view decimalSeparator) {
   return decimalSeparator == "," ? ";" : ",";
 }
@@ -70,7 +75,7 @@ DateFormatParts SplitDateFormat(std::string_view dFmt) {
   bool afterConversion = false;
   for (std::size_t i = 0; i < dFmt.size() && separator == '\0';) {
     if (dFmt[i] == '%') {
-      i += ConversionLength(dFmt, i);
+      i += ParseStrftimeConversion(dFmt, i).length;
       afterConversion = true;
       continue;
     }
@@ -82,7 +87,7 @@ DateFormatParts SplitDateFormat(std::string_view dFmt) {
   DateFormatParts parts{std::string(), std::string(1, separator)};
   for (std::size_t i = 0; i < dFmt.size();) {
     if (dFmt[i] == '%') {
-      std::size_t n = ConversionLength(dFmt, i);
+      std::size_t n = ParseStrftimeConversion(dFmt, i).length;
       parts.ShortDateFormat.append(dFmt.substr(i, n));
       i += n;
       continue;
@@ -100,8 +105,9 @@ std::string TimeSeparatorOf(std::string_view tFmt, std::string_view tFmtAmPm) {
       expanded.push_back(tFmt[i++]);
       continue;
     }
-    std::size_t n = ConversionLength(tFmt, i);
-    char conversion = tFmt[i + n - 1];
+    StrftimeConversion c = ParseStrftimeConversion(tFmt, i);
+    std::size_t n = c.length;
+    char conversion = c.letter;
     if (conversion == 'T') {
       expanded.append("%H:%M:%S");
     } else if (conversion == 'R') {
@@ -118,9 +124,9 @@ std::string TimeSeparatorOf(std::string_view tFmt, std::string_view tFmtAmPm) {
       ++i;
       continue;
     }
-    std::size_t n = ConversionLength(expanded, i);
-    char conversion = expanded[i + n - 1];
-    i += n;
+    StrftimeConversion c = ParseStrftimeConversion(expanded, i);
+    char conversion = c.letter;
+    i += c.length;
     if (conversion == 'H' || conversion == 'I' || conversion == 'k' || conversion == 'l') {
       if (i < expanded.size() && IsAsciiPunct(expanded[i]) && expanded[i] != '%') {
         return std::string(1, expanded[i]);

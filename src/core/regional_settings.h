@@ -59,6 +59,16 @@ RegionalSettings RegionalSettingsFromLocales(const std::string& numericLocale,
 std::string SystemLocaleName(const std::vector<std::string>& configFiles = {"/etc/default/locale",
                                                                             "/etc/locale.conf"});
 
+// The strftime conversion starting at s[i] == '%': its length (flags, an
+// optional E or O modifier, the letter), its last flag ('\0' when none) and its
+// letter ('\0' when the text ends inside it).
+struct StrftimeConversion {
+  std::size_t length;
+  char flag;
+  char letter;
+};
+StrftimeConversion ParseStrftimeConversion(std::string_view s, std::size_t i);
+
 // Pieces of the capture, exposed for tests.
 std::string ListSeparatorFor(std::string_view decimalSeparator);
 struct DateFormatParts {

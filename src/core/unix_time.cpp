@@ -80,7 +80,7 @@ bool AppendDateConversion(std::string& out, char conversion, char flag, const Da
     char pad = flag == '-' ? '\0' : flag == '_' ? ' ' : flag == '0' ? '0' : defaultPad;
     AppendPadded(out, value, pad == '\0' ? 0 : digits, pad);
   };
-  int weekday = WeekdayOfDays(DaysFromCivil(t.Year, t.Month, t.Day));
+  auto weekday = [&t] { return WeekdayOfDays(DaysFromCivil(t.Year, t.Month, t.Day)); };
   switch (conversion) {
     case 'd':
       number(t.Day, 2, '0');
@@ -108,10 +108,10 @@ bool AppendDateConversion(std::string& out, char conversion, char flag, const Da
       out.append(s.LongMonthNames[t.Month - 1]);
       return true;
     case 'a':
-      out.append(s.ShortDayNames[weekday]);
+      out.append(s.ShortDayNames[weekday()]);
       return true;
     case 'A':
-      out.append(s.LongDayNames[weekday]);
+      out.append(s.LongDayNames[weekday()]);
       return true;
     case 'D':  // %m/%d/%y with real slashes
       AppendPadded(out, t.Month, 2, '0');
@@ -155,18 +155,13 @@ void AppendDate(std::string& out, const DateTime& t, const RegionalSettings& s) 
       ++i;
       continue;
     }
-    std::size_t j = i + 1;
-    char flag = '\0';
-    while (j < format.size() &&
-           std::string_view("-_0^#").find(format[j]) != std::string_view::npos) {
-      flag = format[j++];
+    // E and O modifiers are read and ignored: no alternative eras or digits.
+    StrftimeConversion conversion = ParseStrftimeConversion(format, i);
+    if (conversion.letter == '\0' ||
+        !AppendDateConversion(out, conversion.letter, conversion.flag, t, s)) {
+      out.append(format.substr(i, conversion.length));
     }
-    if (j < format.size() && (format[j] == 'E' || format[j] == 'O')) ++j;  // no alternatives
-    if (j >= format.size() || !AppendDateConversion(out, format[j], flag, t, s)) {
-      std::size_t end = j < format.size() ? j + 1 : format.size();
-      out.append(format.substr(i, end - i));
-    }
-    i = j + 1;
+    i += conversion.length;
   }
 }
 
