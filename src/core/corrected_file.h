@@ -1,0 +1,36 @@
+// The tables of a corrected file. The run has already written the three
+// header lines and an empty line; then come the rep table header, one row per
+// rep entry 1..rows, an empty line, the sample table header and one row per
+// sample slot. Numbers always use '.' as decimal separator and no grouping.
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "datadefs.h"
+#include "output_file.h"
+#include "rep_detector.h"
+
+namespace t310 {
+
+inline constexpr std::string_view kRepTableHeader =
+    "Rep #, L-R Peak PWR Pwr,, L-R Peak PWR Pos,, L-R Peak PWR Vel,, L-R Peak PWR Force,, "
+    "L-R Peak PWR Time,, L-R Peak VEL Pwr,, L-R Peak VEL Pos,, L-R Peak VEL Vel,, "
+    "L-R Peak VEL Force,, L-R Peak VEL Time,, L-R Total Work,, L-R Reaction Time";
+
+inline constexpr std::string_view kSampleTableHeader =
+    "DateTime, Left Force, Left Position, Left Velocity, Left Power, Right Force, "
+    "Right Position, Right Velocity, Right Power, Left Accel, Right Accel";
+
+// Row `entry` of the rep table, without its line break. The ten peak-velocity
+// columns are always zeros.
+void AppendRepRow(std::string& out, int entry, const TRepSummary& left, const TRepSummary& right);
+
+// The row of one sample slot, without its line break.
+void AppendSampleRow(std::string& out, const TSample& sample);
+
+void WriteTables(OutputFile& out, const RepTable& left, const RepTable& right, int rows,
+                 std::span<const TSample> samples);
+
+}  // namespace t310

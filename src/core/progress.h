@@ -1,0 +1,26 @@
+// What a repair run tells its front end while it works. The window shows it
+// in its labels, text box and message boxes; the command-line tool prints it.
+#pragma once
+
+#include <string_view>
+
+namespace t310 {
+
+enum class ProgressLabel { NameLabel, RepLinesLabel, DataLinesLabel };
+
+class Progress {
+ public:
+  virtual ~Progress() = default;
+  // Sets a label's caption; it should show at once, as the run does not
+  // return to the front end's event loop until it ends.
+  virtual void SetLabel(ProgressLabel label, std::string_view caption) = 0;
+  // Appends one line to the text box (SummaryData).
+  virtual void AppendLine(std::string_view line) = 0;
+  // Shows a warning and returns once the user has seen it.
+  virtual void Warn(std::string_view message) = 0;
+  // Reports an I/O failure while the header section is copied; code is the
+  // IOResult code (see IoErrorText()).
+  virtual void ReportIoError(int code) = 0;
+};
+
+}  // namespace t310

@@ -1,0 +1,59 @@
+// Finds the reps of each side from the movement of that side's position and
+// writes each rep's sample of highest power into the side's rep table.
+//
+// The position of an anchor sample is followed with a hysteresis band of
+// PositionBand: the anchor moves along while the position keeps going the way
+// it last went by more than the band, and stays put while the position
+// wobbles back by up to the band (both edges belong to the band). A rise of
+// more than the band opens a rep; the next fall of more than the band below
+// the anchor closes it. The closed rep's peak is the first sample of highest
+// power since the previous close, its time shifted by PeakTimeOffset. Both
+// sides are walked together, the left before the right for every sample.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+
+#include "datadefs.h"
+
+namespace t310 {
+
+inline constexpr double PositionBand = 0.039;
+inline constexpr double PeakTimeOffset = 0.0001;
+
+// One side's summaries; entry 0 is never written to a corrected file.
+using RepTable = std::array<TRepSummary, MaxReps>;
+
+struct DetectorSideState {
+  TSample FPeak = ZeroSample;   // highest power since the last close
+  TSample FTrack = ZeroSample;  // the anchor of the band
+  std::int32_t FRepCount = 0;   // reps closed so far
+  bool FFalling = false;
+  bool FRising = false;
+  bool FInRep = false;  // a rise has been seen and the rep is not yet closed
+};
+
+struct DetectionResult {
+  // The number of rep rows to write: the larger of the two counts.
+  int RowCount = 0;
+  // Set when a side would close a rep beyond its table (MaxReps - 1 reps fit);
+  // the detection stopped there and the tables hold no entry past the end.
+  std::optional<Side> Overflow;
+};
+
+class RepDetector {
+ public:
+  // Resets both sides, walks samples in order and overwrites the peak-power
+  // fields of entries 1, 2, ... of each table. TotalWork and ReactionTime, and
+  // every entry beyond a side's own count, keep their values.
+  DetectionResult Detect(std::span<const TSample> samples, RepTable& left, RepTable& right);
+
+  const DetectorSideState& State(Side side) const { return state_[static_cast<int>(side)]; }
+
+ private:
+  std::array<DetectorSideState, 2> state_;
+};
+
+}  // namespace t310

@@ -1,0 +1,253 @@
+#include "repair_run.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "corrected_file.h"
+#include "line_reader.h"
+#include "number_format.h"
+#include "output_file.h"
+#include "source_format.h"
+#include "unix_time.h"
+
+namespace t310 {
+
+namespace {
+
+// Messages use the program's own number texts; they only hold %s and %d.
+std::string Message(std::string_view pattern, std::initializer_list<FormatPattern::Arg> args) {
+  return Format(pattern, args, ".");
+}
+
+const FormatPattern& RepEchoPattern() {
+  static const FormatPattern pattern(
+      "%d%s %5.1f%s %5.1f%s %1.4f%s %1.4f%s %2.3f%s %2.3f%s %4.2f%s %4.2f%s %s%s %s%s %6.1f%s "
+      "%6.1f%s %3.2f%s %3.2f");
+  return pattern;
+}
+
+std::string RepEchoLine(std::int32_t number, const TRepSummary& l, const TRepSummary& r,
+                        const EchoSettings& echo) {
+  using Arg = FormatPattern::Arg;
+  const std::string leftTime = UnixToLocalText(l.PeakPowerTime, echo.Screen);
+  const std::string rightTime = UnixToLocalText(r.PeakPowerTime, echo.Screen);
+  const std::vector<Arg> values{
+      Arg{std::int64_t{number}},
+      Arg{l.PeakPower},
+      Arg{r.PeakPower},
+      Arg{l.PeakPowerPosition},
+      Arg{r.PeakPowerPosition},
+      Arg{l.PeakPowerVelocity},
+      Arg{r.PeakPowerVelocity},
+      Arg{l.PeakPowerForce},
+      Arg{r.PeakPowerForce},
+      Arg{leftTime},
+      Arg{rightTime},
+      Arg{l.TotalWork},
+      Arg{r.TotalWork},
+      Arg{l.ReactionTime},
+      Arg{r.ReactionTime},
+  };
+  std::vector<Arg> args;
+  args.reserve(2 * values.size() - 1);
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    if (i > 0) args.emplace_back(std::string_view(echo.ListSeparator));
+    args.push_back(values[i]);
+  }
+  std::string line;
+  RepEchoPattern().AppendTo(line, args, echo.Screen.DecimalSeparator);
+  return line;
+}
+
+std::string CountCaption(std::string_view text, int count) {
+  std::string caption(text);
+  AppendInteger(caption, count);
+  return caption;
+}
+
+// The corrected file while it is written under its temporary name. Unless
+// Commit() succeeds, the temporary file is removed again.
+class PendingFile {
+ public:
+  PendingFile(Env* env, std::string tempPath, std::unique_ptr<WritableFile> file)
+      : env_(env), tempPath_(std::move(tempPath)), file_(std::move(file)) {}
+  PendingFile(const PendingFile&) = delete;
+  PendingFile& operator=(const PendingFile&) = delete;
+  ~PendingFile() {
+    if (committed_) return;
+    file_.reset();
+    env_->RemoveFile(tempPath_);
+  }
+
+  WritableFile* file() { return file_.get(); }
+
+  // Syncs and closes the file and moves it over finalPath.
+  IoStatus Commit(const std::string& finalPath) {
+    IoStatus s = file_->Sync();
+    IoStatus c = file_->Close();
+    if (s.ok()) s = c;
+    if (s.ok()) s = env_->ReplaceFile(tempPath_, finalPath);
+    if (s.ok()) committed_ = true;
+    return s;
+  }
+
+ private:
+  Env* env_;
+  std::string tempPath_;
+  std::unique_ptr<WritableFile> file_;
+  bool committed_ = false;
+};
+
+}  // namespace
+
+RepairEngine::RepairEngine(Env* env)
+    : env_(env != nullptr ? env : Env::Default()), samples_(new TSample[MaxSamples]) {
+  std::fill_n(samples_.get(), MaxSamples, ZeroSample);
+}
+
+RunResult RepairEngine::ProcessFile(const std::string& path, const EchoSettings& echo,
+                                    Progress& progress) {
+  RunResult result;
+  auto fail = [&result](RunOutcome outcome) {
+    result.Outcome = outcome;
+    return result;
+  };
+
+  auto left = std::make_unique<RepTable>();
+  auto right = std::make_unique<RepTable>();
+  left->fill(ZeroRepSummary);
+  right->fill(ZeroRepSummary);
+  std::fill_n(samples_.get(), MaxSamples, ZeroSample);
+
+  if (path.find("FIXED") != std::string::npos) {
+    progress.Warn(Message("Can not process an already processed file, %s", {path}));
+    return fail(RunOutcome::Refused);
+  }
+
+  std::unique_ptr<SequentialFile> source;
+  if (IoStatus s = env_->OpenForReading(path, &source); !s.ok()) {
+    progress.Warn(Message("Cannot open %s, IOResult = %d", {path, std::int64_t{s.code}}));
+    return fail(RunOutcome::Refused);
+  }
+  progress.SetLabel(ProgressLabel::NameLabel, "Current Source File = " + path);
+
+  LineReader reader(source.get());
+  std::string line;
+  if (!reader.ReadLine(&line)) {
+    progress.ReportIoError(reader.status().code);
+    return fail(RunOutcome::Failed);
+  }
+  if (line.find("Key Number") == std::string::npos) {
+    progress.Warn("File format not recognized");
+    return fail(RunOutcome::Refused);
+  }
+  if (line.find("Translated") != std::string::npos) {
+    progress.Warn("Can not display a translated file");
+    return fail(RunOutcome::Refused);
+  }
+
+  const std::string correctedPath = CorrectedFilePath(path);
+  result.CorrectedPath = correctedPath;
+  std::string tempPath;
+  std::unique_ptr<WritableFile> tempFile;
+  if (IoStatus s = env_->CreateTemporaryBeside(correctedPath, &tempPath, &tempFile); !s.ok()) {
+    progress.Warn(
+        Message("Cannot create %s, IOResult = %d", {correctedPath, std::int64_t{s.code}}));
+    return fail(RunOutcome::Refused);
+  }
+  PendingFile pending(env_, std::move(tempPath), std::move(tempFile));
+  OutputFile out(pending.file());
+
+  // The header section. A failure here goes to the front end's error report.
+  auto headerFailed = [&]() {
+    IoStatus s = !reader.status().ok() ? reader.status() : out.status();
+    if (s.ok()) return false;
+    progress.ReportIoError(s.code);
+    return true;
+  };
+  out.WriteLine(line);
+  if (headerFailed()) return fail(RunOutcome::Failed);
+  progress.AppendLine(line);
+  for (int lineNumber = 2; lineNumber <= 5; ++lineNumber) {
+    reader.ReadLine(&line);
+    if (lineNumber <= 3) out.WriteLine(line);
+    if (lineNumber == 3) out.WriteLine("");
+    if (headerFailed()) return fail(RunOutcome::Failed);
+    if (lineNumber <= 4) progress.AppendLine(line);
+  }
+
+  auto readFailed = [&]() {
+    if (reader.status().ok()) return false;
+    progress.Warn(
+        Message("Cannot read %s, IOResult = %d", {path, std::int64_t{reader.status().code}}));
+    return true;
+  };
+
+  // The rep section, up to and including the first line of rep number 0.
+  for (;;) {
+    reader.ReadLine(&line);
+    if (readFailed()) return fail(RunOutcome::Failed);
+    RepLine rep = ParseRepLine(line);
+    if (rep.Number >= MaxReps) {
+      progress.Warn(Message("Cannot process %s, rep number %d exceeds the limit of %d reps",
+                            {path, std::int64_t{rep.Number}, std::int64_t{MaxReps - 1}}));
+      return fail(RunOutcome::Failed);
+    }
+    (*left)[static_cast<std::size_t>(rep.Number)] = rep.Left;
+    (*right)[static_cast<std::size_t>(rep.Number)] = rep.Right;
+    if (rep.Number == 0) break;
+    ++result.RepLines;
+    progress.SetLabel(ProgressLabel::RepLinesLabel,
+                      CountCaption("Rep Lines Read = ", result.RepLines));
+    progress.AppendLine(RepEchoLine(rep.Number, rep.Left, rep.Right, echo));
+  }
+
+  reader.ReadLine(&line);  // the data section's column header
+  if (readFailed()) return fail(RunOutcome::Failed);
+
+  int n = 0;
+  while (!reader.AtEnd()) {
+    reader.ReadLine(&line);
+    if (readFailed()) return fail(RunOutcome::Failed);
+    if (n == MaxSamples) {
+      progress.Warn(Message("Cannot process %s, its data section exceeds the limit of %d lines",
+                            {path, std::int64_t{MaxSamples}}));
+      return fail(RunOutcome::Failed);
+    }
+    progress.AppendLine(line);
+    if (IsSampleLine(line)) samples_[static_cast<std::size_t>(n)] = ParseSampleLine(line);
+    ++n;
+    result.DataLines = n;
+    progress.SetLabel(ProgressLabel::DataLinesLabel, CountCaption("Data Lines Read = ", n));
+  }
+  if (readFailed()) return fail(RunOutcome::Failed);
+  source.reset();
+
+  const std::span<const TSample> samples(samples_.get(), static_cast<std::size_t>(n));
+  DetectionResult detection = detector_.Detect(samples, *left, *right);
+  result.RepsClosed = {detector_.State(Side::Left).FRepCount,
+                       detector_.State(Side::Right).FRepCount};
+  if (detection.Overflow) {
+    const char* side = *detection.Overflow == Side::Left ? "left" : "right";
+    progress.Warn(Message("Cannot process %s, the %s side exceeds the limit of %d reps",
+                          {path, std::string_view(side), std::int64_t{MaxReps - 1}}));
+    return fail(RunOutcome::Failed);
+  }
+  result.RepRows = detection.RowCount;
+
+  WriteTables(out, *left, *right, detection.RowCount, samples);
+  out.Flush();
+  IoStatus written = out.status();
+  if (written.ok()) written = pending.Commit(correctedPath);
+  if (!written.ok()) {
+    progress.Warn(
+        Message("Cannot write %s, IOResult = %d", {correctedPath, std::int64_t{written.code}}));
+    return fail(RunOutcome::Failed);
+  }
+
+  progress.AppendLine("Done");
+  result.Outcome = RunOutcome::Done;
+  return result;
+}
+
+}  // namespace t310

@@ -1,0 +1,74 @@
+// The repair run: reads a source data file, recomputes both sides' peak-power
+// summaries of every rep and writes the corrected file beside the source.
+//
+// A run refuses, in this order: a path containing "FIXED", a source that
+// cannot be opened, a first line without "Key Number" or with "Translated",
+// and a corrected file that cannot be created. It then copies lines 1 to 3 of
+// the source (and an empty line) to the corrected file, echoes lines 1 to 4,
+// drops line 5, reads and echoes the rep lines up to the first rep number 0,
+// drops one line and reads and echoes every data line to the end. After the
+// rep detection and the tables, "Done" ends the echo.
+//
+// The corrected file is written under a temporary name in its folder, synced
+// and only then moved over the final name. A run that fails or refuses leaves
+// no partial file behind, a corrected file of an earlier run stays as it was,
+// and "Done" is only added once the new file is complete in its place. The
+// source is only ever read.
+#pragma once
+
+#include <array>
+#include <memory>
+#include <string>
+
+#include "datadefs.h"
+#include "env.h"
+#include "progress.h"
+#include "regional_settings.h"
+#include "rep_detector.h"
+
+namespace t310 {
+
+// How the echo of rep lines looks on screen.
+struct EchoSettings {
+  // Put, with a blank, between two values of a rep echo line (the window
+  // captures it once when it is created).
+  std::string ListSeparator = ",";
+  // The user's current settings: decimal separator, short date format and
+  // separators of the on-screen numbers and timestamps.
+  RegionalSettings Screen;
+};
+
+enum class RunOutcome {
+  Done,     // the corrected file is complete in its place
+  Refused,  // the file was not processed; nothing was written
+  Failed,   // an I/O failure or a limit of the tables ended the run
+};
+
+struct RunResult {
+  RunOutcome Outcome = RunOutcome::Refused;
+  std::string CorrectedPath;  // empty until the source's first line passed
+  int RepLines = 0;
+  int DataLines = 0;
+  std::array<int, 2> RepsClosed{0, 0};  // by Side
+  int RepRows = 0;
+};
+
+class RepairEngine {
+ public:
+  // env must outlive the engine; nullptr means Env::Default().
+  explicit RepairEngine(Env* env = nullptr);
+
+  // Runs one repair of the file at path. Every outcome is told to progress;
+  // the result is a summary for front ends that need one.
+  RunResult ProcessFile(const std::string& path, const EchoSettings& echo, Progress& progress);
+
+  // The sample table of the last run (slots past its data lines hold zeros).
+  std::span<const TSample> Samples() const { return {samples_.get(), MaxSamples}; }
+
+ private:
+  Env* env_;
+  std::unique_ptr<TSample[]> samples_;  // FSamples: one slot per data line
+  RepDetector detector_;
+};
+
+}  // namespace t310
