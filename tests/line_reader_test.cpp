@@ -1,1 +1,118 @@
+#include "line_reader.h"
+
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "test_files.h"
+
+namespace t310 {
+namespace {
+
+using testing::StringSequentialFile;
+
+// Every line up to the end, then one read beyond it.
+std::vector<std::string> ReadAll(LineReader& reader, std::string* beyond) {
+  std::vector<std::string> lines;
+  std::string line;
+  while (!reader.AtEnd()) {
+    EXPECT_TRUE(reader.ReadLine(&line));
+    lines.push_back(line);
+  }
+  *beyond = "unset";
+  EXPECT_TRUE(reader.ReadLine(beyond));
+  return lines;
+}
+
+struct LinesCase {
+  std::string name;
+  std::string bytes;
+  std::vector<std::string> lines;
+};
+
+TEST(LineReader, LineEndsCtrlZAndTheEndOfTheFile) {
+  const std::string longLine(200000, 'x');
+  const LinesCase cases[] = {
+      {"empty file", "", {}},
+      {"no final break", "a", {"a"}},
+      {"final LF adds no empty line", "a\n", {"a"}},
+      {"final CR LF adds no empty line", "a\r\n", {"a"}},
+      {"empty lines count", "\n\na\n\n", {"", "", "a", ""}},
+      {"CR LF and LF mixed", "a\r\nb\nc", {"a", "b", "c"}},
+      {"lone CR is dropped", "a\rb\r\n", {"ab"}},
+      {"CR before CR LF", "a\r\r\nb\r", {"a", "b"}},
+      {"only CR bytes make one empty line", "\r\r\r", {""}},
+      {"LF CR: the CR is a line of its own", "a\n\r", {"a", ""}},
+      {"Ctrl-Z ends line and file",
+       "a\x1A"
+       "b\nc\n",
+       {"a"}},
+      {"Ctrl-Z right after a break",
+       "a\n\x1A"
+       "b\n",
+       {"a"}},
+      {"Ctrl-Z alone", "\x1A", {}},
+      {"CR before Ctrl-Z", "a\r\x1A", {"a"}},
+      {"other bytes pass",
+       std::string("x\0y\xff\x7f\t,;\n", 9),
+       {std::string("x\0y\xff\x7f\t,;", 8)}},
+      {"long line", longLine + "\r\n" + "b", {longLine, "b"}},
+  };
+  // Small buffers put every break, CR and Ctrl-Z on a chunk boundary somewhere.
+  for (std::size_t bufferSize :
+       {std::size_t{1}, std::size_t{2}, std::size_t{3}, LineReader::kDefaultBufferSize}) {
+    for (std::size_t chunk : {std::size_t{1}, std::size_t{5}, SIZE_MAX}) {
+      for (const LinesCase& c : cases) {
+        SCOPED_TRACE(c.name + ", buffer " + std::to_string(bufferSize) + ", chunk " +
+                     std::to_string(chunk));
+        StringSequentialFile file(c.bytes, chunk);
+        LineReader reader(&file, bufferSize);
+        std::string beyond;
+        EXPECT_EQ(ReadAll(reader, &beyond), c.lines);
+        EXPECT_EQ(beyond, "");
+        EXPECT_TRUE(reader.status().ok());
+      }
+    }
+  }
+}
+
+TEST(LineReader, ReadingBeyondTheEndGivesEmptyLines) {
+  StringSequentialFile file("only\n");
+  LineReader reader(&file);
+  std::string line;
+  ASSERT_TRUE(reader.ReadLine(&line));
+  EXPECT_EQ(line, "only");
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_TRUE(reader.ReadLine(&line));
+    EXPECT_EQ(line, "");
+    EXPECT_TRUE(reader.AtEnd());
+  }
+}
+
+TEST(LineReader, AFailedReadEndsTheLineAndActsAsTheEnd) {
+  // Four bytes per read: "abcd" arrives, the second read fails.
+  StringSequentialFile file("abcdefgh\nnext\n", 4, 2, 74);
+  LineReader reader(&file, 4);
+  std::string line;
+  EXPECT_FALSE(reader.ReadLine(&line));
+  EXPECT_EQ(line, "abcd");
+  EXPECT_EQ(reader.status().code, 74);
+  EXPECT_TRUE(reader.AtEnd());
+  EXPECT_FALSE(reader.ReadLine(&line));
+  EXPECT_EQ(line, "");
+  EXPECT_EQ(file.reads(), 2);  // nothing more is asked of a failed file
+}
+
+TEST(LineReader, AtEndCanBeTheReadThatFails) {
+  StringSequentialFile file("a\n", SIZE_MAX, 2, 74);
+  LineReader reader(&file);
+  std::string line;
+  ASSERT_TRUE(reader.ReadLine(&line));
+  EXPECT_EQ(line, "a");
+  EXPECT_TRUE(reader.AtEnd());
+  EXPECT_EQ(reader.status().code, 74);
+}
+
+}  // namespace
+}  // namespace t310

@@ -1,1 +1,540 @@
+#include "repair_run.h"
+
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "test_files.h"
+#include "unix_time.h"
+
+namespace t310 {
+namespace {
+
+using ::testing::ElementsAre;
+using testing::ReadFile;
+using testing::TempDir;
+using testing::WriteFile;
+
+// Everything a run tells its front end, in order, as "kind: text".
+class RecordingProgress : public Progress {
+ public:
+  void SetLabel(ProgressLabel label, std::string_view caption) override {
+    static const char* const names[] = {"NameLabel", "RepLinesLabel", "DataLinesLabel"};
+    events.push_back(std::string(names[static_cast<int>(label)]) + ": " + std::string(caption));
+  }
+  void AppendLine(std::string_view line) override {
+    events.push_back("line: " + std::string(line));
+    lines.emplace_back(line);
+  }
+  void Warn(std::string_view message) override {
+    events.push_back("warning: " + std::string(message));
+    warnings.emplace_back(message);
+  }
+  void ReportIoError(int code) override {
+    events.push_back("error: " + std::to_string(code));
+    ioErrors.push_back(code);
+  }
+
+  std::vector<std::string> events;
+  std::vector<std::string> lines;
+  std::vector<std::string> warnings;
+  std::vector<int> ioErrors;
+};
+
+class RepairRunTest : public ::testing::Test {
+ protected:
+  void SetUp() override { InitializeTimeModule(TimeModuleState{0, "."}); }
+
+  RunResult Run(const std::string& path, Env* env = nullptr) {
+    RepairEngine engine(env);
+    return engine.ProcessFile(path, echo, progress);
+  }
+
+  TempDir dir;
+  EchoSettings echo;  // the C locale's settings: '.', ',' and "%m/%d/%y"
+  RecordingProgress progress;
+};
+
+// A small source file with both line-end kinds, a lone CR, a partial rep
+// line, non-sample data lines and no break after the last line. The data
+// close two reps on the left and one on the right (traced below).
+const char* const kSource =
+    "Key Number,77,Test\r\n"
+    "Header\r two\r\n"
+    "Header three\n"
+    "Header four\r\n"
+    "Rep #, columns\r\n"
+    "1, 500.0, 120.5, 0.5, 0.25, 1.2, 0.8, 800, 700, 1608336000.25, 1608336001.5, "
+    "0,0,0,0,0,0,0,0,0,0, 1500.5, 1400.25, 0.35, 0.45\r\n"
+    "2, 610.0, 9999.9, 0.45, 7.5, 1.1, -3.25, 780, 12, 1608336002.125, 1608336003.75, "
+    "1,2,3,4,5,6,7,8,9,10, 1450.25, 1.05, 0.3, 0.5\r\n"
+    "\r\n"
+    "DateTime, Left Force, and so on\r\n"
+    "1608336000.00, 100, 0.000, 0.00, 0.0, 100, 0.000, 0.00, 0.0, 0.10, 0.20\r\n"
+    "1608336000.01, 200, 0.100, 1.00, 200.0, 150, 0.050, 0.50, 75.0, 1.5, -1.5\r\n"
+    "1608336000.02, 300, 0.200, 1.50, 450.0, 300, 0.200, 1.20, 360.0\r\n"
+    "123456.7, 1, 0.9, 1, 1, 1, 0.9\r\n"
+    "1608336000.04, 250, 0.150, -0.50, -125.0, 280, 0.030, 0.10, 28.0, 0.5, 0.5\r\n"
+    "\r\n"
+    "1608336000.06, 90.5, 0.300, 2.25, 203.6, 100, 0.300, 1.00, 100.0, 0, 0";
+
+// Slots: s0..s6; s3 ("123456.7": first '.' at character 7) and s5 (empty)
+// are zero records.
+// Left positions 0, .1, .2, 0, .15, 0, .3 with powers 0, 200, 450, 0, -125, 0,
+// 203.6: s1 rises (rep open), s3 falls .2 below the anchor and closes rep 1
+// with s2 (450); s4 rises .15 and opens rep 2, s5 closes it with no sample of
+// power above 0, so entry 2 is the zero record at time 0.0001; s6 opens a
+// third rep that never closes.
+// Right positions 0, .05, .2, 0, .03, 0, .3 with powers 0, 75, 360, 0, 28, 0,
+// 100: s3 closes rep 1 with s2 (360); s4 stays inside the band (0.03 <= 0.039)
+// so nothing opens; s6 opens a rep that never closes. The right side's entry 2
+// keeps what rep line 2 put there.
+const std::string kRepHeader =
+    "Rep #, L-R Peak PWR Pwr,, L-R Peak PWR Pos,, L-R Peak PWR Vel,, L-R Peak PWR Force,, L-R "
+    "Peak PWR Time,, L-R Peak VEL Pwr,, L-R Peak VEL Pos,, L-R Peak VEL Vel,, L-R Peak VEL "
+    "Force,, L-R Peak VEL Time,, L-R Total Work,, L-R Reaction Time\r\n";
+const std::string kSampleHeader =
+    "DateTime, Left Force, Left Position, Left Velocity, Left Power, Right Force, Right Position, "
+    "Right Velocity, Right Power, Left Accel, Right Accel\r\n";
+const std::string kZeroRow =
+    " 0.0000, 0.000, 0.0000, 0.0000, 0.0, 0.000, 0.0000, 0.0000, 0.0, 0.00, 0.00\r\n";
+
+const std::string kExpectedCorrected =
+    "Key Number,77,Test\r\n"
+    "Header two\r\n"
+    "Header three\r\n"
+    "\r\n" +
+    kRepHeader +
+    "1, 450.0, 360.0, 0.2000, 0.2000, 1.5000, 1.2000, 300.000, 300.000, 1608336000.020, "
+    "1608336000.020,  0.0,  0.0, 0.0000, 0.0000, 0.0000, 0.0000, 0.000, 0.000,   0.000,   0.000, "
+    "1500.5, 1400.3, 0.35, 0.45\r\n"
+    "2,  0.0, 9999.9, 0.0000, 7.5000, 0.0000, -3.2500, 0.000, 12.000,   0.000, 1608336003.750,  "
+    "0.0,  0.0, 0.0000, 0.0000, 0.0000, 0.0000, 0.000, 0.000,   0.000,   0.000, 1450.3,    1.1, "
+    "0.30, 0.50\r\n"
+    "\r\n" +
+    kSampleHeader +
+    "1608336000.0000, 100.000, 0.0000, 0.0000, 0.0, 100.000, 0.0000, 0.0000, 0.0, 0.10, 0.20\r\n"
+    "1608336000.0100, 200.000, 0.1000, 1.0000, 200.0, 150.000, 0.0500, 0.5000, 75.0, 1.50, "
+    "-1.50\r\n"
+    "1608336000.0200, 300.000, 0.2000, 1.5000, 450.0, 300.000, 0.2000, 1.2000, 360.0, 0.00, "
+    "0.00\r\n" +
+    kZeroRow +
+    "1608336000.0400, 250.000, 0.1500, -0.5000, -125.0, 280.000, 0.0300, 0.1000, 28.0, 0.50, "
+    "0.50\r\n" +
+    kZeroRow +
+    "1608336000.0600, 90.500, 0.3000, 2.2500, 203.6, 100.000, 0.3000, 1.0000, 100.0, 0.00, "
+    "0.00\r\n";
+
+const char* const kEcho1 =
+    "1, 500.0, 120.5, 0.5000, 0.2500, 1.200, 0.800, 800.00, 700.00, 12/19/20 0:00:00.250, "
+    "12/19/20 0:00:01.500, 1500.5, 1400.3, 0.35, 0.45";
+const char* const kEcho2 =
+    "2, 610.0, 9999.9, 0.4500, 7.5000, 1.100, -3.250, 780.00, 12.00, 12/19/20 0:00:02.125, "
+    "12/19/20 0:00:03.750, 1450.3,    1.1, 0.30, 0.50";
+
+TEST_F(RepairRunTest, FullRun) {
+  const std::string source = dir / "Run.CSV";
+  WriteFile(source, kSource);
+
+  RunResult r = Run(source);
+
+  EXPECT_EQ(r.Outcome, RunOutcome::Done);
+  EXPECT_EQ(r.CorrectedPath, dir / "RunFIXED.csv");
+  EXPECT_EQ(r.RepLines, 2);
+  EXPECT_EQ(r.DataLines, 7);
+  EXPECT_EQ(r.RepsClosed, (std::array<int, 2>{2, 1}));
+  EXPECT_EQ(r.RepRows, 2);
+  EXPECT_EQ(ReadFile(dir / "RunFIXED.csv"), kExpectedCorrected);
+  EXPECT_EQ(ReadFile(source), kSource);
+  EXPECT_EQ(dir.Names(), (std::set<std::string>{"Run.CSV", "RunFIXED.csv"}));
+  EXPECT_THAT(
+      progress.events,
+      ElementsAre(
+          "NameLabel: Current Source File = " + source, "line: Key Number,77,Test",
+          "line: Header two", "line: Header three", "line: Header four",
+          "RepLinesLabel: Rep Lines Read = 1", std::string("line: ") + kEcho1,
+          "RepLinesLabel: Rep Lines Read = 2", std::string("line: ") + kEcho2,
+          "line: 1608336000.00, 100, 0.000, 0.00, 0.0, 100, 0.000, 0.00, 0.0, 0.10, 0.20",
+          "DataLinesLabel: Data Lines Read = 1",
+          "line: 1608336000.01, 200, 0.100, 1.00, 200.0, 150, 0.050, 0.50, 75.0, 1.5, -1.5",
+          "DataLinesLabel: Data Lines Read = 2",
+          "line: 1608336000.02, 300, 0.200, 1.50, 450.0, 300, 0.200, 1.20, 360.0",
+          "DataLinesLabel: Data Lines Read = 3", "line: 123456.7, 1, 0.9, 1, 1, 1, 0.9",
+          "DataLinesLabel: Data Lines Read = 4",
+          "line: 1608336000.04, 250, 0.150, -0.50, -125.0, 280, 0.030, 0.10, 28.0, 0.5, 0.5",
+          "DataLinesLabel: Data Lines Read = 5", "line: ", "DataLinesLabel: Data Lines Read = 6",
+          "line: 1608336000.06, 90.5, 0.300, 2.25, 203.6, 100, 0.300, 1.00, 100.0, 0, 0",
+          "DataLinesLabel: Data Lines Read = 7", "line: Done"));
+}
+
+TEST_F(RepairRunTest, EchoFollowsTheScreenSettingsAndTheFileDoesNot) {
+  const std::string source = dir / "run.csv";
+  WriteFile(source, kSource);
+  echo.ListSeparator = ";";
+  echo.Screen.DecimalSeparator = ",";
+  echo.Screen.ShortDateFormat = "%d/%m/%Y";
+  echo.Screen.DateSeparator = ".";
+  InitializeTimeModule(TimeModuleState{-3600, ","});  // one hour east
+
+  ASSERT_EQ(Run(source).Outcome, RunOutcome::Done);
+
+  EXPECT_EQ(progress.lines[4],
+            "1; 500,0; 120,5; 0,5000; 0,2500; 1,200; 0,800; 800,00; 700,00; 19.12.2020 "
+            "1:00:00,250; 19.12.2020 1:00:01,500; 1500,5; 1400,3; 0,35; 0,45");
+  EXPECT_EQ(ReadFile(dir / "runFIXED.csv"), kExpectedCorrected);
+}
+
+TEST_F(RepairRunTest, TwoRunsOnOneEngineStartAfresh) {
+  // The second file has fewer data lines: none of the first run's samples may
+  // reach its corrected file or its detection.
+  WriteFile(dir / "a.csv", kSource);
+  WriteFile(dir / "b.csv",
+            "Key Number\r\n2\r\n3\r\n4\r\n5\r\n0\r\nheader\r\n"
+            "1608336000.00, 1, 0.5, 1, 10, 1, 0.5, 1, 10\r\n");
+  RepairEngine engine;
+  ASSERT_EQ(engine.ProcessFile(dir / "a.csv", echo, progress).Outcome, RunOutcome::Done);
+  RunResult second = engine.ProcessFile(dir / "b.csv", echo, progress);
+  ASSERT_EQ(second.Outcome, RunOutcome::Done);
+  EXPECT_EQ(second.RepsClosed, (std::array<int, 2>{0, 0}));
+  EXPECT_EQ(ReadFile(dir / "bFIXED.csv"),
+            "Key Number\r\n2\r\n3\r\n\r\n" + kRepHeader + "\r\n" + kSampleHeader +
+                "1608336000.0000, 1.000, 0.5000, 1.0000, 10.0, 1.000, 0.5000, 1.0000, 10.0, "
+                "0.00, 0.00\r\n");
+}
+
+// The refusals, in the order the run checks them. None leaves a file behind.
+TEST_F(RepairRunTest, Refusals) {
+  ASSERT_EQ(::mkdir((dir / "runsFIXED").c_str(), 0755), 0);
+  const std::string ok = "Key Number\r\n2\r\n3\r\n4\r\n5\r\n0\r\nh\r\n";
+  const struct {
+    std::string name;
+    std::string file;  // written unless empty
+    std::string content;
+    std::string path;  // the path handed to the run
+    std::string warning;
+    bool named;  // NameLabel was set (the source was opened)
+  } cases[] = {
+      {"FIXED in the name", "runFIXED.csv", ok, dir / "runFIXED.csv",
+       "Can not process an already processed file, " + dir / "runFIXED.csv", false},
+      {"FIXED in a folder", "runsFIXED/run.csv", ok, dir / "runsFIXED/run.csv",
+       "Can not process an already processed file, " + dir / "runsFIXED/run.csv", false},
+      {"file not found", "", "", dir / "none.csv",
+       "Cannot open " + dir / "none.csv" + ", IOResult = 2", false},
+      {"path not found", "", "", dir / "nowhere/none.csv",
+       "Cannot open " + dir / "nowhere/none.csv" + ", IOResult = 3", false},
+      {"no Key Number", "a.csv", "Key number\r\n", dir / "a.csv", "File format not recognized",
+       true},
+      {"empty file", "a.csv", "", dir / "a.csv", "File format not recognized", true},
+      {"Key Number on line 2 only", "a.csv", "x\r\nKey Number\r\n", dir / "a.csv",
+       "File format not recognized", true},
+      {"translated", "a.csv", "Translated Key Number\r\n", dir / "a.csv",
+       "Can not display a translated file", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (!c.file.empty()) WriteFile(dir / c.file, c.content);
+    const std::set<std::string> before = dir.Names();
+    progress = RecordingProgress();
+
+    RunResult r = Run(c.path);
+
+    EXPECT_EQ(r.Outcome, RunOutcome::Refused);
+    EXPECT_THAT(progress.warnings, ElementsAre(c.warning));
+    EXPECT_TRUE(progress.lines.empty());
+    EXPECT_EQ(progress.events.size(), c.named ? 2u : 1u);
+    EXPECT_EQ(dir.Names(), before);
+    if (!c.file.empty()) {
+      EXPECT_EQ(ReadFile(dir / c.file), c.content);
+    }
+  }
+}
+
+TEST_F(RepairRunTest, LowerCaseFixedIsAccepted) {
+  WriteFile(dir / "runfixed.csv", "Key Number\r\n2\r\n3\r\n4\r\n5\r\n");
+  EXPECT_EQ(Run(dir / "runfixed.csv").Outcome, RunOutcome::Done);
+  EXPECT_EQ(ReadFile(dir / "runfixedFIXED.csv"),
+            "Key Number\r\n2\r\n3\r\n\r\n" + kRepHeader + "\r\n" + kSampleHeader);
+}
+
+TEST_F(RepairRunTest, CorrectedFileThatCannotBeCreated) {
+  WriteFile(dir / "run.csv", kSource);
+  ASSERT_EQ(::mkdir((dir / "runFIXED.csv").c_str(), 0755), 0);
+
+  EXPECT_EQ(Run(dir / "run.csv").Outcome, RunOutcome::Refused);
+
+  EXPECT_THAT(progress.warnings,
+              ElementsAre("Cannot create " + dir / "runFIXED.csv" + ", IOResult = 21"));
+  EXPECT_EQ(dir.Names(), (std::set<std::string>{"run.csv", "runFIXED.csv"}));
+}
+
+TEST_F(RepairRunTest, ReadOnlyFolder) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root ignores folder permissions";
+  ASSERT_EQ(::mkdir((dir / "ro").c_str(), 0755), 0);
+  WriteFile(dir / "ro/run.csv", kSource);
+  ASSERT_EQ(::chmod((dir / "ro").c_str(), 0555), 0);
+
+  EXPECT_EQ(Run(dir / "ro/run.csv").Outcome, RunOutcome::Refused);
+
+  ::chmod((dir / "ro").c_str(), 0755);
+  EXPECT_THAT(progress.warnings,
+              ElementsAre("Cannot create " + dir / "ro/runFIXED.csv" + ", IOResult = 5"));
+}
+
+// Breaks one operation of the file-access layer: the source's read number
+// failRead, or the named operation on the temporary corrected file.
+class FaultEnv : public EnvWrapper {
+ public:
+  enum class Op { None, Read, Create, Append, Sync, Close, Replace };
+
+  FaultEnv(Op op, int code, int failRead = 0)
+      : EnvWrapper(Env::Default()), op_(op), code_(code), failRead_(failRead) {}
+
+  IoStatus OpenForReading(const std::string& path, std::unique_ptr<SequentialFile>* file) override {
+    std::unique_ptr<SequentialFile> real;
+    IoStatus s = target()->OpenForReading(path, &real);
+    if (s.ok()) *file = std::make_unique<Reader>(this, std::move(real));
+    return s;
+  }
+  IoStatus CreateTemporaryBeside(const std::string& finalPath, std::string* tempPath,
+                                 std::unique_ptr<WritableFile>* file) override {
+    if (op_ == Op::Create) return IoStatus{code_};
+    std::unique_ptr<WritableFile> real;
+    IoStatus s = target()->CreateTemporaryBeside(finalPath, tempPath, &real);
+    if (s.ok()) *file = std::make_unique<Writer>(this, std::move(real));
+    return s;
+  }
+  IoStatus ReplaceFile(const std::string& from, const std::string& to) override {
+    if (op_ == Op::Replace) return IoStatus{code_};
+    return target()->ReplaceFile(from, to);
+  }
+
+ private:
+  // Reads at most 16 bytes at a time, so that a small file takes many reads.
+  struct Reader : SequentialFile {
+    Reader(FaultEnv* env, std::unique_ptr<SequentialFile> real) : env(env), real(std::move(real)) {}
+    IoStatus Read(char* buf, std::size_t n, std::size_t* got) override {
+      if (env->op_ == Op::Read && ++reads == env->failRead_) return IoStatus{env->code_};
+      return real->Read(buf, std::min<std::size_t>(n, 16), got);
+    }
+    FaultEnv* env;
+    std::unique_ptr<SequentialFile> real;
+    int reads = 0;
+  };
+  struct Writer : WritableFile {
+    Writer(FaultEnv* env, std::unique_ptr<WritableFile> real) : env(env), real(std::move(real)) {}
+    IoStatus Append(std::string_view data) override {
+      if (env->op_ == Op::Append) return IoStatus{env->code_};
+      return real->Append(data);
+    }
+    IoStatus Sync() override { return env->op_ == Op::Sync ? IoStatus{env->code_} : real->Sync(); }
+    IoStatus Close() override {
+      IoStatus s = real->Close();
+      return env->op_ == Op::Close ? IoStatus{env->code_} : s;
+    }
+    FaultEnv* env;
+    std::unique_ptr<WritableFile> real;
+  };
+
+  Op op_;
+  int code_;
+  int failRead_;
+};
+
+// Every failure after the corrected file was created: the user is told, no
+// "Done", the source unchanged, no partial or temporary file, and the
+// corrected file of an earlier run intact.
+TEST_F(RepairRunTest, FailuresLeaveNoPartialFileAndKeepTheEarlierOne) {
+  const std::string source = dir / "run.csv";
+  const std::string corrected = dir / "runFIXED.csv";
+  WriteFile(source, kSource);
+  const std::string sourceSize = std::to_string(std::string(kSource).size());
+  using Op = FaultEnv::Op;
+  const struct {
+    std::string name;
+    Op op;
+    int failRead;
+    std::string event;
+  } cases[] = {
+      {"write", Op::Append, 0, "warning: Cannot write " + corrected + ", IOResult = 28"},
+      {"sync", Op::Sync, 0, "warning: Cannot write " + corrected + ", IOResult = 28"},
+      {"close", Op::Close, 0, "warning: Cannot write " + corrected + ", IOResult = 28"},
+      {"rename", Op::Replace, 0, "warning: Cannot write " + corrected + ", IOResult = 28"},
+      {"create", Op::Create, 0, "warning: Cannot create " + corrected + ", IOResult = 28"},
+      {"read in line 1", Op::Read, 1, "error: 28"},
+      {"read in line 2", Op::Read, 3, "error: 28"},  // bytes 32 to 47: line 2's LF on
+      {"read in the rep section", Op::Read, 6,
+       "warning: Cannot read " + source + ", IOResult = 28"},
+      {"read in the data section", Op::Read, 30,
+       "warning: Cannot read " + source + ", IOResult = 28"},
+      // The last read is the one that finds the end of the file.
+      {"read at the end", Op::Read, static_cast<int>(std::string(kSource).size() / 16 + 2),
+       "warning: Cannot read " + source + ", IOResult = 28"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFile(corrected, "from an earlier run\r\n");
+    progress = RecordingProgress();
+    FaultEnv env(c.op, 28, c.failRead);
+
+    RunResult r = Run(source, &env);
+
+    EXPECT_NE(r.Outcome, RunOutcome::Done);
+    ASSERT_FALSE(progress.events.empty());
+    EXPECT_EQ(progress.events.back(), c.event);
+    EXPECT_EQ(std::count(progress.lines.begin(), progress.lines.end(), "Done"), 0);
+    EXPECT_EQ(ReadFile(source), kSource);
+    EXPECT_EQ(ReadFile(corrected), "from an earlier run\r\n");
+    EXPECT_EQ(dir.Names(), (std::set<std::string>{"run.csv", "runFIXED.csv"}));
+  }
+  // The same environment without a fault repairs the file: the cases above
+  // failed for their fault alone.
+  FaultEnv none(Op::None, 0);
+  EXPECT_EQ(Run(source, &none).Outcome, RunOutcome::Done);
+  EXPECT_EQ(ReadFile(corrected), kExpectedCorrected);
+}
+
+TEST_F(RepairRunTest, ASuccessfulRunReplacesAnEarlierCorrectedFile) {
+  WriteFile(dir / "run.csv", kSource);
+  WriteFile(dir / "runFIXED.csv", std::string(100000, 'x'));
+  ASSERT_EQ(Run(dir / "run.csv").Outcome, RunOutcome::Done);
+  EXPECT_EQ(ReadFile(dir / "runFIXED.csv"), kExpectedCorrected);
+}
+
+// A source with the given rep lines and data lines.
+std::string SourceWith(const std::vector<std::string>& repLines,
+                       const std::vector<std::string>& dataLines) {
+  std::string s = "Key Number\r\n2\r\n3\r\n4\r\n5\r\n";
+  for (const std::string& line : repLines) s += line + "\r\n";
+  s += "\r\nDateTime\r\n";
+  for (const std::string& line : dataLines) s += line + "\r\n";
+  return s;
+}
+
+// Data lines on which the left side closes `reps` reps: up by 0.5, down by 0.5.
+std::vector<std::string> UpAndDown(int reps) {
+  std::vector<std::string> lines;
+  for (int i = 0; i < reps; ++i) {
+    lines.push_back("1608336000.0000, 1, 0.5, 1, 10, 1, 0, 0, 0");
+    lines.push_back("1608336000.0000, 1, 0.0, 1, 10, 1, 0, 0, 0");
+  }
+  return lines;
+}
+
+// The tables' limits: the last size that fits is repaired, the first that
+// does not is refused with a warning naming the limit, and nothing is left.
+TEST_F(RepairRunTest, CapacityLimits) {
+  const std::string source = dir / "big.csv";
+  const std::string limitRep = "Cannot process " + source + ", rep number ";
+  const struct {
+    std::string name;
+    std::string content;
+    std::string warning;  // empty: repaired
+  } cases[] = {
+      {"rep number 99", SourceWith({"99, 5"}, {}), ""},
+      {"rep number 100", SourceWith({"1", "100, 5"}, {}),
+       limitRep + "100 exceeds the limit of 99 reps"},
+      {"rep number 2147483647", SourceWith({"2147483647"}, {}),
+       limitRep + "2147483647 exceeds the limit of 99 reps"},
+      {"rep number 2147483648 reads as 0", SourceWith({"2147483648"}, {}), ""},
+      {"40001 data lines", SourceWith({}, std::vector<std::string>(40001, "x")), ""},
+      {"40002 data lines", SourceWith({}, std::vector<std::string>(40002, "x")),
+       "Cannot process " + source + ", its data section exceeds the limit of 40001 lines"},
+      {"99 reps closed", SourceWith({}, UpAndDown(99)), ""},
+      {"100 reps closed", SourceWith({}, UpAndDown(100)),
+       "Cannot process " + source + ", the left side exceeds the limit of 99 reps"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFile(source, c.content);
+    WriteFile(dir / "bigFIXED.csv", "earlier");
+    progress = RecordingProgress();
+
+    RunResult r = Run(source);
+
+    if (c.warning.empty()) {
+      EXPECT_EQ(r.Outcome, RunOutcome::Done);
+      EXPECT_TRUE(progress.warnings.empty());
+      EXPECT_NE(ReadFile(dir / "bigFIXED.csv"), "earlier");
+    } else {
+      EXPECT_EQ(r.Outcome, RunOutcome::Failed);
+      EXPECT_THAT(progress.warnings, ElementsAre(c.warning));
+      EXPECT_EQ(std::count(progress.lines.begin(), progress.lines.end(), "Done"), 0);
+      EXPECT_EQ(ReadFile(dir / "bigFIXED.csv"), "earlier");
+    }
+    EXPECT_EQ(dir.Names(), (std::set<std::string>{"big.csv", "bigFIXED.csv"}));
+  }
+}
+
+TEST_F(RepairRunTest, SectionsAndLineRules) {
+  const std::string up = "1608336000.0000, 1, 0.5, 1, 10, 1, 0, 0, 0";
+  const std::string down = "1608336000.0000, 1, 0.0, 1, 10, 1, 0, 0, 0";
+  const std::string upRow =
+      "1608336000.0000, 1.000, 0.5000, 1.0000, 10.0, 1.000, 0.0000, 0.0000, 0.0, 0.00, 0.00\r\n";
+  const std::string downRow =
+      "1608336000.0000, 1.000, 0.0000, 1.0000, 10.0, 1.000, 0.0000, 0.0000, 0.0, 0.00, 0.00\r\n";
+  const std::string head = "Key Number\r\n2\r\n3\r\n\r\n" + kRepHeader;
+  const struct {
+    std::string name;
+    std::string content;
+    std::string corrected;
+    int repLines;
+    int dataLines;
+  } cases[] = {
+      // Lines 2 and 3 are read beyond the end: empty.
+      {"only line 1", "Key Number",
+       "Key Number\r\n\r\n\r\n\r\n" + kRepHeader + "\r\n" + kSampleHeader, 0, 0},
+      {"no rep lines", SourceWith({}, {up}), head + "\r\n" + kSampleHeader + upRow, 0, 1},
+      // The later line of a rep number wins; the right side closes nothing, so
+      // its entry 1 shows the source's values: power 8.
+      {"repeated rep number", SourceWith({"1, 5, 6", "1, 7, 8"}, {up, down}),
+       head +
+           "1, 10.0,  8.0, 0.5000, 0.0000, 1.0000, 0.0000, 1.000, 0.000, 1608336000.000,   0.000,  "
+           "0.0,  0.0, 0.0000, 0.0000, 0.0000, 0.0000, 0.000, 0.000,   0.000,   0.000,    0.0,    "
+           "0.0, 0.00, 0.00\r\n\r\n" +
+           kSampleHeader + upRow + downRow,
+       2, 2},
+      {"a rep line of only its number", SourceWith({"7"}, {}), head + "\r\n" + kSampleHeader, 1, 0},
+      {"rep section ended by a 0 line",
+       "Key Number\r\n2\r\n3\r\n4\r\n5\r\n3, 1\r\n0, 9, 9\r\ndata header\r\n" + up,
+       head + "\r\n" + kSampleHeader + upRow, 1, 1},
+      {"rep section ended by a letter",
+       "Key Number\r\n2\r\n3\r\n4\r\n5\r\nEnd 3, 1\r\ndata header\r\n" + up,
+       head + "\r\n" + kSampleHeader + upRow, 0, 1},
+      {"Ctrl-Z ends the data", SourceWith({}, {up, "\x1A" + down, down}),
+       head + "\r\n" + kSampleHeader + upRow, 0, 1},
+      // A final empty line is a data line; its zero record falls 0.5 below the
+      // anchor and closes the left side's rep.
+      {"a final empty line", SourceWith({}, {up, ""}),
+       head +
+           "1, 10.0,  0.0, 0.5000, 0.0000, 1.0000, 0.0000, 1.000, 0.000, 1608336000.000,   0.000,  "
+           "0.0,  0.0, 0.0000, 0.0000, 0.0000, 0.0000, 0.000, 0.000,   0.000,   0.000,    0.0,    "
+           "0.0, 0.00, 0.00\r\n\r\n" +
+           kSampleHeader + upRow + kZeroRow,
+       0, 2},
+      {"LF only", "Key Number\n2\n3\n4\n5\n\ndata header\n" + up + "\n",
+       head + "\r\n" + kSampleHeader + upRow, 0, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFile(dir / "s.csv", c.content);
+    progress = RecordingProgress();
+    RunResult r = Run(dir / "s.csv");
+    EXPECT_EQ(r.Outcome, RunOutcome::Done);
+    EXPECT_EQ(r.RepLines, c.repLines);
+    EXPECT_EQ(r.DataLines, c.dataLines);
+    EXPECT_EQ(ReadFile(dir / "sFIXED.csv"), c.corrected);
+    ASSERT_FALSE(progress.lines.empty());
+    EXPECT_EQ(progress.lines.back(), "Done");
+    EXPECT_EQ(progress.lines.size(), 4u + c.repLines + c.dataLines + 1);
+  }
+}
+
+}  // namespace
+}  // namespace t310
