@@ -1,1 +1,386 @@
+#include "cli.h"
+
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "scoped_env.h"
+#include "unix_time.h"
+
+namespace t310 {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::AllOf;
+using ::testing::ContainsRegex;
+using ::testing::EndsWith;
+using ::testing::Eq;
+using ::testing::HasSubstr;
+using ::testing::MatchesRegex;
+using ::testing::StartsWith;
+
+// A folder of its own for each test, removed with everything in it.
+class ScratchDir {
+ public:
+  ScratchDir() {
+    static std::atomic<int> counter{0};
+    path_ = fs::temp_directory_path() /
+            ("t310fix-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+    fs::remove_all(path_);
+    fs::create_directories(path_);
+  }
+  ScratchDir(const ScratchDir&) = delete;
+  ScratchDir& operator=(const ScratchDir&) = delete;
+  ~ScratchDir() {
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+  }
+  std::string operator/(std::string_view name) const { return (path_ / name).string(); }
+  std::string str() const { return path_.string(); }
+
+ private:
+  fs::path path_;
+};
+
+void WriteBytes(const std::string& path, std::string_view bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string ReadBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Two rep lines (the second one short), the empty line that ends the rep
+// section and five samples. Left rises 0 -> 0.3 -> 0.5 and falls to 0.2, which
+// is more than 0.039 below its top: one rep closed. Right rises 0 -> 0.1 ->
+// 0.4 and falls to 0.3 (0.1 below its top): one rep closed. The falls to 0.05
+// close nothing more, as no rise has been seen since.
+constexpr std::string_view kSource =
+    "Key Number,7,Name,Test\r\n"
+    "Date,06/15/20\r\n"
+    "Exercise,Leg Press\r\n"
+    "Settings,Level 3\r\n"
+    "Rep #, L-R Peak PWR Pwr,, and the other columns\r\n"
+    "1, 512.34, 9999.99, 0.4567, 12.5, 1.23456, -2.5, 812.3456, 0.001, 1592222400.123, "
+    "1592222461.5, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 123.45, 6789.05, 0.125, 0.3\r\n"
+    "2, 87.6, -15.04, 0.3, 0.35, 0.9, 1.1, 640.5, 655, 1592222405.25, 1592222406.75, "
+    "1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 45.6, 48.8, 0.21, 0.19\r\n"
+    "\r\n"
+    "DateTime, Left Force, Left Position, and the other columns\r\n"
+    "1592222400.0000, 100.0, 0.0000, 0.000, 0.0, 90.0, 0.0000, 0.000, 0.0, 0.00, 0.00\r\n"
+    "1592222400.0200, 300.0, 0.3000, 1.500, 450.0, 250.0, 0.1000, 0.500, 125.0, 1.10, 0.90\r\n"
+    "1592222400.0400, 320.0, 0.5000, 1.000, 320.0, 280.0, 0.4000, 1.500, 420.0, -0.50, 0.20\r\n"
+    "1592222400.0600, 150.0, 0.2000, -1.500, -225.0, 260.0, 0.3000, -0.500, -130.0, -2.00, "
+    "-1.00\r\n"
+    "1592222400.0800, 120.0, 0.0500, -0.750, -90.0, 100.0, 0.0500, -1.250, -125.0, 0.00, 0.00\r\n";
+
+// What the text box receives for kSource under the C locale's settings and a
+// UTC offset of 0: header lines 1 to 4, one echo line per rep line (values
+// after ", "; %5.1f, %1.4f, %2.3f, %4.2f, timestamp, %6.1f and %3.2f pairs,
+// halves away from zero: 0.125 -> 0.13, 9999.99 -> 10000.0), the data lines
+// unchanged and "Done". Line 5, the empty line and the data header are not
+// echoed.
+constexpr std::string_view kEcho =
+    "Key Number,7,Name,Test\n"
+    "Date,06/15/20\n"
+    "Exercise,Leg Press\n"
+    "Settings,Level 3\n"
+    "1, 512.3, 10000.0, 0.4567, 12.5000, 1.235, -2.500, 812.35, 0.00, 06/15/20 12:00:00.123, "
+    "06/15/20 12:01:01.500,  123.5, 6789.1, 0.13, 0.30\n"
+    "2,  87.6, -15.0, 0.3000, 0.3500, 0.900, 1.100, 640.50, 655.00, 06/15/20 12:00:05.250, "
+    "06/15/20 12:00:06.750,   45.6,   48.8, 0.21, 0.19\n"
+    "1592222400.0000, 100.0, 0.0000, 0.000, 0.0, 90.0, 0.0000, 0.000, 0.0, 0.00, 0.00\n"
+    "1592222400.0200, 300.0, 0.3000, 1.500, 450.0, 250.0, 0.1000, 0.500, 125.0, 1.10, 0.90\n"
+    "1592222400.0400, 320.0, 0.5000, 1.000, 320.0, 280.0, 0.4000, 1.500, 420.0, -0.50, 0.20\n"
+    "1592222400.0600, 150.0, 0.2000, -1.500, -225.0, 260.0, 0.3000, -0.500, -130.0, -2.00, -1.00\n"
+    "1592222400.0800, 120.0, 0.0500, -0.750, -90.0, 100.0, 0.0500, -1.250, -125.0, 0.00, 0.00\n"
+    "Done\n";
+
+// The corrected file's first five lines: lines 1 to 3 of the source, an
+// empty line and the rep table header.
+constexpr std::string_view kCorrectedStart =
+    "Key Number,7,Name,Test\r\n"
+    "Date,06/15/20\r\n"
+    "Exercise,Leg Press\r\n"
+    "\r\n"
+    "Rep #, L-R Peak PWR Pwr,, L-R Peak PWR Pos,, L-R Peak PWR Vel,, L-R Peak PWR Force,, "
+    "L-R Peak PWR Time,, L-R Peak VEL Pwr,, L-R Peak VEL Pos,, L-R Peak VEL Vel,, "
+    "L-R Peak VEL Force,, L-R Peak VEL Time,, L-R Total Work,, L-R Reaction Time\r\n";
+
+struct ToolRun {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+class CliTest : public ::testing::Test {
+ protected:
+  void SetUp() override { InitializeTimeModule(TimeModuleState{0, "."}); }
+
+  ToolRun Run(const std::vector<std::string>& args, Env* env = nullptr) {
+    std::ostringstream out;
+    std::ostringstream err;
+    const int status = RunT310Fix(args, out, err, echo, env);
+    return {status, out.str(), err.str()};
+  }
+
+  ScratchDir dir;
+  EchoSettings echo;  // the C locale's: '.', ',' and "%m/%d/%y"
+};
+
+// Replaces every "{dir}" in text by the scratch folder.
+std::string InDir(std::string text, const ScratchDir& dir) {
+  for (std::size_t at; (at = text.find("{dir}")) != std::string::npos;) {
+    text.replace(at, 5, dir.str());
+  }
+  return text;
+}
+
+struct ExitCase {
+  const char* name;
+  std::vector<std::string> args;  // "{dir}" stands for the scratch folder
+  int status;
+  ::testing::Matcher<std::string> out;
+  ::testing::Matcher<std::string> err;
+  bool repaired;  // whether {dir}/runFIXED.csv exists afterwards
+};
+
+const char* const kSummary =
+    "{dir}/run.csv -> {dir}/runFIXED.csv: 2 rep lines, 5 data lines, reps closed: left 1, "
+    "right 1\n";
+// The complaint line followed by the one-line usage.
+const char* const kUsageError = "t310fix: [^\n]+\nUsage: t310fix [^\n]+\n";
+
+std::vector<ExitCase> ExitCases() {
+  return {
+      {"NoArguments", {}, 2, Eq(""), MatchesRegex(kUsageError), false},
+      {"UnknownOption",
+       {"--bogus", "{dir}/run.csv"},
+       2,
+       Eq(""),
+       AllOf(MatchesRegex(kUsageError), HasSubstr("--bogus")),
+       false},
+      {"OnlyOptions", {"--echo"}, 2, Eq(""), MatchesRegex(kUsageError), false},
+      {"Help", {"--help"}, 0, StartsWith("Usage: t310fix"), Eq(""), false},
+      {"Version",
+       {"--version"},
+       0,
+       MatchesRegex("t310fix [0-9]+\\.[0-9]+\\.[0-9]+\n"),
+       Eq(""),
+       false},
+      {"GoodFile", {"{dir}/run.csv"}, 0, Eq(kSummary), Eq(""), true},
+      // The missing file comes first: the good one after it is still repaired.
+      {"MissingThenGood",
+       {"{dir}/absent.csv", "{dir}/run.csv"},
+       1,
+       Eq(kSummary),
+       Eq("t310fix: Cannot open {dir}/absent.csv, IOResult = 2\n"),
+       true},
+      {"AlreadyProcessed",
+       {"{dir}/oldFIXED.csv"},
+       1,
+       Eq(""),
+       Eq("t310fix: Can not process an already processed file, {dir}/oldFIXED.csv\n"),
+       false},
+      {"OptionsEnd", {"--", "{dir}/run.csv"}, 0, Eq(kSummary), Eq(""), true},
+      {"EchoAfterFile", {"{dir}/run.csv", "--echo"}, 0, Eq(kEcho), Eq(""), true},
+      // One engine runs file after file; each echo ends with its own "Done".
+      {"EchoTwoFiles",
+       {"--echo", "{dir}/run.csv", "{dir}/run.csv"},
+       0,
+       Eq(std::string(kEcho) + std::string(kEcho)),
+       Eq(""),
+       true},
+  };
+}
+
+TEST_F(CliTest, ExitStatusAndOutput) {
+  for (const ExitCase& c : ExitCases()) {
+    SCOPED_TRACE(c.name);
+    ScratchDir caseDir;
+    WriteBytes(caseDir / "run.csv", kSource);
+    WriteBytes(caseDir / "oldFIXED.csv", kSource);
+    std::vector<std::string> args;
+    for (const std::string& a : c.args) args.push_back(InDir(a, caseDir));
+
+    const ToolRun run = Run(args);
+
+    EXPECT_EQ(run.status, c.status);
+    // The expectations hold "{dir}" too: compare against the texts with it
+    // put back, so that the matchers stay readable.
+    std::string out = run.out;
+    std::string err = run.err;
+    for (std::string* text : {&out, &err}) {
+      for (std::size_t at; (at = text->find(caseDir.str())) != std::string::npos;) {
+        text->replace(at, caseDir.str().size(), "{dir}");
+      }
+    }
+    EXPECT_THAT(out, c.out);
+    EXPECT_THAT(err, c.err);
+    EXPECT_EQ(fs::exists(caseDir / "runFIXED.csv"), c.repaired);
+  }
+}
+
+TEST_F(CliTest, EchoFollowsTheGivenSettings) {
+  WriteBytes(dir / "run.csv", kSource);
+  echo.ListSeparator = ";";
+  echo.Screen.DecimalSeparator = ",";
+  echo.Screen.ShortDateFormat = "%d/%m/%Y";
+  echo.Screen.DateSeparator = ".";
+
+  const ToolRun run = Run({"--echo", dir / "run.csv"});
+
+  EXPECT_EQ(run.status, 0);
+  // The milliseconds keep the time module's separator, ".".
+  EXPECT_THAT(run.out, HasSubstr("\n1; 512,3; 10000,0; 0,4567; 12,5000; 1,235; -2,500; 812,35; "
+                                 "0,00; 15.06.2020 12:00:00.123; 15.06.2020 12:01:01.500;  "
+                                 "123,5; 6789,1; 0,13; 0,30\n"));
+}
+
+// A file named like an option is reached after "--" only.
+TEST_F(CliTest, FileNamedLikeAnOption) {
+  WriteBytes(dir / "--echo", kSource);
+  const fs::path before = fs::current_path();
+  fs::current_path(dir.str());
+  const ToolRun run = Run({"--", "--echo"});
+  fs::current_path(before);
+
+  EXPECT_EQ(run.status, 0);
+  // A name without ".csv" gives "FIXED.csv" in the same folder.
+  EXPECT_EQ(run.out,
+            "--echo -> FIXED.csv: 2 rep lines, 5 data lines, reps closed: left 1, right 1\n");
+  EXPECT_TRUE(fs::exists(dir / "FIXED.csv"));
+}
+
+// Opens every file, but the first read fails with the given code.
+class FailingReadEnv : public EnvWrapper {
+ public:
+  explicit FailingReadEnv(int code) : EnvWrapper(Env::Default()), code_(code) {}
+  IoStatus OpenForReading(const std::string&, std::unique_ptr<SequentialFile>* file) override {
+    *file = std::make_unique<FailingFile>(code_);
+    return {};
+  }
+
+ private:
+  struct FailingFile : SequentialFile {
+    explicit FailingFile(int c) : code(c) {}
+    IoStatus Read(char*, std::size_t, std::size_t* got) override {
+      *got = 0;
+      return {code};
+    }
+    int code;
+  };
+  int code_;
+};
+
+TEST_F(CliTest, IoErrorReportEndsWithAFullStop) {
+  WriteBytes(dir / "run.csv", kSource);
+  FailingReadEnv env(5);
+
+  const ToolRun run = Run({dir / "run.csv"}, &env);
+
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, "t310fix: File access denied.\n");
+}
+
+// Text cut off on its way out must not pass for success.
+TEST_F(CliTest, UnwritableOutputFails) {
+  WriteBytes(dir / "run.csv", kSource);
+  std::ostream out(nullptr);
+  std::ostringstream err;
+
+  const int status = RunT310Fix(std::vector<std::string>{dir / "run.csv"}, out, err, echo);
+
+  EXPECT_EQ(status, 1);
+  EXPECT_THAT(err.str(), StartsWith("t310fix: "));
+}
+
+// The sample file shipped with the program: six rep lines, 660 data lines,
+// six reps made on the left and five on the right.
+TEST_F(CliTest, ShippedSampleFile) {
+  const std::string sample = dir / "sample.csv";
+  fs::copy_file(T310_TEST_DATA_DIR "/../../examples/sample.csv", sample);
+
+  const ToolRun run = Run({sample});
+
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.out, sample + " -> " + (dir / "sampleFIXED.csv") +
+                         ": 6 rep lines, 660 data lines, reps closed: left 6, right 5\n");
+}
+
+// The built program, run as a user would, with its settings from the
+// environment.
+struct BinaryRun {
+  int status;
+  std::string out;
+};
+
+BinaryRun RunBinary(const std::string& folder, const std::string& environment,
+                    const std::string& args) {
+  const std::string command =
+      "cd '" + folder + "' && " + environment + " '" T310FIX_PATH "' " + args + " 2>stderr.txt";
+  BinaryRun run{-1, ""};
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (pipe == nullptr) return run;
+  char buf[4096];
+  for (std::size_t got; (got = std::fread(buf, 1, sizeof buf, pipe)) > 0;) run.out.append(buf, got);
+  const int wait = ::pclose(pipe);
+  run.status = WIFEXITED(wait) ? WEXITSTATUS(wait) : -1;
+  return run;
+}
+
+TEST_F(CliTest, BinaryRepairsWithTheEnvironmentsSettings) {
+  WriteBytes(dir / "run.csv", kSource);
+
+  const BinaryRun run = RunBinary(dir.str(), "LC_ALL=C TZ=UTC", "--echo run.csv");
+
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(ReadBytes(dir / "stderr.txt"), "");
+  // The timestamps' milliseconds follow the system's default locale, which
+  // the environment does not set; the rest of the echo is fixed.
+  EXPECT_THAT(run.out, StartsWith("Key Number,7,Name,Test\nDate,06/15/20\n"));
+  EXPECT_THAT(run.out, ContainsRegex("\n1, 512\\.3, 10000\\.0, 0\\.4567, 12\\.5000, 1\\.235, "
+                                     "-2\\.500, 812\\.35, 0\\.00, 06/15/20 12:00:00"));
+  EXPECT_THAT(run.out, EndsWith(", -125.0, 0.00, 0.00\nDone\n"));
+  EXPECT_THAT(ReadBytes(dir / "runFIXED.csv"), StartsWith(kCorrectedStart));
+}
+
+TEST_F(CliTest, BinaryTakesTheListSeparatorFromTheLocale) {
+  if (!testing::LocaleInstalled("de_DE.UTF-8")) GTEST_SKIP() << "de_DE.UTF-8 is not installed";
+  WriteBytes(dir / "run.csv", kSource);
+
+  const BinaryRun run = RunBinary(dir.str(), "LC_ALL=de_DE.UTF-8 TZ=UTC", "--echo run.csv");
+
+  EXPECT_EQ(run.status, 0);
+  // "," as decimal separator brings ";" as list separator.
+  EXPECT_THAT(run.out, HasSubstr("\n1; 512,3; 10000,0; 0,4567; 12,5000; 1,235; -2,500; 812,35; "
+                                 "0,00; "));
+}
+
+TEST_F(CliTest, BinaryReportsFailureInItsStatus) {
+  WriteBytes(dir / "run.csv", kSource);
+
+  const BinaryRun run = RunBinary(dir.str(), "LC_ALL=C TZ=UTC", "absent.csv run.csv");
+
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(ReadBytes(dir / "stderr.txt"), "t310fix: Cannot open absent.csv, IOResult = 2\n");
+  EXPECT_EQ(run.out,
+            "run.csv -> runFIXED.csv: 2 rep lines, 5 data lines, reps closed: left 1, right 1\n");
+}
+
+}  // namespace
+}  // namespace t310
