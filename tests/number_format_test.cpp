@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <fstream>
 #include <limits>
+#include <random>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -127,9 +128,62 @@ TEST(FormatFixed, MatchesIndependentReference) {
     double value = std::bit_cast<double>(std::stoull(hex, nullptr, 16));
     EXPECT_EQ(FormatFixed(value, width, precision, "."), expected)
         << "bits " << hex << " %" << width << "." << precision << "f";
+    // The digit-string path alone, for the values the fast path takes.
+    std::string byDigits;
+    detail::AppendFixedByDigits(byDigits, value, width, precision, ".");
+    EXPECT_EQ(byDigits, expected) << "bits " << hex;
     ++checked;
   }
   EXPECT_GT(checked, 3000);
+}
+
+// Wherever the fast path takes a value, it must give the digit-string path's
+// text. Values next to a half at the cut are where the two roundings part
+// from a single rounding, so most of the values are built there.
+TEST(FormatFixed, FastPathAgreesWithTheDigitStrings) {
+  std::mt19937_64 random(310);
+  int taken = 0, declined = 0;
+  auto check = [&](double value, int precision) {
+    std::string fast, slow;
+    if (!detail::AppendFixedFast(fast, value, 7, precision, ".")) {
+      ++declined;
+      EXPECT_TRUE(fast.empty());
+      return;
+    }
+    ++taken;
+    detail::AppendFixedByDigits(slow, value, 7, precision, ".");
+    ASSERT_EQ(fast, slow) << std::hexfloat << value << " p=" << precision;
+  };
+  const double powers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
+  for (int i = 0; i < 200000; ++i) {
+    const int precision = static_cast<int>(random() % 10);
+    // Any magnitude from 1e-12 to 1e16, either sign.
+    double value = std::pow(10.0, std::uniform_real_distribution<double>(-12, 16)(random));
+    if (random() & 1) value = -value;
+    check(value, precision);
+    // A half at the cut, and its neighbours a few ulps and about 1e-17 away.
+    const double units = std::floor(std::uniform_real_distribution<double>(0, 1e15)(random) /
+                                    std::pow(10.0, static_cast<double>(random() % 16)));
+    const double half = (units + 0.5) / powers[precision];
+    check(half, precision);
+    double up = half, down = half;
+    for (int k = 0; k < 3; ++k) {
+      up = std::nextafter(up, INFINITY);
+      down = std::nextafter(down, 0.0);
+      check(up, precision);
+      check(-down, precision);
+    }
+    check(half * (1 + 1e-17), precision);
+    check(half * (1 - 3e-17), precision);
+  }
+  EXPECT_GT(taken, 100000);
+  EXPECT_GT(declined, 100000);
+  // The common values of a corrected file do take the fast path.
+  std::string out;
+  EXPECT_TRUE(detail::AppendFixedFast(out, 1608336000.0123, 7, 4, "."));
+  EXPECT_TRUE(detail::AppendFixedFast(out, -0.4123, 2, 4, "."));
+  EXPECT_TRUE(detail::AppendFixedFast(out, 659.8, 3, 1, "."));
+  EXPECT_EQ(out, "1608336000.0123-0.4123659.8");
 }
 
 TEST(FormatPattern, CorrectedFileRowsOfZeroRecords) {

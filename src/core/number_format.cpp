@@ -83,10 +83,55 @@ void AppendExponentForm(std::string& out, const Digits& d, bool negative, int pr
   out.append(exponent, r.ptr);
 }
 
+constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
+
 }  // namespace
 
-void AppendFixed(std::string& out, double value, int width, int precision,
-                 std::string_view decimalSeparator) {
+namespace detail {
+
+// The two roundings only differ from one half-away rounding of the exact
+// value when that value lies within about 1e-17 (relative) of a half at the
+// p-th decimal. Away from such a half, |value| * 10^p in double precision
+// (one rounding, 10^p exact) is close enough to decide the rounding, and the
+// result is an integer of at most 16 digits, so no digit beyond the 18th
+// significant one can show. Near a half this declines, and the digit-string
+// path decides.
+bool AppendFixedFast(std::string& out, double value, int width, int precision,
+                     std::string_view decimalSeparator) {
+  if (precision < 0 || precision > 9) return false;
+  const double scaled = std::fabs(value) * kPowersOfTen[precision];
+  if (!(scaled < 0x1p50)) return false;  // NaN, infinities and large values too
+  const double whole = std::floor(scaled);
+  const double fraction = scaled - whole;  // exact
+  // Bounds the error of `scaled` (half an ulp) plus that of the 18-digit
+  // rounding (5e-18 relative), with room to spare.
+  const double tolerance = scaled * 0x1p-50 + 0x1p-60;
+  if (std::fabs(fraction - 0.5) <= tolerance) return false;
+  std::uint64_t units = static_cast<std::uint64_t>(whole) + (fraction > 0.5 ? 1 : 0);
+
+  char digits[24];
+  char* end = digits + sizeof digits;
+  char* first = end;
+  do {
+    *--first = static_cast<char>('0' + units % 10);
+    units /= 10;
+  } while (units != 0);
+  const bool nonZero = !(first + 1 == end && *first == '0');
+  while (end - first < precision + 1) *--first = '0';
+
+  const std::size_t start = out.size();
+  if (nonZero && std::signbit(value)) out.push_back('-');
+  out.append(first, end - precision);
+  if (precision > 0) {
+    out.append(decimalSeparator);
+    out.append(end - precision, end);
+  }
+  PadLeft(out, start, width);
+  return true;
+}
+
+void AppendFixedByDigits(std::string& out, double value, int width, int precision,
+                         std::string_view decimalSeparator) {
   width = std::clamp(width, 0, kMaxWidthOrPrecision);
   precision = std::clamp(precision, 0, kMaxWidthOrPrecision);
   std::size_t start = out.size();
@@ -131,6 +176,16 @@ void AppendFixed(std::string& out, double value, int width, int precision,
     for (int j = 1; j <= precision; ++j) out.push_back(digitAt(d.wholeDigits - 1 + j));
   }
   PadLeft(out, start, width);
+}
+
+}  // namespace detail
+
+void AppendFixed(std::string& out, double value, int width, int precision,
+                 std::string_view decimalSeparator) {
+  width = std::clamp(width, 0, kMaxWidthOrPrecision);
+  if (!detail::AppendFixedFast(out, value, width, precision, decimalSeparator)) {
+    detail::AppendFixedByDigits(out, value, width, precision, decimalSeparator);
+  }
 }
 
 std::string FormatFixed(double value, int width, int precision, std::string_view decimalSeparator) {

@@ -33,6 +33,17 @@ void AppendFixed(std::string& out, double value, int width, int precision,
                  std::string_view decimalSeparator);
 std::string FormatFixed(double value, int width, int precision, std::string_view decimalSeparator);
 
+namespace detail {
+// The two ways AppendFixed() makes its text, exposed so that tests can hold
+// one against the other. The fast one handles precisions up to 9 and values
+// below 2^50 after scaling, away from a half at the cut, and returns false
+// (appending nothing) for everything else; the other handles every value.
+bool AppendFixedFast(std::string& out, double value, int width, int precision,
+                     std::string_view decimalSeparator);
+void AppendFixedByDigits(std::string& out, double value, int width, int precision,
+                         std::string_view decimalSeparator);
+}  // namespace detail
+
 // "%d": signed decimal, no leading zeros, no grouping.
 void AppendInteger(std::string& out, std::int64_t value);
 
