@@ -5,7 +5,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +14,7 @@
 #include <vector>
 
 #include "scoped_env.h"
+#include "test_files.h"
 #include "unix_time.h"
 
 namespace t310 {
@@ -27,40 +27,10 @@ using ::testing::EndsWith;
 using ::testing::Eq;
 using ::testing::HasSubstr;
 using ::testing::MatchesRegex;
+using testing::ReadFile;
 using ::testing::StartsWith;
-
-// A folder of its own for each test, removed with everything in it.
-class ScratchDir {
- public:
-  ScratchDir() {
-    static std::atomic<int> counter{0};
-    path_ = fs::temp_directory_path() /
-            ("t310fix-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-    fs::remove_all(path_);
-    fs::create_directories(path_);
-  }
-  ScratchDir(const ScratchDir&) = delete;
-  ScratchDir& operator=(const ScratchDir&) = delete;
-  ~ScratchDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  std::string operator/(std::string_view name) const { return (path_ / name).string(); }
-  std::string str() const { return path_.string(); }
-
- private:
-  fs::path path_;
-};
-
-void WriteBytes(const std::string& path, std::string_view bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-std::string ReadBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using testing::TempDir;
+using testing::WriteFile;
 
 // Two rep lines (the second one short), the empty line that ends the rep
 // section and five samples. Left rises 0 -> 0.3 -> 0.5 and falls to 0.2, which
@@ -136,12 +106,12 @@ class CliTest : public ::testing::Test {
     return {status, out.str(), err.str()};
   }
 
-  ScratchDir dir;
+  TempDir dir;
   EchoSettings echo;  // the C locale's: '.', ',' and "%m/%d/%y"
 };
 
 // Replaces every "{dir}" in text by the scratch folder.
-std::string InDir(std::string text, const ScratchDir& dir) {
+std::string InDir(std::string text, const TempDir& dir) {
   for (std::size_t at; (at = text.find("{dir}")) != std::string::npos;) {
     text.replace(at, 5, dir.str());
   }
@@ -209,9 +179,9 @@ std::vector<ExitCase> ExitCases() {
 TEST_F(CliTest, ExitStatusAndOutput) {
   for (const ExitCase& c : ExitCases()) {
     SCOPED_TRACE(c.name);
-    ScratchDir caseDir;
-    WriteBytes(caseDir / "run.csv", kSource);
-    WriteBytes(caseDir / "oldFIXED.csv", kSource);
+    TempDir caseDir;
+    WriteFile(caseDir / "run.csv", kSource);
+    WriteFile(caseDir / "oldFIXED.csv", kSource);
     std::vector<std::string> args;
     for (const std::string& a : c.args) args.push_back(InDir(a, caseDir));
 
@@ -234,7 +204,7 @@ TEST_F(CliTest, ExitStatusAndOutput) {
 }
 
 TEST_F(CliTest, EchoFollowsTheGivenSettings) {
-  WriteBytes(dir / "run.csv", kSource);
+  WriteFile(dir / "run.csv", kSource);
   echo.ListSeparator = ";";
   echo.Screen.DecimalSeparator = ",";
   echo.Screen.ShortDateFormat = "%d/%m/%Y";
@@ -251,7 +221,7 @@ TEST_F(CliTest, EchoFollowsTheGivenSettings) {
 
 // A file named like an option is reached after "--" only.
 TEST_F(CliTest, FileNamedLikeAnOption) {
-  WriteBytes(dir / "--echo", kSource);
+  WriteFile(dir / "--echo", kSource);
   const fs::path before = fs::current_path();
   fs::current_path(dir.str());
   const ToolRun run = Run({"--", "--echo"});
@@ -286,7 +256,7 @@ class FailingReadEnv : public EnvWrapper {
 };
 
 TEST_F(CliTest, IoErrorReportEndsWithAFullStop) {
-  WriteBytes(dir / "run.csv", kSource);
+  WriteFile(dir / "run.csv", kSource);
   FailingReadEnv env(5);
 
   const ToolRun run = Run({dir / "run.csv"}, &env);
@@ -298,7 +268,7 @@ TEST_F(CliTest, IoErrorReportEndsWithAFullStop) {
 
 // Text cut off on its way out must not pass for success.
 TEST_F(CliTest, UnwritableOutputFails) {
-  WriteBytes(dir / "run.csv", kSource);
+  WriteFile(dir / "run.csv", kSource);
   std::ostream out(nullptr);
   std::ostringstream err;
 
@@ -344,24 +314,24 @@ BinaryRun RunBinary(const std::string& folder, const std::string& environment,
 }
 
 TEST_F(CliTest, BinaryRepairsWithTheEnvironmentsSettings) {
-  WriteBytes(dir / "run.csv", kSource);
+  WriteFile(dir / "run.csv", kSource);
 
   const BinaryRun run = RunBinary(dir.str(), "LC_ALL=C TZ=UTC", "--echo run.csv");
 
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(ReadBytes(dir / "stderr.txt"), "");
+  EXPECT_EQ(ReadFile(dir / "stderr.txt"), "");
   // The timestamps' milliseconds follow the system's default locale, which
   // the environment does not set; the rest of the echo is fixed.
   EXPECT_THAT(run.out, StartsWith("Key Number,7,Name,Test\nDate,06/15/20\n"));
   EXPECT_THAT(run.out, ContainsRegex("\n1, 512\\.3, 10000\\.0, 0\\.4567, 12\\.5000, 1\\.235, "
                                      "-2\\.500, 812\\.35, 0\\.00, 06/15/20 12:00:00"));
   EXPECT_THAT(run.out, EndsWith(", -125.0, 0.00, 0.00\nDone\n"));
-  EXPECT_THAT(ReadBytes(dir / "runFIXED.csv"), StartsWith(kCorrectedStart));
+  EXPECT_THAT(ReadFile(dir / "runFIXED.csv"), StartsWith(kCorrectedStart));
 }
 
 TEST_F(CliTest, BinaryTakesTheListSeparatorFromTheLocale) {
   if (!testing::LocaleInstalled("de_DE.UTF-8")) GTEST_SKIP() << "de_DE.UTF-8 is not installed";
-  WriteBytes(dir / "run.csv", kSource);
+  WriteFile(dir / "run.csv", kSource);
 
   const BinaryRun run = RunBinary(dir.str(), "LC_ALL=de_DE.UTF-8 TZ=UTC", "--echo run.csv");
 
@@ -372,12 +342,12 @@ TEST_F(CliTest, BinaryTakesTheListSeparatorFromTheLocale) {
 }
 
 TEST_F(CliTest, BinaryReportsFailureInItsStatus) {
-  WriteBytes(dir / "run.csv", kSource);
+  WriteFile(dir / "run.csv", kSource);
 
   const BinaryRun run = RunBinary(dir.str(), "LC_ALL=C TZ=UTC", "absent.csv run.csv");
 
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(ReadBytes(dir / "stderr.txt"), "t310fix: Cannot open absent.csv, IOResult = 2\n");
+  EXPECT_EQ(ReadFile(dir / "stderr.txt"), "t310fix: Cannot open absent.csv, IOResult = 2\n");
   EXPECT_EQ(run.out,
             "run.csv -> runFIXED.csv: 2 rep lines, 5 data lines, reps closed: left 1, right 1\n");
 }
