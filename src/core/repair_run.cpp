@@ -59,8 +59,10 @@ std::string RepEchoLine(std::int32_t number, const TRepSummary& l, const TRepSum
   return line;
 }
 
-std::string CountCaption(std::string_view text, int count) {
-  std::string caption(text);
+// Builds "<text><count>" in caption, reusing its storage: the data-line
+// caption changes on every line.
+std::string_view CountCaption(std::string& caption, std::string_view text, int count) {
+  caption.assign(text);
   AppendInteger(caption, count);
   return caption;
 }
@@ -133,6 +135,7 @@ RunResult RepairEngine::ProcessFile(const std::string& path, const EchoSettings&
 
   LineReader reader(source.get());
   std::string line;
+  std::string caption;
   if (!reader.ReadLine(&line)) {
     progress.ReportIoError(reader.status().code);
     return fail(RunOutcome::Failed);
@@ -198,7 +201,7 @@ RunResult RepairEngine::ProcessFile(const std::string& path, const EchoSettings&
     if (rep.Number == 0) break;
     ++result.RepLines;
     progress.SetLabel(ProgressLabel::RepLinesLabel,
-                      CountCaption("Rep Lines Read = ", result.RepLines));
+                      CountCaption(caption, "Rep Lines Read = ", result.RepLines));
     progress.AppendLine(RepEchoLine(rep.Number, rep.Left, rep.Right, echo));
   }
 
@@ -218,7 +221,8 @@ RunResult RepairEngine::ProcessFile(const std::string& path, const EchoSettings&
     if (IsSampleLine(line)) samples_[static_cast<std::size_t>(n)] = ParseSampleLine(line);
     ++n;
     result.DataLines = n;
-    progress.SetLabel(ProgressLabel::DataLinesLabel, CountCaption("Data Lines Read = ", n));
+    progress.SetLabel(ProgressLabel::DataLinesLabel,
+                      CountCaption(caption, "Data Lines Read = ", n));
   }
   if (readFailed()) return fail(RunOutcome::Failed);
   source.reset();
