@@ -1,0 +1,356 @@
+// Whole repair runs over arbitrary source files, in memory.
+//
+// Input: byte 0 picks the on-screen settings and how the source is handed to
+// the reader in pieces; the remaining bytes are the source file. Every run is
+// checked against what the file's own lines say it must produce: the outcome,
+// the echo, and, for a repaired file, the corrected file's layout line by line.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "corrected_file.h"
+#include "datadefs.h"
+#include "env.h"
+#include "progress.h"
+#include "repair_run.h"
+#include "unix_time.h"
+
+namespace {
+
+using namespace t310;
+
+#define CHECK(cond)                                                               \
+  do {                                                                            \
+    if (!(cond)) {                                                                \
+      std::fprintf(stderr, "invariant failed at line %d: %s\n", __LINE__, #cond); \
+      std::abort();                                                               \
+    }                                                                             \
+  } while (0)
+
+constexpr std::string_view kSourcePath = "/fuzz/source.csv";
+constexpr std::string_view kCorrectedPath = "/fuzz/sourceFIXED.csv";
+constexpr std::string_view kTempPath = "/fuzz/.sourceFIXED.csv.tmp";
+
+// What happened to the one corrected file a run may create.
+struct FileLog {
+  bool created = false;
+  bool open = false;  // the WritableFile object still exists
+  bool closed = false;
+  bool synced = false;  // nothing appended since the last Sync()
+  bool replaced = false;
+  bool removed = false;
+  std::string temp;       // text of the temporary file
+  std::string corrected;  // text moved over the corrected path
+};
+
+class MemorySource final : public SequentialFile {
+ public:
+  MemorySource(std::string_view data, std::size_t chunk) : data_(data), chunk_(chunk) {}
+  IoStatus Read(char* buf, std::size_t n, std::size_t* got) override {
+    CHECK(n > 0);
+    std::size_t take = std::min({n, chunk_, data_.size()});
+    std::memcpy(buf, data_.data(), take);
+    data_.remove_prefix(take);
+    *got = take;
+    return {};
+  }
+
+ private:
+  std::string_view data_;
+  std::size_t chunk_;
+};
+
+class MemoryFile final : public WritableFile {
+ public:
+  explicit MemoryFile(FileLog* log) : log_(log) { log_->open = true; }
+  ~MemoryFile() override {
+    log_->closed = true;
+    log_->open = false;
+  }
+  IoStatus Append(std::string_view data) override {
+    CHECK(!log_->closed);
+    log_->temp.append(data);
+    log_->synced = false;
+    return {};
+  }
+  IoStatus Sync() override {
+    CHECK(!log_->closed);
+    log_->synced = true;
+    return {};
+  }
+  IoStatus Close() override {
+    log_->closed = true;
+    return {};
+  }
+
+ private:
+  FileLog* log_;
+};
+
+// The file system of one run: the source is the fuzz input, the corrected
+// file lives in log.
+class MemoryEnv final : public Env {
+ public:
+  void Reset(std::string_view source, std::size_t chunk) {
+    source_ = source;
+    chunk_ = chunk;
+    log = FileLog{};
+  }
+
+  IoStatus OpenForReading(const std::string& path, std::unique_ptr<SequentialFile>* file) override {
+    CHECK(path == kSourcePath);
+    *file = std::make_unique<MemorySource>(source_, chunk_);
+    return {};
+  }
+  IoStatus CreateTemporaryBeside(const std::string& finalPath, std::string* tempPath,
+                                 std::unique_ptr<WritableFile>* file) override {
+    CHECK(finalPath == kCorrectedPath);
+    CHECK(!log.created);
+    log.created = true;
+    *tempPath = kTempPath;
+    *file = std::make_unique<MemoryFile>(&log);
+    return {};
+  }
+  IoStatus ReplaceFile(const std::string& from, const std::string& to) override {
+    CHECK(from == kTempPath && to == kCorrectedPath);
+    CHECK(log.created && !log.replaced && !log.removed);
+    // Only a file known to be stored may take the corrected file's place.
+    CHECK(log.synced && log.closed);
+    log.replaced = true;
+    log.corrected = std::move(log.temp);
+    return {};
+  }
+  IoStatus RemoveFile(const std::string& path) override {
+    CHECK(path == kTempPath);
+    CHECK(log.created && !log.replaced && !log.removed && !log.open);
+    log.removed = true;
+    return {};
+  }
+
+  FileLog log;
+
+ private:
+  std::string_view source_;
+  std::size_t chunk_ = 1;
+};
+
+class RecordingProgress final : public Progress {
+ public:
+  void SetLabel(ProgressLabel label, std::string_view caption) override {
+    labels[static_cast<int>(label)].assign(caption);
+  }
+  void AppendLine(std::string_view line) override { echo.emplace_back(line); }
+  void Warn(std::string_view message) override { warnings.emplace_back(message); }
+  void ReportIoError(int code) override { ioErrors.push_back(code); }
+
+  std::string labels[3];
+  std::vector<std::string> echo;
+  std::vector<std::string> warnings;
+  std::vector<int> ioErrors;
+};
+
+// The lines of a source file by the reading rules: they end at LF, every CR is
+// dropped, a Ctrl-Z ends the file, and a final line break opens no new line.
+std::vector<std::string> SourceLines(std::string_view data) {
+  data = data.substr(0, data.find('\x1A'));
+  std::vector<std::string> lines;
+  while (!data.empty()) {
+    std::size_t lf = data.find('\n');
+    std::string_view raw = data.substr(0, lf);
+    std::string line;
+    for (char c : raw) {
+      if (c != '\r') line.push_back(c);
+    }
+    lines.push_back(std::move(line));
+    data.remove_prefix(lf == std::string_view::npos ? data.size() : lf + 1);
+  }
+  return lines;
+}
+
+// Splits a corrected file into its CR LF lines; every CR and LF in it must
+// belong to such a line break.
+std::vector<std::string_view> CrLfLines(std::string_view text) {
+  std::vector<std::string_view> lines;
+  CHECK(text.size() >= 2 && text.substr(text.size() - 2) == "\r\n");
+  while (!text.empty()) {
+    std::size_t end = text.find("\r\n");
+    CHECK(end != std::string_view::npos);
+    std::string_view line = text.substr(0, end);
+    CHECK(line.find_first_of("\r\n") == std::string_view::npos);
+    lines.push_back(line);
+    text.remove_prefix(end + 2);
+  }
+  return lines;
+}
+
+// Sample line: not empty, its first '.' preceded by at least seven bytes.
+bool LooksLikeSample(std::string_view line) {
+  std::size_t dot = line.find('.');
+  return dot != std::string_view::npos && dot >= 7;
+}
+
+std::vector<std::string_view> SplitAtCommas(std::string_view row) {
+  std::vector<std::string_view> fields;
+  for (;;) {
+    std::size_t comma = row.find(',');
+    fields.push_back(row.substr(0, comma));
+    if (comma == std::string_view::npos) return fields;
+    row.remove_prefix(comma + 1);
+  }
+}
+
+// A zero record's row, and the ten peak-velocity fields of every rep row, each
+// behind the blank of the ", " that precedes it.
+constexpr std::string_view kZeroSampleRow =
+    " 0.0000, 0.000, 0.0000, 0.0000, 0.0, 0.000, 0.0000, 0.0000, 0.0, 0.00, 0.00";
+constexpr std::string_view kPeakVelocityFields[10] = {"  0.0",    "  0.0",   " 0.0000", " 0.0000",
+                                                      " 0.0000",  " 0.0000", " 0.000",  " 0.000",
+                                                      "   0.000", "   0.000"};
+
+bool StartsWith(std::string_view s, std::string_view prefix) {
+  return s.substr(0, prefix.size()) == prefix;
+}
+
+void CheckCorrectedFile(std::string_view text, const std::vector<std::string>& source,
+                        const RunResult& r) {
+  auto sourceLine = [&source](std::size_t i) {
+    return i < source.size() ? std::string_view(source[i]) : std::string_view();
+  };
+  const std::vector<std::string_view> lines = CrLfLines(text);
+  const std::size_t rows = static_cast<std::size_t>(r.RepRows);
+  const std::size_t dataLines = static_cast<std::size_t>(r.DataLines);
+  CHECK(lines.size() == 7 + rows + dataLines);
+  for (std::size_t i = 0; i < 3; ++i) CHECK(lines[i] == sourceLine(i));
+  CHECK(lines[3].empty());
+  CHECK(lines[4] == kRepTableHeader);
+  for (std::size_t e = 1; e <= rows; ++e) {
+    std::string_view row = lines[4 + e];
+    const std::vector<std::string_view> fields = SplitAtCommas(row);
+    CHECK(fields.size() == 25);
+    CHECK(fields[0] == std::to_string(e));
+    for (std::size_t k = 0; k < 10; ++k) CHECK(fields[11 + k] == kPeakVelocityFields[k]);
+  }
+  CHECK(lines[5 + rows].empty());
+  CHECK(lines[6 + rows] == kSampleTableHeader);
+  const std::size_t firstData = 7 + static_cast<std::size_t>(r.RepLines);
+  for (std::size_t i = 0; i < dataLines; ++i) {
+    std::string_view row = lines[7 + rows + i];
+    CHECK(SplitAtCommas(row).size() == 11);
+    if (!LooksLikeSample(sourceLine(firstData + i))) CHECK(row == kZeroSampleRow);
+  }
+}
+
+void CheckRun(std::string_view data, const EchoSettings& echo, const RunResult& r,
+              const RecordingProgress& p, const FileLog& log, const RepairEngine& engine) {
+  const std::vector<std::string> source = SourceLines(data);
+  const std::string first = source.empty() ? std::string() : source[0];
+  const bool accepted = first.find("Key Number") != std::string::npos &&
+                        first.find("Translated") == std::string::npos;
+
+  // Reads from memory never fail, so the header's error report never fires.
+  CHECK(p.ioErrors.empty());
+  CHECK(p.labels[0] == "Current Source File = " + std::string(kSourcePath));
+  CHECK((r.Outcome == RunOutcome::Refused) == !accepted);
+  CHECK(log.created == accepted);
+  CHECK((r.Outcome == RunOutcome::Done) == log.replaced);
+  // A run that does not finish leaves no temporary file behind.
+  CHECK(log.created == (log.replaced || log.removed));
+  CHECK(!log.open);
+
+  if (r.Outcome != RunOutcome::Done) {
+    CHECK(p.warnings.size() == 1);
+    if (r.Outcome == RunOutcome::Refused) {
+      CHECK(p.echo.empty());
+      CHECK(r.CorrectedPath.empty());
+    } else {
+      CHECK(StartsWith(p.warnings[0], "Cannot process " + std::string(kSourcePath) + ", "));
+      CHECK(r.CorrectedPath == kCorrectedPath);
+    }
+    return;
+  }
+
+  CHECK(p.warnings.empty());
+  CHECK(r.CorrectedPath == kCorrectedPath);
+  CHECK(r.RepLines >= 0 && r.RepLines < MaxReps);
+  for (int closed : r.RepsClosed) CHECK(closed >= 0 && closed < MaxReps);
+  CHECK(r.RepRows == std::max(r.RepsClosed[0], r.RepsClosed[1]));
+
+  // Lines 1-5, the rep lines and the line ending them, the data header: the
+  // rest of the file is the data section, one echo line and slot each.
+  const std::size_t repLines = static_cast<std::size_t>(r.RepLines);
+  const std::size_t firstData = 7 + repLines;
+  const std::size_t dataLines = source.size() > firstData ? source.size() - firstData : 0;
+  CHECK(static_cast<std::size_t>(r.DataLines) == dataLines);
+  CHECK(dataLines <= static_cast<std::size_t>(MaxSamples));
+
+  CHECK(p.echo.size() == 4 + repLines + dataLines + 1);
+  CHECK(p.echo.back() == "Done");
+  for (std::size_t i = 0; i < 4; ++i) {
+    CHECK(p.echo[i] == (i < source.size() ? source[i] : std::string()));
+  }
+  for (std::size_t k = 0; k < repLines; ++k) {
+    // "<rep number 1..99><list separator> <value>..."
+    std::string_view line = p.echo[4 + k];
+    std::size_t digits = line.find_first_not_of("0123456789");
+    CHECK(digits == 1 || digits == 2);
+    CHECK(line[0] != '0');
+    CHECK(StartsWith(line.substr(digits), echo.ListSeparator + " "));
+  }
+  for (std::size_t i = 0; i < dataLines; ++i) {
+    CHECK(p.echo[4 + repLines + i] == source[firstData + i]);
+  }
+  if (repLines > 0) CHECK(p.labels[1] == "Rep Lines Read = " + std::to_string(repLines));
+  if (dataLines > 0) CHECK(p.labels[2] == "Data Lines Read = " + std::to_string(dataLines));
+
+  // The slot after the data section still holds the zero record: nothing of
+  // an earlier, longer run survives the reset.
+  if (dataLines < static_cast<std::size_t>(MaxSamples)) {
+    CHECK(std::memcmp(&engine.Samples()[dataLines], &ZeroSample, sizeof(TSample)) == 0);
+  }
+
+  CheckCorrectedFile(log.corrected, source, r);
+}
+
+// How the reader is given the source: all at once or in small pieces, so that
+// line breaks, CR LF pairs and Ctrl-Z fall across the reader's refills.
+constexpr std::size_t kChunks[8] = {SIZE_MAX, 1, 2, 3, 5, 16, 64, 257};
+
+MemoryEnv* g_env = nullptr;
+RepairEngine* g_engine = nullptr;
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  InitializeTimeModule(TimeModuleState{0, "."});
+  g_env = new MemoryEnv;
+  // One engine for every input, as one window serves every run.
+  g_engine = new RepairEngine(g_env);
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
+  if (size == 0) return 0;
+  const std::uint8_t config = bytes[0];
+  const std::string_view data(reinterpret_cast<const char*>(bytes + 1), size - 1);
+
+  EchoSettings echo;
+  if (config & 1) {
+    echo.Screen.DecimalSeparator = ",";
+    echo.ListSeparator = ";";
+    echo.Screen.ShortDateFormat = "%d.%m.%Y";
+    echo.Screen.DateSeparator = ".";
+  }
+  g_env->Reset(data, kChunks[(config >> 1) & 7]);
+
+  RecordingProgress progress;
+  const RunResult result = g_engine->ProcessFile(std::string(kSourcePath), echo, progress);
+  CheckRun(data, echo, result, progress, g_env->log, *g_engine);
+  return 0;
+}
