@@ -1,0 +1,78 @@
+#include "dialogs.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+
+namespace t310 {
+namespace {
+
+std::unique_ptr<QMessageBox> MakeBox(QWidget* parent, QMessageBox::Icon icon, const QString& title,
+                                     const QString& message) {
+  auto box = std::make_unique<QMessageBox>(icon, title, message, QMessageBox::Ok, parent);
+  QAbstractButton* ok = box->button(QMessageBox::Ok);
+  box->setDefaultButton(qobject_cast<QPushButton*>(ok));
+  box->setEscapeButton(ok);
+  box->setTextFormat(Qt::PlainText);  // messages hold file names, never markup
+  return box;
+}
+
+// Centres the box on the screen its parent is on; moving it before it shows
+// keeps Qt from placing it over the parent instead.
+void CentreOnScreen(QMessageBox& box) {
+  QScreen* screen = box.parentWidget() ? box.parentWidget()->screen() : nullptr;
+  if (screen == nullptr) screen = QGuiApplication::primaryScreen();
+  if (screen == nullptr) return;
+  box.adjustSize();
+  QRect frame = box.frameGeometry();
+  frame.moveCenter(screen->availableGeometry().center());
+  box.move(frame.topLeft());
+}
+
+}  // namespace
+
+std::unique_ptr<QFileDialog> MakeOpenDialog(QWidget* parent) {
+  auto dialog = std::make_unique<QFileDialog>(
+      parent, QStringLiteral("Select a data file with Right Corruption to fix"));
+  dialog->setObjectName(QStringLiteral("OpenDialog1"));
+  dialog->setAcceptMode(QFileDialog::AcceptOpen);
+  dialog->setFileMode(QFileDialog::ExistingFile);
+  dialog->setNameFilter(QStringLiteral("T310 Data Files (*.csv)"));
+  dialog->setFilter(dialog->filter() | QDir::Hidden);
+  dialog->setSizeGripEnabled(true);
+  // Qt's own dialog has no read-only check box and adds nothing to the
+  // desktop's recent documents; a native one might do either.
+  dialog->setOption(QFileDialog::DontUseNativeDialog, true);
+  return dialog;
+}
+
+std::unique_ptr<QMessageBox> MakeWarningBox(QWidget* parent, const QString& message) {
+  auto box = MakeBox(parent, QMessageBox::Warning, QStringLiteral("Warning"), message);
+  CentreOnScreen(*box);
+  return box;
+}
+
+std::unique_ptr<QMessageBox> MakeErrorBox(QWidget* parent, const QString& message) {
+  return MakeBox(parent, QMessageBox::Critical, QGuiApplication::applicationDisplayName(), message);
+}
+
+std::optional<QString> StandardDialogs::ChooseDataFile(QWidget* parent) {
+  std::unique_ptr<QFileDialog> dialog = MakeOpenDialog(parent);
+  if (dialog->exec() != QDialog::Accepted) return std::nullopt;
+  const QStringList files = dialog->selectedFiles();
+  if (files.isEmpty()) return std::nullopt;
+  return files.front();
+}
+
+void StandardDialogs::ShowWarning(QWidget* parent, const QString& message) {
+  MakeWarningBox(parent, message)->exec();
+}
+
+void StandardDialogs::ShowError(QWidget* parent, const QString& message) {
+  MakeErrorBox(parent, message)->exec();
+}
+
+}  // namespace t310

@@ -1,0 +1,44 @@
+// The window's modal dialogs: the file-open dialog, the warning box and the
+// error report. They sit behind an interface so that tests can answer them
+// instead of a user.
+#pragma once
+
+#include <QString>
+#include <memory>
+#include <optional>
+
+class QFileDialog;
+class QMessageBox;
+class QWidget;
+
+namespace t310 {
+
+class Dialogs {
+ public:
+  virtual ~Dialogs() = default;
+  // The full path of the data file the user chose, or nothing when cancelled.
+  virtual std::optional<QString> ChooseDataFile(QWidget* parent) = 0;
+  // Shows a warning and returns once it has been closed.
+  virtual void ShowWarning(QWidget* parent, const QString& message) = 0;
+  // Shows an error report titled with the application's name.
+  virtual void ShowError(QWidget* parent, const QString& message) = 0;
+};
+
+// The dialogs a user sees.
+class StandardDialogs : public Dialogs {
+ public:
+  std::optional<QString> ChooseDataFile(QWidget* parent) override;
+  void ShowWarning(QWidget* parent, const QString& message) override;
+  void ShowError(QWidget* parent, const QString& message) override;
+};
+
+// OpenDialog1: existing .csv files, hidden files shown, no read-only check
+// box, resizable, nothing added to the recent documents.
+std::unique_ptr<QFileDialog> MakeOpenDialog(QWidget* parent);
+// The warning box: title "Warning", exclamation icon, one OK button that is
+// both default and escape, centred on the screen.
+std::unique_ptr<QMessageBox> MakeWarningBox(QWidget* parent, const QString& message);
+// The error report: error icon, the application's name as title, one OK.
+std::unique_ptr<QMessageBox> MakeErrorBox(QWidget* parent, const QString& message);
+
+}  // namespace t310

@@ -1,0 +1,44 @@
+// Dialogs for window tests: a chooser that returns queued answers and boxes
+// that record their message instead of waiting for a user.
+#pragma once
+
+#include <QString>
+#include <deque>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "dialogs.h"
+
+namespace t310::testing {
+
+// Answers the dialogs in place of a user and records what they were shown.
+class FakeDialogs : public Dialogs {
+ public:
+  std::optional<QString> ChooseDataFile(QWidget*) override {
+    ++chooserShown;
+    std::optional<QString> choice;
+    if (!choices.empty()) {
+      choice.swap(choices.front());
+      choices.pop_front();
+    }
+    return choice;
+  }
+  void ShowWarning(QWidget*, const QString& message) override {
+    warnings.push_back(message.toStdString());
+    if (onBox) onBox();
+  }
+  void ShowError(QWidget*, const QString& message) override {
+    errors.push_back(message.toStdString());
+    if (onBox) onBox();
+  }
+
+  std::deque<std::optional<QString>> choices;
+  int chooserShown = 0;
+  std::vector<std::string> warnings;
+  std::vector<std::string> errors;
+  std::function<void()> onBox;  // runs while a box would be open
+};
+
+}  // namespace t310::testing
