@@ -278,7 +278,8 @@ void CheckRun(std::string_view data, const EchoSettings& echo, const RunResult& 
 
   CHECK(p.warnings.empty());
   CHECK(r.CorrectedPath == kCorrectedPath);
-  CHECK(r.RepLines >= 0 && r.RepLines < MaxReps);
+  // Rep numbers may repeat, so the count of rep lines has no limit.
+  CHECK(r.RepLines >= 0);
   for (int closed : r.RepsClosed) CHECK(closed >= 0 && closed < MaxReps);
   CHECK(r.RepRows == std::max(r.RepsClosed[0], r.RepsClosed[1]));
 
