@@ -129,6 +129,7 @@ TEST_F(MainFormTest, StartsWithTheDeclaredLayout) {
   EXPECT_EQ(box->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
   EXPECT_EQ(box->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
   EXPECT_FALSE(box->isUndoRedoEnabled());
+  EXPECT_TRUE(box->isReadOnly());
   EXPECT_EQ(form->focusWidget(), box);  // first in the tab order
 
   const QList<QAction*> menus = form->menuBar()->actions();

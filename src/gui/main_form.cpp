@@ -101,6 +101,10 @@ TMainForm::TMainForm(Dialogs* dialogs, Env* env, QWidget* parent)
   SummaryData->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   // The echo of a max-size file is megabytes; an undo history would double it.
   SummaryData->setUndoRedoEnabled(false);
+  // The echo is a record of what was read: it can be selected and copied, not
+  // edited.
+  SummaryData->setReadOnly(true);
+  SummaryData->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
   SummaryData->setFocus();
 
   resize(kClientWidth, kClientHeight + menuBar()->sizeHint().height());
