@@ -74,6 +74,16 @@ write("repair_run", "reps_mixed_breaks", settings(chunk=2) + mixed.encode())
 write("repair_run", "rep_limit",
       settings(comma=True) + (HEADER + "100, 1.0\r\n0\r\n" + DATA_HEADER).encode())
 
+# Reps up to the table's limit and one past it: each rise to position 1 and
+# the empty line after it (a zero record, position 0) close a rep on both sides.
+def closing_reps(count):
+    rep = "1600000000.5 0 1 0 9 0 1 0 8\n\n"
+    return (HEADER + "0\r\n" + DATA_HEADER + rep * count).encode()
+
+
+write("repair_run", "reps_at_limit", settings(chunk=6) + closing_reps(99))
+write("repair_run", "reps_over_limit", settings(chunk=7) + closing_reps(100))
+
 # Numbers: bit patterns from the formatting vectors and lines of fields.
 def number(value, line):
     return struct.pack("<d", value) + line.encode()
