@@ -1,1 +1,316 @@
+// A failure at every I/O point of a run, one point at a time: opening the
+// source, each read, creating the temporary corrected file, each write, the
+// sync, the close and the final rename. Whatever fails, the user is told,
+// "Done" is not added, the source is unchanged, no partial or temporary file
+// is left and a corrected file of an earlier run stays as it was.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli.h"
+#include "fault_env.h"
+#include "repair_run.h"
+#include "robust_fixtures.h"
+#include "test_files.h"
+#include "unix_time.h"
+
+namespace t310 {
+namespace {
+
+using testing::CountingEnv;
+using ::testing::HasSubstr;
+using testing::IoOp;
+using testing::IoOpName;
+using testing::IoPoint;
+using testing::kSmallCorrected;
+using testing::kSmallSource;
+using testing::LineStart;
+using ::testing::Not;
+using testing::ReadFile;
+using testing::RecordingProgress;
+using testing::TempDir;
+using testing::WriteFile;
+
+const std::string kEarlier = "corrected by an earlier run\r\n";
+
+// A source whose line 2 is longer than the corrected file's 64 KiB buffer, so
+// that copying the header section already writes to the file, followed by
+// 3000 samples, whose rows take several more writes. Left rises to 0.5 for 50
+// samples in every 100 and falls back to 0: 30 reps. Right does the same at
+// 0.4 over 75 in every 150: 20 reps.
+std::string LargeSource() {
+  std::string s = "Key Number,99,Name,Large\r\nNotes," + std::string(70000, 'n') +
+                  "\r\nExercise\r\nRate\r\nRep #\r\n2, 5\r\n0\r\nDateTime\r\n";
+  for (int i = 0; i < 3000; ++i) {
+    s += "1600000000.0000, 10, ";
+    s += i % 100 < 50 ? "0.5000" : "0.0000";
+    s += ", 1.0, " + std::to_string(10 + i % 7) + ", 10, ";
+    s += i % 150 < 75 ? "0.4000" : "0.0000";
+    s += ", 1.0, 40.0, 0.00, 0.00\r\n";
+  }
+  return s;
+}
+
+struct Expected {
+  RunOutcome outcome;
+  std::string event;  // the last thing the user is told
+};
+
+// What the rules give when the point numbered k (from 1) of a run whose clean
+// points are `clean` fails with code. Up to line 5 the header section is being
+// copied: a failure there goes to the error report, later ones are warnings.
+Expected ExpectedFor(const std::vector<IoPoint>& clean, int k, int code,
+                     std::uint64_t repSectionStart, const std::string& source,
+                     const std::string& corrected) {
+  const IoPoint& p = clean[static_cast<std::size_t>(k - 1)];
+  const std::string ioResult = ", IOResult = " + std::to_string(code);
+  const std::string report = "error: " + std::to_string(code);
+  bool repSectionBegun = false;
+  for (int i = 0; i < k - 1; ++i) {
+    const IoPoint& q = clean[static_cast<std::size_t>(i)];
+    if (q.op == IoOp::Read && q.offset >= repSectionStart) repSectionBegun = true;
+  }
+  switch (p.op) {
+    case IoOp::Open:
+      return {RunOutcome::Refused, "warning: Cannot open " + source + ioResult};
+    case IoOp::Create:
+      return {RunOutcome::Refused, "warning: Cannot create " + corrected + ioResult};
+    case IoOp::Read:
+      if (p.offset < repSectionStart) return {RunOutcome::Failed, report};
+      return {RunOutcome::Failed, "warning: Cannot read " + source + ioResult};
+    case IoOp::Append:
+      if (!repSectionBegun) return {RunOutcome::Failed, report};
+      return {RunOutcome::Failed, "warning: Cannot write " + corrected + ioResult};
+    default:
+      return {RunOutcome::Failed, "warning: Cannot write " + corrected + ioResult};
+  }
+}
+
+std::string Describe(const std::vector<IoPoint>& points, int k) {
+  const IoPoint& p = points[static_cast<std::size_t>(k - 1)];
+  std::ostringstream s;
+  s << "point " << k << " of " << points.size() << ": " << IoOpName(p.op);
+  if (p.op == IoOp::Read || p.op == IoOp::Append) s << " at byte " << p.offset;
+  return s.str();
+}
+
+class IoFaultTest : public ::testing::Test {
+ protected:
+  void SetUp() override { InitializeTimeModule(TimeModuleState{0, "."}); }
+
+  // Runs source text `content` once without a fault through a CountingEnv
+  // and returns its points; the run must repair the file.
+  std::vector<IoPoint> CleanPoints(const std::string& content, std::size_t chunk,
+                                   RunResult* result = nullptr) {
+    WriteFile(source, content);
+    std::remove(corrected.c_str());
+    CountingEnv env(chunk);
+    RecordingProgress progress;
+    RunResult r = RepairEngine(&env).ProcessFile(source, echo, progress);
+    EXPECT_EQ(r.Outcome, RunOutcome::Done);
+    EXPECT_EQ(progress.DoneCount(), 1);
+    if (result != nullptr) *result = r;
+    return env.points();
+  }
+
+  // Fails point k with code, with or without a corrected file of an earlier
+  // run in the folder, and checks everything the user and the folder show.
+  void FailOnePoint(const std::string& content, std::size_t chunk,
+                    const std::vector<IoPoint>& clean, int k, int code, bool earlier) {
+    SCOPED_TRACE(Describe(clean, k) + ", code " + std::to_string(code) +
+                 (earlier ? ", earlier corrected file" : ", no earlier corrected file"));
+    WriteFile(source, content);
+    std::remove(corrected.c_str());
+    if (earlier) WriteFile(corrected, kEarlier);
+    const Expected want = ExpectedFor(clean, k, code, LineStart(content, 6), source, corrected);
+    CountingEnv env(chunk);
+    env.FailAt(k, code);
+    RecordingProgress progress;
+
+    RunResult r = RepairEngine(&env).ProcessFile(source, echo, progress);
+
+    ASSERT_EQ(env.failedPoint(), k) << "the run did not reach the point";
+    EXPECT_EQ(env.points()[static_cast<std::size_t>(k - 1)].op,
+              clean[static_cast<std::size_t>(k - 1)].op);
+    EXPECT_EQ(r.Outcome, want.outcome);
+    EXPECT_EQ(progress.DoneCount(), 0);
+    ASSERT_FALSE(progress.events.empty());
+    EXPECT_EQ(progress.events.back(), want.event);
+    EXPECT_EQ(progress.warnings.size() + progress.ioErrors.size(), 1u);
+    // Nothing is moved into place once something has failed.
+    if (clean[static_cast<std::size_t>(k - 1)].op != IoOp::Replace) {
+      EXPECT_EQ(env.Count(IoOp::Replace), 0);
+    }
+    EXPECT_EQ(ReadFile(source), content);
+    if (earlier) {
+      EXPECT_EQ(dir.Names(), (std::set<std::string>{"run.csv", "runFIXED.csv"}));
+      EXPECT_EQ(ReadFile(corrected), kEarlier);
+    } else {
+      EXPECT_EQ(dir.Names(), std::set<std::string>{"run.csv"});
+    }
+  }
+
+  TempDir dir;
+  const std::string source = dir / "run.csv";
+  const std::string corrected = dir / "runFIXED.csv";
+  EchoSettings echo;
+};
+
+// The points of a clean run of the small source, read 16 bytes at a time:
+// the open, two reads for line 1 (26 bytes), the create once line 1 has
+// passed, the remaining reads up to the one that finds the end, then one write
+// of the whole corrected file (it fits the buffer), the sync, the close and
+// the rename.
+TEST_F(IoFaultTest, PointsOfACleanRun) {
+  RunResult r;
+  const std::vector<IoPoint> points = CleanPoints(kSmallSource, 16, &r);
+  EXPECT_EQ(ReadFile(corrected), kSmallCorrected);
+  EXPECT_EQ(r.RepLines, 1);
+  EXPECT_EQ(r.DataLines, 3);
+  EXPECT_EQ(r.RepsClosed, (std::array<int, 2>{1, 1}));
+
+  const std::size_t reads = (kSmallSource.size() + 15) / 16 + 1;
+  std::vector<IoOp> want{IoOp::Open, IoOp::Read, IoOp::Read, IoOp::Create};
+  want.insert(want.end(), reads - 2, IoOp::Read);
+  want.insert(want.end(), {IoOp::Append, IoOp::Sync, IoOp::Close, IoOp::Replace});
+  std::vector<IoOp> got;
+  for (const IoPoint& p : points) got.push_back(p.op);
+  EXPECT_EQ(got, want);
+  ASSERT_EQ(points.size(), want.size());
+  EXPECT_EQ(points[points.size() - 5].size, 0u) << "the last read finds the end";
+  EXPECT_EQ(points[points.size() - 4].size, kSmallCorrected.size());
+}
+
+// Every point of the small source, with an I/O result code of its own (5,
+// access denied) and a plain errno one (28, no space left), each with and
+// without an earlier corrected file.
+TEST_F(IoFaultTest, EveryPointOfASmallFile) {
+  const std::vector<IoPoint> clean = CleanPoints(kSmallSource, 16);
+  ASSERT_FALSE(clean.empty());
+  for (int k = 1; k <= static_cast<int>(clean.size()); ++k) {
+    for (int code : {kIoAccessDenied, ENOSPC}) {
+      for (bool earlier : {false, true}) {
+        FailOnePoint(kSmallSource, 16, clean, k, code, earlier);
+      }
+    }
+  }
+}
+
+// The large source: every write, the first and last reads, the reads around
+// the start of the rep section and every 199th read in between.
+TEST_F(IoFaultTest, EveryWriteAndSampledReadsOfALargeFile) {
+  const std::string content = LargeSource();
+  RunResult r;
+  const std::vector<IoPoint> clean = CleanPoints(content, 64, &r);
+  EXPECT_EQ(r.DataLines, 3000);
+  EXPECT_EQ(r.RepsClosed, (std::array<int, 2>{30, 20}));
+  // Lines 1 to 3 and the empty line, the rep table header, 30 rows, the empty
+  // line, the sample table header and 3000 rows.
+  const std::string written = ReadFile(corrected);
+  EXPECT_EQ(std::count(written.begin(), written.end(), '\n'), 4 + 1 + 30 + 1 + 1 + 3000);
+
+  const std::uint64_t repSection = LineStart(content, 6);
+  std::vector<int> chosen;
+  int readNumber = 0;
+  const int reads = static_cast<int>(std::count_if(
+      clean.begin(), clean.end(), [](const IoPoint& p) { return p.op == IoOp::Read; }));
+  for (int k = 1; k <= static_cast<int>(clean.size()); ++k) {
+    const IoPoint& p = clean[static_cast<std::size_t>(k - 1)];
+    if (p.op != IoOp::Read) {
+      chosen.push_back(k);
+      continue;
+    }
+    ++readNumber;
+    const bool nearRepSection = p.offset + 128 >= repSection && p.offset <= repSection + 128;
+    if (readNumber <= 3 || readNumber > reads - 3 || nearRepSection || readNumber % 199 == 0) {
+      chosen.push_back(k);
+    }
+  }
+  // The header copy writes once, the tables (about 270 KB) several times.
+  ASSERT_GE(std::count_if(clean.begin(), clean.end(),
+                          [](const IoPoint& p) { return p.op == IoOp::Append; }),
+            4);
+  for (int k : chosen) {
+    for (bool earlier : {false, true}) FailOnePoint(content, 64, clean, k, ENOSPC, earlier);
+  }
+}
+
+// The same failures through t310fix: the exit status is 1, standard error
+// holds the message, no summary or "Done" is printed, and the next file on
+// the command line is still repaired.
+TEST_F(IoFaultTest, CommandLineTool) {
+  const std::vector<IoPoint> clean = CleanPoints(kSmallSource, 16);
+  const std::uint64_t repSection = LineStart(kSmallSource, 6);
+  // The first point of every kind, the first read of line 2 (still the header
+  // section), the first read of the rep section and the read that finds the
+  // end.
+  const std::uint64_t line2 = LineStart(kSmallSource, 2);
+  std::vector<int> chosen;
+  std::set<IoOp> seen;
+  bool headerRead = false;
+  bool repRead = false;
+  for (int k = 1; k <= static_cast<int>(clean.size()); ++k) {
+    const IoPoint& p = clean[static_cast<std::size_t>(k - 1)];
+    const bool firstHeaderRead = p.op == IoOp::Read && !headerRead && p.offset >= line2;
+    if (firstHeaderRead) headerRead = true;
+    const bool firstRepRead = p.op == IoOp::Read && !repRead && p.offset >= repSection;
+    if (firstRepRead) repRead = true;
+    const bool endRead = p.op == IoOp::Read && p.size == 0;
+    if (seen.insert(p.op).second || firstHeaderRead || firstRepRead || endRead) {
+      chosen.push_back(k);
+    }
+  }
+  ASSERT_EQ(chosen.size(), 10u);
+
+  const std::string second = dir / "two.csv";
+  const std::string secondCorrected = dir / "twoFIXED.csv";
+  for (int k : chosen) {
+    for (int code : {kIoAccessDenied, ENOSPC}) {
+      for (bool echoLines : {false, true}) {
+        SCOPED_TRACE(Describe(clean, k) + ", code " + std::to_string(code) +
+                     (echoLines ? ", --echo" : ""));
+        WriteFile(source, kSmallSource);
+        WriteFile(second, kSmallSource);
+        std::remove(corrected.c_str());
+        std::remove(secondCorrected.c_str());
+        const Expected want = ExpectedFor(clean, k, code, repSection, source, corrected);
+        std::string message = want.event.substr(want.event.find(": ") + 2);
+        if (want.event.rfind("error: ", 0) == 0) message = IoErrorText(code) + ".";
+        CountingEnv env(16);
+        env.FailAt(k, code);
+        std::vector<std::string> args{source, second};
+        if (echoLines) args.insert(args.begin(), "--echo");
+        std::ostringstream out;
+        std::ostringstream err;
+
+        const int status = RunT310Fix(args, out, err, echo, &env);
+
+        EXPECT_EQ(status, 1);
+        EXPECT_EQ(err.str(), "t310fix: " + message + "\n");
+        if (echoLines) {
+          // Only the second file's echo ends with "Done".
+          const std::string text = out.str();
+          const std::size_t secondStart = text.rfind("Key Number,12,Name,Fault\n");
+          ASSERT_NE(secondStart, std::string::npos);
+          EXPECT_THAT(text.substr(0, secondStart), Not(HasSubstr("Done")));
+          EXPECT_EQ(text.substr(text.size() - 5), "Done\n");
+        } else {
+          EXPECT_EQ(out.str(), testing::SmallSummary(second, secondCorrected));
+        }
+        EXPECT_EQ(dir.Names(), (std::set<std::string>{"run.csv", "two.csv", "twoFIXED.csv"}));
+        EXPECT_EQ(ReadFile(secondCorrected), kSmallCorrected);
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace t310

@@ -1,0 +1,282 @@
+// Shared by the robustness suites: a front end that records what a run tells
+// it, an Env that numbers every I/O call of a run and can fail any one of
+// them, and a few helpers for large files that must not be held in memory.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "env.h"
+#include "progress.h"
+
+namespace t310::testing {
+
+// Everything a run tells its front end, in order, as "kind: text". Echo lines
+// longer than kKeep bytes are kept as their length and first bytes, so that a
+// run over a line of 100 MB does not hold another copy of it.
+class RecordingProgress : public Progress {
+ public:
+  static constexpr std::size_t kKeep = 4096;
+
+  void SetLabel(ProgressLabel label, std::string_view caption) override {
+    lastCaption[static_cast<int>(label)] = std::string(caption);
+  }
+  void AppendLine(std::string_view line) override {
+    lineLengths.push_back(line.size());
+    std::string kept = line.size() <= kKeep ? std::string(line)
+                                            : "[" + std::to_string(line.size()) + " bytes] " +
+                                                  std::string(line.substr(0, 64));
+    events.push_back("line: " + kept);
+    lines.push_back(std::move(kept));
+  }
+  void Warn(std::string_view message) override {
+    events.push_back("warning: " + std::string(message));
+    warnings.emplace_back(message);
+  }
+  void ReportIoError(int code) override {
+    events.push_back("error: " + std::to_string(code));
+    ioErrors.push_back(code);
+  }
+
+  // How many times "Done" was added.
+  long DoneCount() const { return std::count(lines.begin(), lines.end(), "Done"); }
+
+  std::vector<std::string> events;  // label captions are left out
+  std::vector<std::string> lines;
+  std::vector<std::size_t> lineLengths;
+  std::vector<std::string> warnings;
+  std::vector<int> ioErrors;
+  std::string lastCaption[3];  // by ProgressLabel
+};
+
+// The I/O calls of a run, in the order the run makes them.
+enum class IoOp { Open, Read, Create, Append, Sync, Close, Replace, Remove };
+
+inline const char* IoOpName(IoOp op) {
+  static const char* const names[] = {"open", "read",  "create",  "append",
+                                      "sync", "close", "replace", "remove"};
+  return names[static_cast<int>(op)];
+}
+
+struct IoPoint {
+  IoOp op;
+  // Read: the source bytes handed out before this read. Append: the bytes
+  // appended to the corrected file before this call.
+  std::uint64_t offset = 0;
+  std::size_t size = 0;  // Read: bytes handed out; Append: bytes asked for
+};
+
+// Numbers every I/O call of a run (counting from 1) and fails the one chosen
+// with FailAt(); all others go to the target. Reads hand out at most
+// readChunk bytes, so that a small source takes many reads. A failed call
+// does nothing: a failed read hands out no bytes, a failed create makes no
+// file, a failed append writes nothing, a failed rename moves nothing; a
+// failed close still closes, as close(2) does.
+class CountingEnv : public EnvWrapper {
+ public:
+  explicit CountingEnv(std::size_t readChunk = 16, Env* target = Env::Default())
+      : EnvWrapper(target), readChunk_(readChunk) {}
+
+  void FailAt(int point, int code) {
+    failAt_ = point;
+    code_ = code;
+  }
+
+  // Called after every call that succeeded, with its point; tests use it to
+  // change the file system in the middle of a run.
+  std::function<void(const IoPoint&)> after;
+
+  const std::vector<IoPoint>& points() const { return points_; }
+  // The number of the point that was failed, 0 while none was.
+  int failedPoint() const { return failed_; }
+  // The points of one kind.
+  long Count(IoOp op) const {
+    return std::count_if(points_.begin(), points_.end(),
+                         [op](const IoPoint& p) { return p.op == op; });
+  }
+
+  IoStatus OpenForReading(const std::string& path, std::unique_ptr<SequentialFile>* file) override {
+    if (IoStatus s = Enter({IoOp::Open}); !s.ok()) return s;
+    std::unique_ptr<SequentialFile> real;
+    IoStatus s = target()->OpenForReading(path, &real);
+    if (s.ok()) {
+      *file = std::make_unique<Reader>(this, std::move(real));
+      Done();
+    }
+    return s;
+  }
+
+  IoStatus CreateTemporaryBeside(const std::string& finalPath, std::string* tempPath,
+                                 std::unique_ptr<WritableFile>* file) override {
+    if (IoStatus s = Enter({IoOp::Create}); !s.ok()) return s;
+    std::unique_ptr<WritableFile> real;
+    IoStatus s = target()->CreateTemporaryBeside(finalPath, tempPath, &real);
+    if (s.ok()) {
+      *file = std::make_unique<Writer>(this, std::move(real));
+      Done();
+    }
+    return s;
+  }
+
+  IoStatus ReplaceFile(const std::string& from, const std::string& to) override {
+    if (IoStatus s = Enter({IoOp::Replace}); !s.ok()) return s;
+    IoStatus s = target()->ReplaceFile(from, to);
+    if (s.ok()) Done();
+    return s;
+  }
+
+  IoStatus RemoveFile(const std::string& path) override {
+    if (IoStatus s = Enter({IoOp::Remove}); !s.ok()) return s;
+    IoStatus s = target()->RemoveFile(path);
+    if (s.ok()) Done();
+    return s;
+  }
+
+ private:
+  struct Reader : SequentialFile {
+    Reader(CountingEnv* env, std::unique_ptr<SequentialFile> real)
+        : env(env), real(std::move(real)) {}
+    IoStatus Read(char* buf, std::size_t n, std::size_t* got) override {
+      *got = 0;
+      if (IoStatus s = env->Enter({IoOp::Read, handedOut}); !s.ok()) return s;
+      IoStatus s = real->Read(buf, std::min(n, env->readChunk_), got);
+      if (s.ok()) {
+        handedOut += *got;
+        env->points_.back().size = *got;
+        env->Done();
+      }
+      return s;
+    }
+    CountingEnv* env;
+    std::unique_ptr<SequentialFile> real;
+    std::uint64_t handedOut = 0;
+  };
+
+  struct Writer : WritableFile {
+    Writer(CountingEnv* env, std::unique_ptr<WritableFile> real)
+        : env(env), real(std::move(real)) {}
+    IoStatus Append(std::string_view data) override {
+      if (IoStatus s = env->Enter({IoOp::Append, appended, data.size()}); !s.ok()) return s;
+      IoStatus s = real->Append(data);
+      if (s.ok()) {
+        appended += data.size();
+        env->Done();
+      }
+      return s;
+    }
+    IoStatus Sync() override {
+      if (IoStatus s = env->Enter({IoOp::Sync}); !s.ok()) return s;
+      IoStatus s = real->Sync();
+      if (s.ok()) env->Done();
+      return s;
+    }
+    IoStatus Close() override {
+      IoStatus injected = env->Enter({IoOp::Close});
+      IoStatus s = real->Close();
+      if (!injected.ok()) return injected;
+      if (s.ok()) env->Done();
+      return s;
+    }
+    CountingEnv* env;
+    std::unique_ptr<WritableFile> real;
+    std::uint64_t appended = 0;
+  };
+
+  // Numbers the call; returns the injected failure when it is the chosen one.
+  IoStatus Enter(IoPoint point) {
+    points_.push_back(point);
+    if (static_cast<int>(points_.size()) == failAt_) {
+      failed_ = failAt_;
+      return IoStatus{code_};
+    }
+    return {};
+  }
+  void Done() {
+    if (after) after(points_.back());
+  }
+
+  std::size_t readChunk_;
+  int failAt_ = 0;
+  int code_ = 0;
+  int failed_ = 0;
+  std::vector<IoPoint> points_;
+};
+
+// Writes count copies of piece to out (a file being generated in parts).
+inline void WriteRepeated(std::ofstream& out, std::string_view piece, std::size_t count) {
+  std::string block;
+  const std::size_t perBlock =
+      std::max<std::size_t>(1, (1 << 20) / std::max<std::size_t>(1, piece.size()));
+  for (std::size_t i = 0; i < perBlock; ++i) block.append(piece);
+  while (count >= perBlock) {
+    out.write(block.data(), static_cast<std::streamsize>(block.size()));
+    count -= perBlock;
+  }
+  for (; count > 0; --count) out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
+}
+
+// A file's expected content as parts, each a text repeated a number of times,
+// so that a file of 100 MB can be described and checked without a copy.
+struct Part {
+  std::string text;
+  std::size_t repeat = 1;
+};
+
+// Whether the file at path holds exactly the parts; *where says where the
+// first difference is.
+inline bool FileHolds(const std::string& path, const std::vector<Part>& parts, std::string* where) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    *where = "cannot open " + path;
+    return false;
+  }
+  std::uint64_t offset = 0;
+  std::vector<char> got;
+  // Compares the next n bytes of the file with want.
+  auto next = [&](const char* want, std::size_t n) {
+    got.resize(n);
+    in.read(got.data(), static_cast<std::streamsize>(n));
+    const auto have = static_cast<std::size_t>(in.gcount());
+    if (std::memcmp(want, got.data(), have) != 0) {
+      std::size_t same = 0;
+      while (want[same] == got[same]) ++same;
+      *where = "byte " + std::to_string(offset + same) + " differs";
+      return false;
+    }
+    if (have < n) {
+      *where = "the file ends at byte " + std::to_string(offset + have);
+      return false;
+    }
+    offset += n;
+    return true;
+  };
+  for (const Part& part : parts) {
+    if (part.text.empty()) continue;
+    // Whole copies of the text, about 1 MiB at a time.
+    const std::size_t perBlock = std::max<std::size_t>(1, (1 << 20) / part.text.size());
+    std::string block;
+    for (std::size_t i = 0; i < std::min(perBlock, part.repeat); ++i) block += part.text;
+    for (std::size_t left = part.repeat; left > 0;) {
+      const std::size_t copies = std::min(left, perBlock);
+      if (!next(block.data(), copies * part.text.size())) return false;
+      left -= copies;
+    }
+  }
+  char extra;
+  if (in.read(&extra, 1); in.gcount() == 1) {
+    *where = "the file goes on past byte " + std::to_string(offset);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace t310::testing
