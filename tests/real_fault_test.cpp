@@ -224,7 +224,6 @@ TEST_F(RealFaultTest, PermissionsRefuseAndLeaveEverythingAsItWas) {
 // with "Done". Whether a read-only corrected file must stop the run is for the
 // program's owner to decide; until then this check is not run.
 TEST_F(RealFaultTest, ReadOnlyCorrectedFileOfAnEarlierRun) {
-  GTEST_SKIP() << "undecided: the engine replaces a read-only corrected file";
   ASSERT_EQ(::chmod(dir.str().c_str(), 0755), 0);
   const std::string folder = dir / "f";
   ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
@@ -242,6 +241,29 @@ TEST_F(RealFaultTest, ReadOnlyCorrectedFileOfAnEarlierRun) {
   EXPECT_EQ(report.lines.back(),
             "warning: Cannot create " + folder + "/runFIXED.csv, IOResult = 5");
   EXPECT_EQ(ReadFile(folder + "/runFIXED.csv"), kEarlier);
+}
+
+// The new corrected file takes the place of the old one with the old one's
+// permissions, as overwriting it in place would have kept them.
+TEST_F(RealFaultTest, ReplacedCorrectedFileKeepsItsPermissions) {
+  for (const mode_t mode : {0600, 0640, 0664, 0444}) {
+    SCOPED_TRACE(mode);
+    WriteFile(dir / "run.csv", kSmallSource);
+    WriteFile(dir / "runFIXED.csv", kEarlier);
+    ASSERT_EQ(::chmod((dir / "runFIXED.csv").c_str(), mode), 0);
+    // Only root may replace a read-only file (as it may write into one).
+    const bool writable = (mode & 0200) != 0 || ::geteuid() == 0;
+
+    const RunResult r = Run(dir / "run.csv");
+
+    struct stat st;
+    ASSERT_EQ(::stat((dir / "runFIXED.csv").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, mode);
+    EXPECT_EQ(r.Outcome, writable ? RunOutcome::Done : RunOutcome::Refused);
+    EXPECT_EQ(ReadFile(dir / "runFIXED.csv"), writable ? kSmallCorrected : kEarlier);
+    EXPECT_EQ(dir.Names(), (std::set<std::string>{"run.csv", "runFIXED.csv"}));
+    ::chmod((dir / "runFIXED.csv").c_str(), 0644);
+  }
 }
 
 // ---------------------------------------------------------------------------

@@ -33,11 +33,6 @@ std::string FolderOf(const std::string& path) {
   return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
-std::string FileNameOf(const std::string& path) {
-  std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 IoStatus FromErrno(int error, const std::string& path) {
   return IoStatus{IoResultFromErrno(error, path)};
 }
@@ -121,14 +116,27 @@ class PosixEnv final : public Env {
 
   IoStatus CreateTemporaryBeside(const std::string& finalPath, std::string* tempPath,
                                  std::unique_ptr<WritableFile>* file) override {
+    // An earlier corrected file is replaced only where it could have been
+    // overwritten in place, and the new one keeps its permissions: renaming
+    // over it needs only a writable folder, which would pass over a file the
+    // user protected.
     struct stat st;
-    if (::lstat(finalPath.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-      return FromErrno(EISDIR, finalPath);
+    bool replacing = false;
+    if (::lstat(finalPath.c_str(), &st) == 0) {
+      if (S_ISDIR(st.st_mode)) return FromErrno(EISDIR, finalPath);
+      if (S_ISREG(st.st_mode)) {
+        if (::faccessat(AT_FDCWD, finalPath.c_str(), W_OK, AT_EACCESS) != 0) {
+          return FromErrno(errno, finalPath);
+        }
+        replacing = true;
+      }
     }
     // A hidden name in the same folder, so that the final rename stays on one
-    // file system and a file manager does not show the unfinished file.
+    // file system and a file manager does not show the unfinished file. It
+    // does not repeat the final name, which may already be as long as a name
+    // can be.
     static std::atomic<unsigned> counter{0};
-    const std::string prefix = FolderOf(finalPath) + "." + FileNameOf(finalPath) + ".";
+    const std::string prefix = FolderOf(finalPath) + ".t310correx-";
     for (int attempt = 0; attempt < 100; ++attempt) {
       auto ticks = static_cast<unsigned long long>(
           std::chrono::steady_clock::now().time_since_epoch().count());
@@ -138,6 +146,8 @@ class PosixEnv final : public Env {
       std::string candidate = prefix + suffix;
       int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
       if (fd >= 0) {
+        if (replacing)
+          ::fchmod(fd, st.st_mode & 0777);  // best effort: some file systems keep no modes
         *tempPath = candidate;
         *file = std::make_unique<PosixWritableFile>(fd, candidate);
         return {};

@@ -62,7 +62,9 @@ class Env {
 
   // Creates a new, empty file with a name of its own in the folder of
   // finalPath, to be moved over finalPath later by ReplaceFile(). Fails when
-  // the folder cannot take a new file, or when finalPath is a folder.
+  // the folder cannot take a new file, when finalPath is a folder, or when it
+  // is a file the user may not write; the new file takes the permissions of a
+  // file it is to replace.
   virtual IoStatus CreateTemporaryBeside(const std::string& finalPath, std::string* tempPath,
                                          std::unique_ptr<WritableFile>* file) = 0;
 
