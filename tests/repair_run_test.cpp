@@ -5,7 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <functional>
 #include <set>
 #include <string>
@@ -138,6 +140,14 @@ TEST_F(RepairRunTest, TwoRunsOnOneEngineStartAfresh) {
             "Key Number\r\n2\r\n3\r\n\r\n" + kRepHeader + "\r\n" + kSampleHeader +
                 "1608336000.0000, 1.000, 0.5000, 1.0000, 10.0, 1.000, 0.5000, 1.0000, 10.0, "
                 "0.00, 0.00\r\n");
+  // The table holds only the second file's sample; a refused run empties it.
+  const auto isZero = [](const TSample& s) {
+    return std::memcmp(&s, &ZeroSample, sizeof(TSample)) == 0;
+  };
+  EXPECT_FALSE(isZero(engine.Samples()[0]));
+  EXPECT_TRUE(std::all_of(engine.Samples().begin() + 1, engine.Samples().end(), isZero));
+  engine.ProcessFile(dir / "cFIXED.csv", echo, progress);
+  EXPECT_TRUE(std::all_of(engine.Samples().begin(), engine.Samples().end(), isZero));
 }
 
 // The refusals, in the order the run checks them. None leaves a file behind.

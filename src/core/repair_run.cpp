@@ -119,7 +119,9 @@ RunResult RepairEngine::ProcessFile(const std::string& path, const EchoSettings&
   auto right = std::make_unique<RepTable>();
   left->fill(ZeroRepSummary);
   right->fill(ZeroRepSummary);
-  std::fill_n(samples_.get(), MaxSamples, ZeroSample);
+  // Slots past those the last run filled still hold the zero record.
+  std::fill_n(samples_.get(), samplesInUse_, ZeroSample);
+  samplesInUse_ = 0;
 
   if (path.find("FIXED") != std::string::npos) {
     progress.Warn(Message("Can not process an already processed file, %s", {path}));
@@ -218,7 +220,10 @@ RunResult RepairEngine::ProcessFile(const std::string& path, const EchoSettings&
       return fail(RunOutcome::Failed);
     }
     progress.AppendLine(line);
-    if (IsSampleLine(line)) samples_[static_cast<std::size_t>(n)] = ParseSampleLine(line);
+    if (IsSampleLine(line)) {
+      samples_[static_cast<std::size_t>(n)] = ParseSampleLine(line);
+      samplesInUse_ = static_cast<std::size_t>(n) + 1;
+    }
     ++n;
     result.DataLines = n;
     progress.SetLabel(ProgressLabel::DataLinesLabel,

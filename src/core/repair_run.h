@@ -68,6 +68,7 @@ class RepairEngine {
  private:
   Env* env_;
   std::unique_ptr<TSample[]> samples_;  // FSamples: one slot per data line
+  std::size_t samplesInUse_ = 0;        // slots past this hold the zero record
   RepDetector detector_;
 };
 
