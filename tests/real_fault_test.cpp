@@ -266,6 +266,24 @@ TEST_F(RealFaultTest, ReplacedCorrectedFileKeepsItsPermissions) {
   }
 }
 
+// A pipe would keep the run waiting for a writer, and a device such as
+// /dev/zero would never end its first line: both are refused at once.
+TEST_F(RealFaultTest, SourceThatIsNotARegularFile) {
+  ASSERT_EQ(::mkfifo((dir / "pipe.csv").c_str(), 0644), 0);
+  for (const std::string& path : {dir / "pipe.csv", std::string("/dev/zero"), dir.str()}) {
+    SCOPED_TRACE(path);
+    progress = RecordingProgress();
+
+    const RunResult r = Run(path);
+
+    EXPECT_EQ(r.Outcome, RunOutcome::Refused);
+    EXPECT_THAT(progress.warnings,
+                ::testing::ElementsAre("Cannot open " + path + ", IOResult = 5"));
+    EXPECT_TRUE(progress.lines.empty());
+  }
+  EXPECT_EQ(dir.Names(), (std::set<std::string>{"pipe.csv"}));
+}
+
 // ---------------------------------------------------------------------------
 // A full disk
 

@@ -103,13 +103,17 @@ class PosixWritableFile final : public WritableFile {
 class PosixEnv final : public Env {
  public:
   IoStatus OpenForReading(const std::string& path, std::unique_ptr<SequentialFile>* file) override {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Without O_NONBLOCK, opening a named pipe would wait for a writer.
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return FromErrno(errno, path);
+    // Only regular files are data files: a folder cannot be read as one, and
+    // a pipe or a device may never end (or end its first line).
     struct stat st;
-    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
       ::close(fd);
       return IoStatus{kIoAccessDenied};
     }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     *file = std::make_unique<PosixSequentialFile>(fd, path);
     return {};
   }

@@ -56,7 +56,8 @@ class Env {
   // The process-wide Env on the real file system. Never deleted.
   static Env* Default();
 
-  // Opens an existing file for reading only.
+  // Opens an existing regular file for reading only. A folder, a pipe or a
+  // device is refused as access denied.
   virtual IoStatus OpenForReading(const std::string& path,
                                   std::unique_ptr<SequentialFile>* file) = 0;
 
