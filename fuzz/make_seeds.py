@@ -93,6 +93,6 @@ write("number", "halves", number(2.25, ", 2.25, -2.25, -0.04, 0.00005, 160833600
 write("number", "rep_line", number(1592217000.96, "3, 906.7, -1.0256, 1.2.3,4 12-3 -.5 5. -0"))
 write("number", "large", number(1.5e18, " 999999999999999999.5 " + "9" * 330 + ".5"))
 write("number", "tiny", number(5e-324, "0." + "0" * 330 + "247, -0.0000001"))
-write("number", "special", struct.pack("<Q", 0x7FF8000000000001) + b"abc 12, 2147483648")
+write("number", "nan_payload", struct.pack("<Q", 0x7FF8000000000001) + b"abc 12, 2147483648")
 write("number", "negative_zero", number(-0.0, "-0, -0.0, 0000000000002147483647"))
 write("number", "infinity", number(float("-inf"), "\xff\x00-\t-5\r\n"))
