@@ -17,20 +17,13 @@
 #include <string_view>
 #include <vector>
 
+#include "fuzz_check.h"
 #include "number_format.h"
 #include "strops.h"
 
 namespace {
 
 using namespace t310;
-
-#define CHECK(cond)                                                               \
-  do {                                                                            \
-    if (!(cond)) {                                                                \
-      std::fprintf(stderr, "invariant failed at line %d: %s\n", __LINE__, #cond); \
-      std::abort();                                                               \
-    }                                                                             \
-  } while (0)
 
 // ---- Field scanning -------------------------------------------------------
 

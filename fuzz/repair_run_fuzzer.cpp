@@ -18,6 +18,7 @@
 #include "corrected_file.h"
 #include "datadefs.h"
 #include "env.h"
+#include "fuzz_check.h"
 #include "progress.h"
 #include "repair_run.h"
 #include "unix_time.h"
@@ -25,14 +26,6 @@
 namespace {
 
 using namespace t310;
-
-#define CHECK(cond)                                                               \
-  do {                                                                            \
-    if (!(cond)) {                                                                \
-      std::fprintf(stderr, "invariant failed at line %d: %s\n", __LINE__, #cond); \
-      std::abort();                                                               \
-    }                                                                             \
-  } while (0)
 
 constexpr std::string_view kSourcePath = "/fuzz/source.csv";
 constexpr std::string_view kCorrectedPath = "/fuzz/sourceFIXED.csv";
