@@ -263,6 +263,62 @@ INSTANTIATE_TEST_SUITE_P(RepDetector, RepDetectorCases,
                                   (std::get<1>(info.param) == Side::Left ? "_Left" : "_Right");
                          });
 
+struct LogCase {
+  std::string name;
+  std::vector<Move> moves;
+  std::vector<ClosedRep> closed;  // of the moving side
+};
+
+// Closing and peak slots traced by hand with band 0.039 (see DetectCases).
+const std::vector<LogCase>& LogCases() {
+  static const std::vector<LogCase> cases{
+      {"FullRep", {{0.0, 0}, {0.5, 900}, {0.3, 200}, {0.0, 0}}, {{2, 1}}},
+      {"ZeroRecordsClose", {{0.5, 900}, kZeroRecord, {0.6, 100}, kZeroRecord}, {{1, 0}, {3, 2}}},
+      // No sample above the zero record's power: no peak slot.
+      {"NoPositivePower",
+       {{0.0, 0}, {0.5, 0}, {0.3, -5}, {0.6, -1}, {0.2, -2}},
+       {{2, std::nullopt}, {4, std::nullopt}}},
+      // The closing sample 7 is its own rep's peak.
+      {"PeakIsResetAtEachClose",
+       {{0.0, 0}, {0.5, 900}, {0.3, 800}, {0.0, 300}, {0.5, 100}, {0.2, 50}, {0.6, 10}, {0.1, 20}},
+       {{2, 1}, {5, 3}, {7, 7}}},
+  };
+  return cases;
+}
+
+TEST(RepDetector, LogNamesTheClosingAndThePeakSlotAndChangesNothing) {
+  for (const LogCase& c : LogCases()) {
+    for (Side side : kSides) {
+      SCOPED_TRACE(c.name + (side == Side::Left ? " left" : " right"));
+      const int moving = static_cast<int>(side);
+      const std::vector<TSample> samples = MovingSamples(side, c.moves);
+      RepTable plain[2] = {SentinelTable(0), SentinelTable(1)};
+      RepTable logged[2] = {SentinelTable(0), SentinelTable(1)};
+      RepDetector detector;
+      const DetectionResult without = detector.Detect(samples, plain[0], plain[1]);
+      // A log left over from another detection is replaced.
+      DetectionLog log;
+      log[0].push_back({99, 98});
+      log[1].push_back({97, std::nullopt});
+      const DetectionResult with = detector.Detect(samples, logged[0], logged[1], &log);
+
+      ASSERT_EQ(log[moving].size(), c.closed.size());
+      for (std::size_t k = 0; k < c.closed.size(); ++k) {
+        EXPECT_EQ(log[moving][k].CloseSample, c.closed[k].CloseSample) << "rep " << k + 1;
+        EXPECT_EQ(log[moving][k].PeakSample, c.closed[k].PeakSample) << "rep " << k + 1;
+      }
+      EXPECT_TRUE(log[1 - moving].empty());
+      EXPECT_EQ(with.RowCount, without.RowCount);
+      for (int t = 0; t < 2; ++t) {
+        for (int e = 0; e < MaxReps; ++e) {
+          const auto i = static_cast<std::size_t>(e);
+          ExpectSummary(logged[t][i], plain[t][i], "entry " + std::to_string(e));
+        }
+      }
+    }
+  }
+}
+
 TEST(RepDetector, OpenRepAtTheEndStaysInTheState) {
   RepTable left = SentinelTable(0);
   RepTable right = SentinelTable(1);

@@ -8,7 +8,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <functional>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -475,6 +477,92 @@ TEST_F(RepairRunTest, SectionsAndLineRules) {
     EXPECT_EQ(progress.lines.back(), "Done");
     EXPECT_EQ(progress.lines.size(), 4u + c.repLines + c.dataLines + 1);
   }
+}
+
+}  // namespace
+}  // namespace t310
+
+namespace t310 {
+namespace {
+
+// What a run hands to front ends that show it, on the traced fixture.
+TEST_F(RepairRunTest, DetailsOfARunAndNothingElseChanges) {
+  const std::string source = dir / "run.csv";
+  WriteFile(source, kSource);
+  const RunResult plain = Run(source);
+  const std::vector<std::string> plainEvents = progress.events;
+  ASSERT_EQ(ReadFile(dir / "runFIXED.csv"), kExpectedCorrected);
+  std::filesystem::remove(dir / "runFIXED.csv");
+  progress.events.clear();
+
+  RepairEngine engine;
+  RepairDetails d;
+  const RunResult r = engine.ProcessFile(source, echo, progress, &d);
+
+  EXPECT_EQ(progress.events, plainEvents);
+  EXPECT_EQ(ReadFile(dir / "runFIXED.csv"), kExpectedCorrected);
+  EXPECT_EQ(r.RepsClosed, plain.RepsClosed);
+  EXPECT_EQ(r.RepRows, plain.RepRows);
+
+  EXPECT_EQ(d.SourcePath, source);
+  EXPECT_EQ(d.CorrectedPath, dir / "runFIXED.csv");
+  EXPECT_EQ(d.RowCount, 2);
+  for (int e = 0; e < MaxReps; ++e) {
+    EXPECT_EQ(d.SourceHasEntry[static_cast<std::size_t>(e)], e == 1 || e == 2) << e;
+  }
+  // Rep lines 1 and 2 as read (power, position, velocity, force, time, work).
+  const auto expectEntry = [](const TRepSummary& s, std::array<double, 6> v) {
+    EXPECT_DOUBLE_EQ(s.PeakPower, v[0]);
+    EXPECT_DOUBLE_EQ(s.PeakPowerPosition, v[1]);
+    EXPECT_DOUBLE_EQ(s.PeakPowerVelocity, v[2]);
+    EXPECT_DOUBLE_EQ(s.PeakPowerForce, v[3]);
+    EXPECT_DOUBLE_EQ(s.PeakPowerTime, v[4]);
+    EXPECT_DOUBLE_EQ(s.TotalWork, v[5]);
+  };
+  expectEntry(d.SourceLeft[1], {500.0, 0.5, 1.2, 800, 1608336000.25, 1500.5});
+  expectEntry(d.SourceRight[1], {120.5, 0.25, 0.8, 700, 1608336001.5, 1400.25});
+  expectEntry(d.SourceLeft[2], {610.0, 0.45, 1.1, 780, 1608336002.125, 1450.25});
+  expectEntry(d.SourceRight[2], {9999.9, 7.5, -3.25, 12, 1608336003.75, 1.05});
+  // As written: left 1 from s2, left 2 the zero record, right 1 from s2 and
+  // right 2 kept from rep line 2.
+  expectEntry(d.Left[1], {450.0, 0.2, 1.5, 300, 1608336000.0201, 1500.5});
+  expectEntry(d.Left[2], {0.0, 0.0, 0.0, 0.0, 0.0001, 1450.25});
+  expectEntry(d.Right[1], {360.0, 0.2, 1.2, 300, 1608336000.0201, 1400.25});
+  expectEntry(d.Right[2], {9999.9, 7.5, -3.25, 12, 1608336003.75, 1.05});
+
+  const auto& left = d.Closed[static_cast<std::size_t>(Side::Left)];
+  const auto& right = d.Closed[static_cast<std::size_t>(Side::Right)];
+  ASSERT_EQ(left.size(), 2u);
+  EXPECT_EQ(left[0].CloseSample, 3u);
+  EXPECT_EQ(left[0].PeakSample, std::optional<std::size_t>(2));
+  EXPECT_EQ(left[1].CloseSample, 5u);
+  EXPECT_EQ(left[1].PeakSample, std::nullopt);
+  ASSERT_EQ(right.size(), 1u);
+  EXPECT_EQ(right[0].CloseSample, 3u);
+  EXPECT_EQ(right[0].PeakSample, std::optional<std::size_t>(2));
+
+  EXPECT_EQ(d.IsSample, (std::vector<bool>{true, true, true, false, true, false, true}));
+  ASSERT_EQ(d.Samples.size(), 7u);
+  EXPECT_DOUBLE_EQ(d.Samples[0].DateTime, 1608336000.0);
+  EXPECT_DOUBLE_EQ(d.Samples[2].LeftPower, 450.0);
+  EXPECT_DOUBLE_EQ(d.Samples[3].DateTime, 0.0);
+  EXPECT_DOUBLE_EQ(d.Samples[6].LeftPower, 203.6);
+  EXPECT_DOUBLE_EQ(d.Samples[6].RightPosition, 0.3);
+}
+
+TEST_F(RepairRunTest, RunsThatAreNotDoneLeaveTheDetailsAlone) {
+  WriteFile(dir / "good.csv", kSource);
+  WriteFile(dir / "bad.csv", "Key Number\r\n2\r\n3\r\n4\r\n5\r\n100, 1\r\n");
+  WriteFile(dir / "oldFIXED.csv", kSource);
+  RepairEngine engine;
+  RepairDetails d;
+  ASSERT_EQ(engine.ProcessFile(dir / "good.csv", echo, progress, &d).Outcome, RunOutcome::Done);
+  EXPECT_EQ(engine.ProcessFile(dir / "bad.csv", echo, progress, &d).Outcome, RunOutcome::Failed);
+  EXPECT_EQ(engine.ProcessFile(dir / "oldFIXED.csv", echo, progress, &d).Outcome,
+            RunOutcome::Refused);
+  EXPECT_EQ(d.SourcePath, dir / "good.csv");
+  EXPECT_EQ(d.Samples.size(), 7u);
+  EXPECT_EQ(d.RowCount, 2);
 }
 
 }  // namespace

@@ -18,8 +18,12 @@ constexpr SideFields kRightFields{&TSample::RightForce, &TSample::RightPosition,
 
 // One sample on one side. Returns false when the sample would close a rep
 // that no longer fits the table.
-bool Step(DetectorSideState& st, const TSample& s, const SideFields& f, RepTable& table) {
-  if (s.*f.Power > st.FPeak.*f.Power) st.FPeak = s;
+bool Step(DetectorSideState& st, const TSample& s, std::size_t index, const SideFields& f,
+          RepTable& table, std::vector<ClosedRep>* closed) {
+  if (s.*f.Power > st.FPeak.*f.Power) {
+    st.FPeak = s;
+    st.FPeakIndex = static_cast<std::ptrdiff_t>(index);
+  }
 
   const double p = s.*f.Position;
   const double a = st.FTrack.*f.Position;
@@ -34,7 +38,13 @@ bool Step(DetectorSideState& st, const TSample& s, const SideFields& f, RepTable
         e.PeakPowerPosition = st.FPeak.*f.Position;
         e.PeakPowerVelocity = st.FPeak.*f.Velocity;
         e.PeakPower = st.FPeak.*f.Power;
+        if (closed != nullptr) {
+          ClosedRep rep{index, std::nullopt};
+          if (st.FPeakIndex >= 0) rep.PeakSample = static_cast<std::size_t>(st.FPeakIndex);
+          closed->push_back(rep);
+        }
         st.FPeak = ZeroSample;
+        st.FPeakIndex = -1;
         st.FInRep = false;
       }
       st.FRising = false;
@@ -59,17 +69,25 @@ bool Step(DetectorSideState& st, const TSample& s, const SideFields& f, RepTable
 }  // namespace
 
 DetectionResult RepDetector::Detect(std::span<const TSample> samples, RepTable& left,
-                                    RepTable& right) {
+                                    RepTable& right, DetectionLog* log) {
   state_ = {};
+  std::vector<ClosedRep>* leftLog = nullptr;
+  std::vector<ClosedRep>* rightLog = nullptr;
+  if (log != nullptr) {
+    for (auto& side : *log) side.clear();
+    leftLog = &(*log)[static_cast<int>(Side::Left)];
+    rightLog = &(*log)[static_cast<int>(Side::Right)];
+  }
   DetectorSideState& l = state_[static_cast<int>(Side::Left)];
   DetectorSideState& r = state_[static_cast<int>(Side::Right)];
   DetectionResult result;
-  for (const TSample& s : samples) {
-    if (!Step(l, s, kLeftFields, left)) {
+  for (std::size_t i = 0; i < samples.size(); ++i) {
+    const TSample& s = samples[i];
+    if (!Step(l, s, i, kLeftFields, left, leftLog)) {
       result.Overflow = Side::Left;
       break;
     }
-    if (!Step(r, s, kRightFields, right)) {
+    if (!Step(r, s, i, kRightFields, right, rightLog)) {
       result.Overflow = Side::Right;
       break;
     }

@@ -12,9 +12,11 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <vector>
 
 #include "datadefs.h"
 
@@ -27,9 +29,10 @@ inline constexpr double PeakTimeOffset = 0.0001;
 using RepTable = std::array<TRepSummary, MaxReps>;
 
 struct DetectorSideState {
-  TSample FPeak = ZeroSample;   // highest power since the last close
-  TSample FTrack = ZeroSample;  // the anchor of the band
-  std::int32_t FRepCount = 0;   // reps closed so far
+  TSample FPeak = ZeroSample;      // highest power since the last close
+  TSample FTrack = ZeroSample;     // the anchor of the band
+  std::ptrdiff_t FPeakIndex = -1;  // FPeak's slot; -1 while FPeak is the zero record
+  std::int32_t FRepCount = 0;      // reps closed so far
   bool FFalling = false;
   bool FRising = false;
   bool FInRep = false;  // a rise has been seen and the rep is not yet closed
@@ -43,12 +46,25 @@ struct DetectionResult {
   std::optional<Side> Overflow;
 };
 
+// Where one rep closed, for front ends that show the detection.
+struct ClosedRep {
+  std::size_t CloseSample = 0;  // the slot whose position fell out of the band
+  // The slot whose values were written; none when no sample since the last
+  // close had power above zero (the entry then holds the zero record's values).
+  std::optional<std::size_t> PeakSample;
+};
+
+// Every closed rep of each side (by Side), in order: element k is entry k + 1.
+using DetectionLog = std::array<std::vector<ClosedRep>, 2>;
+
 class RepDetector {
  public:
   // Resets both sides, walks samples in order and overwrites the peak-power
   // fields of entries 1, 2, ... of each table. TotalWork and ReactionTime, and
-  // every entry beyond a side's own count, keep their values.
-  DetectionResult Detect(std::span<const TSample> samples, RepTable& left, RepTable& right);
+  // every entry beyond a side's own count, keep their values. When log is
+  // given, it receives where each rep closed; nothing else depends on it.
+  DetectionResult Detect(std::span<const TSample> samples, RepTable& left, RepTable& right,
+                         DetectionLog* log = nullptr);
 
   const DetectorSideState& State(Side side) const { return state_[static_cast<int>(side)]; }
 

@@ -108,12 +108,16 @@ RepairEngine::RepairEngine(Env* env)
 }
 
 RunResult RepairEngine::ProcessFile(const std::string& path, const EchoSettings& echo,
-                                    Progress& progress) {
+                                    Progress& progress, RepairDetails* details) {
   RunResult result;
   auto fail = [&result](RunOutcome outcome) {
     result.Outcome = outcome;
     return result;
   };
+
+  // Filled as the run goes and handed over only once it is Done.
+  std::unique_ptr<RepairDetails> seen;
+  if (details != nullptr) seen = std::make_unique<RepairDetails>();
 
   auto left = std::make_unique<RepTable>();
   auto right = std::make_unique<RepTable>();
@@ -201,6 +205,7 @@ RunResult RepairEngine::ProcessFile(const std::string& path, const EchoSettings&
     (*left)[static_cast<std::size_t>(rep.Number)] = rep.Left;
     (*right)[static_cast<std::size_t>(rep.Number)] = rep.Right;
     if (rep.Number == 0) break;
+    if (seen) seen->SourceHasEntry[static_cast<std::size_t>(rep.Number)] = true;
     ++result.RepLines;
     progress.SetLabel(ProgressLabel::RepLinesLabel,
                       CountCaption(caption, "Rep Lines Read = ", result.RepLines));
@@ -220,10 +225,12 @@ RunResult RepairEngine::ProcessFile(const std::string& path, const EchoSettings&
       return fail(RunOutcome::Failed);
     }
     progress.AppendLine(line);
-    if (IsSampleLine(line)) {
+    const bool isSample = IsSampleLine(line);
+    if (isSample) {
       samples_[static_cast<std::size_t>(n)] = ParseSampleLine(line);
       samplesInUse_ = static_cast<std::size_t>(n) + 1;
     }
+    if (seen) seen->IsSample.push_back(isSample);
     ++n;
     result.DataLines = n;
     progress.SetLabel(ProgressLabel::DataLinesLabel,
@@ -233,7 +240,12 @@ RunResult RepairEngine::ProcessFile(const std::string& path, const EchoSettings&
   source.reset();
 
   const std::span<const TSample> samples(samples_.get(), static_cast<std::size_t>(n));
-  DetectionResult detection = detector_.Detect(samples, *left, *right);
+  if (seen) {
+    seen->SourceLeft = *left;
+    seen->SourceRight = *right;
+  }
+  DetectionResult detection =
+      detector_.Detect(samples, *left, *right, seen ? &seen->Closed : nullptr);
   result.RepsClosed = {detector_.State(Side::Left).FRepCount,
                        detector_.State(Side::Right).FRepCount};
   if (detection.Overflow) {
@@ -254,6 +266,15 @@ RunResult RepairEngine::ProcessFile(const std::string& path, const EchoSettings&
     return fail(RunOutcome::Failed);
   }
 
+  if (seen) {
+    seen->SourcePath = path;
+    seen->CorrectedPath = correctedPath;
+    seen->Left = *left;
+    seen->Right = *right;
+    seen->RowCount = detection.RowCount;
+    seen->Samples.assign(samples.begin(), samples.end());
+    *details = std::move(*seen);
+  }
   progress.AppendLine("Done");
   result.Outcome = RunOutcome::Done;
   return result;

@@ -19,6 +19,7 @@
 #include <array>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "datadefs.h"
 #include "env.h"
@@ -53,14 +54,37 @@ struct RunResult {
   int RepRows = 0;
 };
 
+// What a successful run read and recomputed, for front ends that show it.
+struct RepairDetails {
+  std::string SourcePath;
+  std::string CorrectedPath;
+  // The rep tables as the source's rep lines left them, before the detection.
+  RepTable SourceLeft{};
+  RepTable SourceRight{};
+  std::array<bool, MaxReps> SourceHasEntry{};  // a rep line set the entry
+  // The rep tables as written to the corrected file (entries 1..RowCount).
+  RepTable Left{};
+  RepTable Right{};
+  int RowCount = 0;
+  DetectionLog Closed;  // by Side; its indices are those of Samples
+  // One slot per data line. A line that is no sample line holds the zero
+  // record (it took part in the detection as such) and is marked false.
+  std::vector<TSample> Samples;
+  std::vector<bool> IsSample;
+};
+
 class RepairEngine {
  public:
   // env must outlive the engine; nullptr means Env::Default().
   explicit RepairEngine(Env* env = nullptr);
 
   // Runs one repair of the file at path. Every outcome is told to progress;
-  // the result is a summary for front ends that need one.
-  RunResult ProcessFile(const std::string& path, const EchoSettings& echo, Progress& progress);
+  // the result is a summary for front ends that need one. When details is
+  // given and the run is Done, it is replaced by what the run read and
+  // recomputed; otherwise it is left as it was. Asking for details changes
+  // nothing else.
+  RunResult ProcessFile(const std::string& path, const EchoSettings& echo, Progress& progress,
+                        RepairDetails* details = nullptr);
 
   // The sample table of the last run (slots past its data lines hold zeros).
   std::span<const TSample> Samples() const { return {samples_.get(), MaxSamples}; }
