@@ -130,6 +130,18 @@ struct ExitCase {
 const char* const kSummary =
     "{dir}/run.csv -> {dir}/runFIXED.csv: 2 rep lines, 5 data lines, reps closed: left 1, "
     "right 1\n";
+// t310fix --report on kSource: rep 1 closes on both sides (left with the 450
+// sample, right with the 420 one); rep line 2 has no row in the corrected
+// file. Columns are right-aligned to their headers, " *" marks a recomputed
+// value that differs, and a blank line ends each file's report.
+const char* const kReport =
+    "{dir}/run.csv -> {dir}/runFIXED.csv\n"
+    "Reps closed: left 1, right 1; rep rows written: 1\n"
+    "Rep  Left source  Left recomputed    Right source  Right recomputed\n"
+    "  1        512.3            450.0 *       10000.0             420.0 *\n"
+    "  2         87.6                - *         -15.0                 - *\n"
+    "* the recomputed peak power differs from the source\n"
+    "\n";
 // The complaint line followed by the one-line usage.
 const char* const kUsageError = "t310fix: [^\n]+\nUsage: t310fix [^\n]+\n";
 
@@ -166,6 +178,13 @@ std::vector<ExitCase> ExitCases() {
        false},
       {"OptionsEnd", {"--", "{dir}/run.csv"}, 0, Eq(kSummary), Eq(""), true},
       {"EchoAfterFile", {"{dir}/run.csv", "--echo"}, 0, Eq(kEcho), Eq(""), true},
+      {"Report", {"--report", "{dir}/run.csv"}, 0, Eq(kReport), Eq(""), true},
+      {"ReportSkipsARefusedFile",
+       {"--report", "{dir}/oldFIXED.csv", "{dir}/run.csv"},
+       1,
+       Eq(kReport),
+       Eq("t310fix: Can not process an already processed file, {dir}/oldFIXED.csv\n"),
+       true},
       // One engine runs file after file; each echo ends with its own "Done".
       {"EchoTwoFiles",
        {"--echo", "{dir}/run.csv", "{dir}/run.csv"},

@@ -5,12 +5,13 @@
 #include <vector>
 
 #include "progress.h"
+#include "repair_report.h"
 
 namespace t310 {
 
 namespace {
 
-constexpr std::string_view kUsage = "Usage: t310fix [--echo] [--] FILE...";
+constexpr std::string_view kUsage = "Usage: t310fix [--echo] [--report] [--] FILE...";
 
 constexpr std::string_view kHelp =
     "Repairs T310 data files: recomputes each side's peak-power summary of every\n"
@@ -19,6 +20,9 @@ constexpr std::string_view kHelp =
     "\n"
     "  --echo     print the lines read, as the window shows them, instead of one\n"
     "             summary line per repaired file\n"
+    "  --report   print, for each repaired file, a table of every rep's peak\n"
+    "             power on both sides as the source had it and as recomputed\n"
+    "             (instead of the summary line)\n"
     "  --help     print this help and exit\n"
     "  --version  print the version and exit\n"
     "  --         treat every later argument as a FILE\n"
@@ -64,6 +68,7 @@ int UsageError(std::ostream& err, std::string_view what) {
 int RunT310Fix(std::span<const std::string> args, std::ostream& out, std::ostream& err,
                const EchoSettings& echo, Env* env) {
   bool echoLines = false;
+  bool report = false;
   std::vector<std::string> files;
   bool optionsEnded = false;
   for (const std::string& arg : args) {
@@ -74,6 +79,8 @@ int RunT310Fix(std::span<const std::string> args, std::ostream& out, std::ostrea
       optionsEnded = true;
     } else if (arg == "--echo") {
       echoLines = true;
+    } else if (arg == "--report") {
+      report = true;
     } else if (arg == "--help") {
       out << kUsage << '\n' << kHelp;
       out.flush();
@@ -91,13 +98,16 @@ int RunT310Fix(std::span<const std::string> args, std::ostream& out, std::ostrea
   RepairEngine engine(env);
   StreamProgress progress(out, err, echoLines);
   int status = 0;
+  RepairDetails details;
   for (const std::string& file : files) {
-    const RunResult result = engine.ProcessFile(file, echo, progress);
+    const RunResult result = engine.ProcessFile(file, echo, progress, report ? &details : nullptr);
     if (result.Outcome != RunOutcome::Done) {
       status = 1;
       continue;
     }
-    if (!echoLines) {
+    if (report) {
+      out << ReportText(details) << '\n';
+    } else if (!echoLines) {
       out << file << " -> " << result.CorrectedPath << ": " << result.RepLines << " rep lines, "
           << result.DataLines << " data lines, reps closed: left "
           << result.RepsClosed[static_cast<std::size_t>(Side::Left)] << ", right "
