@@ -1,0 +1,709 @@
+#include "time_plot.h"
+
+#include <QEvent>
+#include <QFontMetrics>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QRubberBand>
+#include <QWheelEvent>
+#include <algorithm>
+#include <cfloat>
+#include <climits>
+#include <cmath>
+#include <tuple>
+
+namespace t310 {
+
+const QColor TimePlot::kRepCloseColor(128, 128, 128);
+const QColor TimePlot::kPeakFillColor(255, 190, 0);
+const QColor TimePlot::kPeakOutlineColor(40, 40, 40);
+
+namespace {
+
+// Points drawn per drawPolyline call; the buffer never grows beyond it.
+constexpr std::size_t kBatch = 4096;
+// Mapped x positions are kept within this many pixels of the plot area: far
+// enough that the slope of a line entering the view is not visibly changed,
+// near enough for exact double arithmetic.
+constexpr double kFarPixels = 1e15;
+
+constexpr int kPad = 6;
+constexpr int kTick = 4;
+constexpr int kGap = 4;
+constexpr double kMarkRadius = 3.5;
+
+const QColor kAreaColor(255, 255, 255);
+const QColor kGridColor(232, 232, 232);
+const QColor kFrameColor(96, 96, 96);
+const QColor kTextColor(32, 32, 32);
+
+// Differences of values near DBL_MAX overflow; half of each never does.
+double HalfSpan(double lo, double hi) {
+  return 0.5 * hi - 0.5 * lo;
+}
+double ClampFinite(double v) {
+  return std::clamp(v, -DBL_MAX, DBL_MAX);
+}
+
+int AxisOf(const TimePlot::Curve& curve) {
+  return curve.Axis == 1 ? 1 : 0;
+}
+
+// A range of one value, or of values less than a millionth of a unit apart
+// (or closer than their own rounding for huge values), is widened to half a
+// unit either side of its centre (more for huge values) so that it can be
+// drawn and zoomed into.
+bool Degenerate(double lo, double hi) {
+  const double centre = 0.5 * lo + 0.5 * hi;
+  return HalfSpan(lo, hi) < std::max(0.5, std::abs(centre) * 1e-9) * 1e-6;
+}
+std::pair<double, double> Widened(double lo, double hi) {
+  const double centre = 0.5 * lo + 0.5 * hi;
+  const double half = std::max(0.5, std::abs(centre) * 1e-9);
+  return {ClampFinite(centre - half), ClampFinite(centre + half)};
+}
+
+// Maps a value linearly so that lo goes to 0 and hi to size.
+struct LinearMap {
+  LinearMap(double lo, double hi, double size) : halfLo(0.5 * lo), scale(size / HalfSpan(lo, hi)) {}
+  double operator()(double v) const { return (0.5 * v - halfLo) * scale; }
+  double halfLo;
+  double scale;
+};
+
+// Tick positions at a step of 1, 2 or 5 times a power of ten, about maxCount
+// of them over lo..hi. Leaves ticks empty when the range is too narrow for
+// its magnitude to hold distinct ticks.
+double NiceTicks(double lo, double hi, int maxCount, std::vector<double>& ticks) {
+  ticks.clear();
+  const double raw = HalfSpan(lo, hi) / std::max(1, maxCount) * 2;
+  if (!(raw > 0) || !std::isfinite(raw)) return 1;
+  const double magnitude = std::pow(10.0, std::floor(std::log10(raw)));
+  if (!(magnitude > 0) || !std::isfinite(magnitude)) return 1;
+  const double norm = raw / magnitude;
+  const double step = (norm <= 1 ? 1 : norm <= 2 ? 2 : norm <= 5 ? 5 : 10) * magnitude;
+  const double first = std::ceil(lo / step);
+  const double last = std::floor(hi / step);
+  if (!std::isfinite(step) || !std::isfinite(first) || !std::isfinite(last)) return 1;
+  if (last - first > 200 || last < first) return step;
+  for (double k = first; k <= last; ++k) {
+    const double v = k * step;
+    if (!ticks.empty() && v <= ticks.back()) break;
+    ticks.push_back(v);
+  }
+  return step;
+}
+
+QString TickText(double v, double step) {
+  if (std::abs(v) < step * 1e-6) v = 0;  // no "-0" from rounding
+  if (std::max(std::abs(v), step) >= 1e15 || step < 1e-9) return QString::number(v, 'g', 6);
+  const int decimals = std::clamp(static_cast<int>(std::ceil(-std::log10(step) - 1e-9)), 0, 9);
+  return QString::number(v, 'f', decimals);
+}
+
+// The y of a line through a and b at x, for a line that leaves or enters the
+// view between them.
+double YAt(double ax, double ay, double bx, double by, double x) {
+  double t = (x - ax) / (bx - ax);
+  if (!std::isfinite(t)) t = 0.5;
+  return ay + std::clamp(t, 0.0, 1.0) * (by - ay);
+}
+
+}  // namespace
+
+TimePlot::TimePlot(QWidget* parent) : QWidget(parent) {
+  setFocusPolicy(Qt::StrongFocus);
+  setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+  polyline_.reserve(kBatch);
+  ticksX_.reserve(64);
+}
+
+TimePlot::~TimePlot() = default;
+
+void TimePlot::SetTitle(const QString& title) {
+  title_ = title;
+  Invalidate();
+}
+
+void TimePlot::SetCurves(std::vector<Curve> curves) {
+  curves_ = std::move(curves);
+  ComputeFullRanges();
+  Invalidate();
+  ApplyView(fullMin_, fullMax_);
+}
+
+void TimePlot::SetMarks(std::vector<Mark> marks) {
+  marks_ = std::move(marks);
+  update();
+}
+
+void TimePlot::ComputeFullRanges() {
+  double xLo = INFINITY, xHi = -INFINITY;
+  double yLo[2] = {INFINITY, INFINITY}, yHi[2] = {-INFINITY, -INFINITY};
+  for (const Curve& curve : curves_) {
+    const int axis = AxisOf(curve);
+    const std::size_t n = std::min(curve.X.size(), curve.Y.size());
+    for (std::size_t i = 0; i < n; ++i) {
+      const double x = curve.X[i];
+      const double y = curve.Y[i];
+      if (std::isfinite(x)) {
+        xLo = std::min(xLo, x);
+        xHi = std::max(xHi, x);
+      }
+      if (std::isfinite(y)) {
+        yLo[axis] = std::min(yLo[axis], y);
+        yHi[axis] = std::max(yHi[axis], y);
+      }
+    }
+  }
+  if (!(xLo <= xHi)) {
+    fullMin_ = 0;
+    fullMax_ = 1;
+  } else if (Degenerate(xLo, xHi)) {
+    std::tie(fullMin_, fullMax_) = Widened(xLo, xHi);
+  } else {
+    fullMin_ = xLo;
+    fullMax_ = xHi;
+  }
+  for (int axis = 0; axis < 2; ++axis) {
+    const double lo = yLo[axis], hi = yHi[axis];
+    if (!(lo <= hi)) {
+      rangeY_[axis] = {0, 1};
+    } else if (Degenerate(lo, hi)) {
+      rangeY_[axis] = Widened(lo, hi);
+    } else {
+      // A little room above the highest and below the lowest point.
+      const double margin = 0.05 * hi - 0.05 * lo;
+      rangeY_[axis] = {ClampFinite(lo - margin), ClampFinite(hi + margin)};
+    }
+  }
+}
+
+double TimePlot::MinimumSpanX() const {
+  const double fullHalf = HalfSpan(fullMin_, fullMax_);
+  return 2 * std::min(fullHalf, std::max(0.5e-3, fullHalf * 1e-6));
+}
+
+void TimePlot::SetViewX(double minX, double maxX) {
+  if (!std::isfinite(minX) || !std::isfinite(maxX)) return;
+  if (minX > maxX) std::swap(minX, maxX);
+  ShowRange(std::clamp(minX, fullMin_, fullMax_), std::clamp(maxX, fullMin_, fullMax_));
+}
+
+void TimePlot::ZoomX(double factor, double anchorX) {
+  if (!(factor > 0) || !std::isfinite(factor) || !std::isfinite(anchorX)) return;
+  const double half = HalfSpan(viewMin_, viewMax_);
+  const double minHalf = 0.5 * MinimumSpanX();
+  if (half * factor < minHalf) factor = minHalf / half;
+  ShowRange(anchorX - (anchorX - viewMin_) * factor, anchorX + (viewMax_ - anchorX) * factor);
+}
+
+void TimePlot::PanX(double fractionOfView) {
+  if (!std::isfinite(fractionOfView)) return;
+  const double shift = fractionOfView * HalfSpan(viewMin_, viewMax_) * 2;
+  ShowRange(viewMin_ + shift, viewMax_ + shift);
+}
+
+void TimePlot::ResetView() {
+  ApplyView(fullMin_, fullMax_);
+}
+
+void TimePlot::ShowRange(double lo, double hi) {
+  if (std::isnan(lo) || std::isnan(hi)) return;
+  if (lo > hi) std::swap(lo, hi);
+  double half = HalfSpan(lo, hi);
+  if (!(half < HalfSpan(fullMin_, fullMax_))) {
+    ApplyView(fullMin_, fullMax_);
+    return;
+  }
+  // The tolerance lets a range that was widened to the minimum come back
+  // unchanged, so that linked plots settle instead of trading rounding errors.
+  const double minHalf = 0.5 * MinimumSpanX();
+  if (half < minHalf * (1 - 1e-9)) {
+    const double centre = 0.5 * lo + 0.5 * hi;
+    half = minHalf;
+    lo = centre - half;
+    hi = centre + half;
+  }
+  if (lo < fullMin_) {
+    lo = fullMin_;
+    hi = (fullMin_ + half) + half;
+  } else if (hi > fullMax_) {
+    hi = fullMax_;
+    lo = (fullMax_ - half) - half;
+  }
+  ApplyView(std::max(lo, fullMin_), std::min(hi, fullMax_));
+}
+
+void TimePlot::ApplyView(double minX, double maxX) {
+  if (minX == viewMin_ && maxX == viewMax_) return;
+  viewMin_ = minX;
+  viewMax_ = maxX;
+  update();
+  emit ViewChanged(viewMin_, viewMax_);
+}
+
+QRect TimePlot::PlotArea() const {
+  EnsureLayout();
+  return layout_.area;
+}
+
+std::pair<double, double> TimePlot::RangeY(int axis) const {
+  return rangeY_[axis == 1 ? 1 : 0];
+}
+
+double TimePlot::MapX(double x) const {
+  const QRect area = PlotArea();
+  return area.left() + LinearMap(viewMin_, viewMax_, std::max(1, area.width()))(x);
+}
+
+double TimePlot::MapY(int axis, double y) const {
+  const QRect area = PlotArea();
+  const auto [lo, hi] = RangeY(axis);
+  return area.bottom() - LinearMap(lo, hi, std::max(0, area.height() - 1))(y);
+}
+
+double TimePlot::UnmapX(double px) const {
+  const QRect area = PlotArea();
+  const double fraction = (px - area.left()) / std::max(1, area.width());
+  const double offset = fraction * HalfSpan(viewMin_, viewMax_);
+  return viewMin_ + offset + offset;
+}
+
+void TimePlot::Invalidate() {
+  layoutValid_ = false;
+  update();
+}
+
+void TimePlot::EnsureLayout() const {
+  // A hidden widget learns of its new size only when it is shown.
+  if (layoutValid_ && layout_.size == size()) return;
+  layoutValid_ = true;
+  Layout& l = layout_;
+  l.size = size();
+  const QFontMetrics fm(font());
+  const int line = fm.height();
+  bool hasCurves[2] = {false, false};
+  for (const Curve& curve : curves_) hasCurves[AxisOf(curve)] = true;
+  // The left scale shows even without curves, so that an empty plot still
+  // looks like one.
+  l.used[0] = hasCurves[0] || !hasCurves[1];
+  l.used[1] = hasCurves[1];
+
+  const int top = kPad + (title_.isEmpty() ? 0 : line + kGap);
+  const int bottom = kTick + kGap + line + kGap + line + kPad;
+  const int areaHeight = height() - top - bottom;
+  for (int axis = 0; axis < 2; ++axis) {
+    l.ticksY[axis].clear();
+    l.labelWidthY[axis] = 0;
+    if (!l.used[axis]) continue;
+    const auto [lo, hi] = rangeY_[axis];
+    l.stepY[axis] = NiceTicks(lo, hi, std::max(2, areaHeight / (2 * line + 8)), l.ticksY[axis]);
+    for (double v : l.ticksY[axis]) {
+      l.labelWidthY[axis] =
+          std::max(l.labelWidthY[axis], fm.horizontalAdvance(TickText(v, l.stepY[axis])));
+    }
+  }
+  // Room for half an x label past the last tick when no scale is there.
+  const int loneEdge = kPad + fm.horizontalAdvance(QStringLiteral("0000")) / 2;
+  const int left = l.used[0] ? kPad + line + kGap + l.labelWidthY[0] + kGap + kTick : loneEdge;
+  const int right = l.used[1] ? kPad + line + kGap + l.labelWidthY[1] + kGap + kTick : loneEdge;
+  l.area = QRect(left, top, std::max(0, width() - left - right), std::max(0, areaHeight));
+}
+
+void TimePlot::paintEvent(QPaintEvent*) {
+  EnsureLayout();
+  QPainter painter(this);
+  painter.fillRect(rect(), palette().window());
+  const QRect area = layout_.area;
+  if (area.isEmpty()) return;
+  painter.fillRect(area, kAreaColor);
+  DrawAxes(painter, area);
+
+  painter.save();
+  painter.setClipRect(area);
+  painter.setRenderHint(QPainter::Antialiasing, false);
+  for (const Curve& curve : curves_) {
+    QPen pen(curve.Color.isValid() ? curve.Color : QColor(Qt::black));
+    pen.setWidth(0);  // cosmetic: the raster engine's fastest line
+    painter.setPen(pen);
+    DrawCurve(painter, area, curve);
+  }
+  DrawMarks(painter, area);
+  painter.restore();
+
+  painter.setPen(kFrameColor);
+  painter.setBrush(Qt::NoBrush);
+  painter.drawRect(area.adjusted(-1, -1, 0, 0));
+}
+
+void TimePlot::DrawAxes(QPainter& painter, const QRect& area) {
+  const QFontMetrics fm(font());
+  const int line = fm.height();
+  const LinearMap mapX(viewMin_, viewMax_, area.width());
+
+  // Time ticks: as many as the labels leave room for.
+  double stepX = 1;
+  int count = std::max(2, area.width() / 90);
+  for (int attempt = 0; attempt < 6; ++attempt) {
+    stepX = NiceTicks(viewMin_, viewMax_, count, ticksX_);
+    int widest = 0;
+    for (double v : ticksX_) widest = std::max(widest, fm.horizontalAdvance(TickText(v, stepX)));
+    const double stepPixels = std::abs(mapX(viewMin_ + stepX));
+    if (ticksX_.size() < 2 || stepPixels >= widest + 16) break;
+    count = std::max(1, count * 2 / 3);
+  }
+
+  const int primary = layout_.used[0] ? 0 : 1;
+  painter.setPen(kGridColor);
+  for (double v : ticksX_) {
+    const int x = area.left() + static_cast<int>(std::floor(mapX(v)));
+    if (x >= area.left() && x <= area.right()) painter.drawLine(x, area.top(), x, area.bottom());
+  }
+  for (double v : layout_.ticksY[primary]) {
+    const int y = static_cast<int>(std::lround(MapY(primary, v)));
+    painter.drawLine(area.left(), y, area.right(), y);
+  }
+
+  painter.setPen(kTextColor);
+  const int labelTop = area.bottom() + 1 + kTick + kGap;
+  for (double v : ticksX_) {
+    // The view's right end maps onto the frame, one past the last column.
+    const int x = area.left() + static_cast<int>(std::floor(mapX(v)));
+    if (x < area.left() || x > area.right() + 1) continue;
+    painter.drawLine(x, area.bottom() + 1, x, area.bottom() + kTick);
+    const QString text = TickText(v, stepX);
+    const int w = fm.horizontalAdvance(text);
+    if (x - w / 2 < 0 || x + w - w / 2 > width()) continue;
+    painter.drawText(x - w / 2, labelTop + fm.ascent(), text);
+  }
+  const QString timeTitle = QStringLiteral("Time (s)");
+  painter.drawText(area.center().x() - fm.horizontalAdvance(timeTitle) / 2,
+                   labelTop + line + kGap + fm.ascent(), timeTitle);
+
+  for (int axis = 0; axis < 2; ++axis) {
+    if (!layout_.used[axis]) continue;
+    painter.setPen(kTextColor);
+    for (double v : layout_.ticksY[axis]) {
+      const int y = static_cast<int>(std::lround(MapY(axis, v)));
+      const QString text = TickText(v, layout_.stepY[axis]);
+      const int baseline = y + fm.ascent() / 2 - fm.descent() / 2;
+      if (axis == 0) {
+        painter.drawLine(area.left() - kTick - 1, y, area.left() - 1, y);
+        painter.drawText(area.left() - 1 - kTick - kGap - fm.horizontalAdvance(text), baseline,
+                         text);
+      } else {
+        painter.drawLine(area.right() + 1, y, area.right() + kTick, y);
+        painter.drawText(area.right() + 1 + kTick + kGap, baseline, text);
+      }
+    }
+    // The scale's title: the names of its curves, each in its colour, along
+    // the outer edge (read bottom-up on the left, top-down on the right).
+    int total = 0;
+    const QString separator = QStringLiteral(", ");
+    bool first = true;
+    for (const Curve& curve : curves_) {
+      if (AxisOf(curve) != axis || curve.Name.isEmpty()) continue;
+      total += (first ? 0 : fm.horizontalAdvance(separator)) + fm.horizontalAdvance(curve.Name);
+      first = false;
+    }
+    if (total == 0) continue;
+    painter.save();
+    const int centreX = axis == 0 ? kPad + line / 2 : width() - kPad - line / 2;
+    painter.translate(centreX, area.center().y());
+    painter.rotate(axis == 0 ? -90 : 90);
+    int x = -total / 2;
+    const int baseline = fm.ascent() / 2 - fm.descent() / 2;
+    first = true;
+    for (const Curve& curve : curves_) {
+      if (AxisOf(curve) != axis || curve.Name.isEmpty()) continue;
+      if (!first) {
+        painter.setPen(kTextColor);
+        painter.drawText(x, baseline, separator);
+        x += fm.horizontalAdvance(separator);
+      }
+      painter.setPen(curve.Color.isValid() ? curve.Color : kTextColor);
+      painter.drawText(x, baseline, curve.Name);
+      x += fm.horizontalAdvance(curve.Name);
+      first = false;
+    }
+    painter.restore();
+  }
+
+  if (!title_.isEmpty()) {
+    QFont bold = font();
+    bold.setBold(true);
+    painter.setFont(bold);
+    painter.setPen(kTextColor);
+    const QFontMetrics bfm(bold);
+    painter.drawText(std::max(0, width() / 2 - bfm.horizontalAdvance(title_) / 2),
+                     kPad + bfm.ascent(), title_);
+    painter.setFont(font());
+  }
+}
+
+void TimePlot::AddPoint(QPainter& painter, int x, int y) {
+  const QPoint p(x, y);
+  if (!polyline_.empty() && polyline_.back() == p) return;
+  polyline_.push_back(p);
+  if (polyline_.size() >= kBatch) FlushPolyline(painter, true);
+}
+
+void TimePlot::FlushPolyline(QPainter& painter, bool keepLast) {
+  if (polyline_.size() == 1 && !keepLast) {
+    painter.drawPoint(polyline_.front());  // a lone point between gaps
+  } else if (polyline_.size() > 1) {
+    painter.drawPolyline(polyline_.data(), static_cast<int>(polyline_.size()));
+  }
+  if (keepLast && !polyline_.empty()) {
+    const QPoint last = polyline_.back();
+    polyline_.clear();
+    polyline_.push_back(last);
+  } else {
+    polyline_.clear();
+  }
+}
+
+// One walk over the curve's points in their order. Consecutive points in the
+// same pixel column make one column: its first, lowest, highest and last
+// point are drawn as a vertical stroke, joined to the next column's first
+// point. Points left or right of the view fall into a column just outside the
+// area, and where the line crosses the view's edge the crossing point itself
+// is drawn, so lines into and out of the view keep their slope. A non-finite
+// X or Y ends the line; the next finite point starts a new one.
+void TimePlot::DrawCurve(QPainter& painter, const QRect& area, const Curve& curve) {
+  const int w = area.width();
+  const int axis = AxisOf(curve);
+  const LinearMap mapX(viewMin_, viewMax_, w);
+  const LinearMap mapY(rangeY_[axis].first, rangeY_[axis].second, area.height() - 1);
+  const int left = area.left();
+  const double bottom = area.bottom();
+  const double rowLo = area.top() - 2.0, rowHi = area.bottom() + 2.0;
+  auto row = [&](double py) { return static_cast<int>(std::lround(std::clamp(py, rowLo, rowHi))); };
+
+  polyline_.clear();
+  bool open = false;  // a line is in progress
+  int col = 0;        // its current column: -1 left of the view, w right of it
+  double firstY = 0, lowY = 0, highY = 0, lastY = 0;
+  double lastX = 0;  // exact mapped x of the column's last point
+  auto endColumn = [&] {
+    if (col < 0 || col >= w) return;
+    const int x = left + col;
+    AddPoint(painter, x, row(firstY));
+    AddPoint(painter, x, row(lowY));
+    AddPoint(painter, x, row(highY));
+    AddPoint(painter, x, row(lastY));
+  };
+
+  const std::size_t n = std::min(curve.X.size(), curve.Y.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    const double x = curve.X[i];
+    const double y = curve.Y[i];
+    if (!std::isfinite(x) || !std::isfinite(y)) {
+      if (open) {
+        endColumn();
+        FlushPolyline(painter, false);
+        open = false;
+      }
+      continue;
+    }
+    const double fx = std::clamp(mapX(x), -kFarPixels, kFarPixels);
+    const double py = bottom - mapY(y);
+    const int c = fx < 0 ? -1 : fx > w ? w : std::min(static_cast<int>(fx), w - 1);
+    if (open && c == col) {
+      lowY = std::min(lowY, py);
+      highY = std::max(highY, py);
+      lastY = py;
+      lastX = fx;
+      continue;
+    }
+    if (open) {
+      endColumn();
+      const bool wasInside = col >= 0 && col < w;
+      const bool isInside = c >= 0 && c < w;
+      // Where the line from the previous point to this one crosses an edge.
+      auto crossing = [&](int side) {
+        const double edge = side < 0 ? 0.0 : static_cast<double>(w);
+        AddPoint(painter, left + static_cast<int>(edge), row(YAt(lastX, lastY, fx, py, edge)));
+      };
+      if (wasInside && !isInside) {
+        crossing(c);
+        FlushPolyline(painter, false);
+      } else if (!wasInside && isInside) {
+        crossing(col);
+      } else if (!wasInside && c != col) {
+        // Both outside, on opposite sides: the segment spans the whole view.
+        crossing(col);
+        crossing(c);
+        FlushPolyline(painter, false);
+      }
+    }
+    open = true;
+    col = c;
+    firstY = lowY = highY = lastY = py;
+    lastX = fx;
+  }
+  if (open) endColumn();
+  FlushPolyline(painter, false);
+}
+
+void TimePlot::DrawMarks(QPainter& painter, const QRect& area) {
+  if (marks_.empty()) return;
+  const QFontMetrics fm(font());
+  const LinearMap mapX(viewMin_, viewMax_, area.width());
+  QPen closePen(kRepCloseColor);
+  closePen.setStyle(Qt::DashLine);
+  // Rep-close lines first, so that peak marks sit on top of them. A label
+  // that would overlap the one before it is left out.
+  int labelEnd = INT_MIN;
+  for (const Mark& mark : marks_) {
+    if (mark.Kind != MarkKind::RepClose || !std::isfinite(mark.X)) continue;
+    if (mark.X < viewMin_ || mark.X > viewMax_) continue;
+    const int x = area.left() + std::min(static_cast<int>(mapX(mark.X)), area.width() - 1);
+    painter.setPen(closePen);
+    painter.drawLine(x, area.top(), x, area.bottom());
+    if (!mark.Label.isEmpty() && x + 3 > labelEnd) {
+      painter.setPen(kRepCloseColor);
+      painter.drawText(x + 3, area.top() + 2 + fm.ascent(), mark.Label);
+      labelEnd = x + 3 + fm.horizontalAdvance(mark.Label) + 2;
+    }
+  }
+  painter.setRenderHint(QPainter::Antialiasing, true);
+  painter.setPen(QPen(kPeakOutlineColor, 1));
+  painter.setBrush(kPeakFillColor);
+  for (const Mark& mark : marks_) {
+    if (mark.Kind != MarkKind::PeakPower || !std::isfinite(mark.X) || !std::isfinite(mark.Y)) {
+      continue;
+    }
+    if (mark.Curve < 0 || mark.Curve >= static_cast<int>(curves_.size())) continue;
+    if (mark.X < viewMin_ || mark.X > viewMax_) continue;
+    const int axis = AxisOf(curves_[mark.Curve]);
+    const int x = area.left() + std::min(static_cast<int>(mapX(mark.X)), area.width() - 1);
+    const double y = std::clamp(MapY(axis, mark.Y), area.top() - 8.0, area.bottom() + 8.0);
+    // Centred on the pixel the curve draws for the point.
+    painter.drawEllipse(QPointF(x + 0.5, std::round(y) + 0.5), kMarkRadius, kMarkRadius);
+  }
+  painter.setRenderHint(QPainter::Antialiasing, false);
+  painter.setBrush(Qt::NoBrush);
+}
+
+void TimePlot::resizeEvent(QResizeEvent* event) {
+  Invalidate();
+  QWidget::resizeEvent(event);
+}
+
+void TimePlot::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) Invalidate();
+  QWidget::changeEvent(event);
+}
+
+void TimePlot::mousePressEvent(QMouseEvent* event) {
+  const QRect area = PlotArea();
+  dragStartPx_ = event->position().x();
+  if (event->button() == Qt::LeftButton) {
+    drag_ = Drag::Zoom;
+    if (!rubberBand_) rubberBand_ = new QRubberBand(QRubberBand::Rectangle, this);
+    const int x = std::clamp(static_cast<int>(dragStartPx_), area.left(), area.right() + 1);
+    rubberBand_->setGeometry(QRect(x, area.top(), 0, area.height()));
+    rubberBand_->show();
+  } else if (event->button() == Qt::RightButton || event->button() == Qt::MiddleButton) {
+    drag_ = Drag::Pan;
+    dragStartMin_ = viewMin_;
+    dragStartMax_ = viewMax_;
+  } else {
+    QWidget::mousePressEvent(event);
+    return;
+  }
+  event->accept();
+}
+
+void TimePlot::mouseMoveEvent(QMouseEvent* event) {
+  const QRect area = PlotArea();
+  const double px = event->position().x();
+  if (drag_ == Drag::Zoom) {
+    const int a = std::clamp(static_cast<int>(dragStartPx_), area.left(), area.right() + 1);
+    const int b = std::clamp(static_cast<int>(px), area.left(), area.right() + 1);
+    rubberBand_->setGeometry(QRect(std::min(a, b), area.top(), std::abs(b - a), area.height()));
+  } else if (drag_ == Drag::Pan) {
+    // The time that was under the cursor at the press stays under it.
+    const double fraction = (px - dragStartPx_) / std::max(1, area.width());
+    const double shift = fraction * HalfSpan(dragStartMin_, dragStartMax_) * 2;
+    ShowRange(dragStartMin_ - shift, dragStartMax_ - shift);
+  } else {
+    QWidget::mouseMoveEvent(event);
+    return;
+  }
+  event->accept();
+}
+
+void TimePlot::mouseReleaseEvent(QMouseEvent* event) {
+  if (drag_ == Drag::None) {
+    QWidget::mouseReleaseEvent(event);
+    return;
+  }
+  if (drag_ == Drag::Zoom && event->button() == Qt::LeftButton) {
+    rubberBand_->hide();
+    drag_ = Drag::None;
+    const QRect area = PlotArea();
+    const double a = std::clamp(dragStartPx_, double(area.left()), double(area.right() + 1));
+    const double b =
+        std::clamp(event->position().x(), double(area.left()), double(area.right() + 1));
+    // A short drag is a click that slipped, not a zoom.
+    if (std::abs(b - a) >= 4) SetViewX(UnmapX(std::min(a, b)), UnmapX(std::max(a, b)));
+  } else if (drag_ == Drag::Pan &&
+             (event->button() == Qt::RightButton || event->button() == Qt::MiddleButton)) {
+    drag_ = Drag::None;
+  }
+  event->accept();
+}
+
+void TimePlot::mouseDoubleClickEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) {
+    QWidget::mouseDoubleClickEvent(event);
+    return;
+  }
+  ResetView();
+  event->accept();
+}
+
+void TimePlot::wheelEvent(QWheelEvent* event) {
+  const int delta = event->angleDelta().y();
+  if (delta == 0) {
+    QWidget::wheelEvent(event);
+    return;
+  }
+  // One notch (120) shows 80 % of the span; notches combine by powers.
+  ZoomX(std::pow(0.8, delta / 120.0), UnmapX(event->position().x()));
+  event->accept();
+}
+
+void TimePlot::keyPressEvent(QKeyEvent* event) {
+  const double centre = 0.5 * viewMin_ + 0.5 * viewMax_;
+  switch (event->key()) {
+    case Qt::Key_Plus:
+    case Qt::Key_Equal:
+      ZoomX(0.8, centre);
+      break;
+    case Qt::Key_Minus:
+      ZoomX(1 / 0.8, centre);
+      break;
+    case Qt::Key_Left:
+      PanX(-0.1);
+      break;
+    case Qt::Key_Right:
+      PanX(0.1);
+      break;
+    case Qt::Key_Home:
+    case Qt::Key_0:
+      ResetView();
+      break;
+    default:
+      QWidget::keyPressEvent(event);
+      return;
+  }
+  event->accept();
+}
+
+}  // namespace t310
