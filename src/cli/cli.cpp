@@ -6,6 +6,7 @@
 
 #include "progress.h"
 #include "repair_report.h"
+#include "version.h"
 
 namespace t310 {
 
@@ -86,7 +87,7 @@ int RunT310Fix(std::span<const std::string> args, std::ostream& out, std::ostrea
       out.flush();
       return 0;
     } else if (arg == "--version") {
-      out << "t310fix " << T310_VERSION << '\n';
+      out << "t310fix " << kVersion << '\n';
       out.flush();
       return 0;
     } else {
