@@ -27,6 +27,7 @@
 #include "max_size_source.h"
 #include "progress.h"
 #include "repair_run.h"
+#include "silent_dialogs.h"
 #include "unix_time.h"
 
 namespace {
@@ -37,20 +38,6 @@ using Clock = std::chrono::steady_clock;
 // Every line of a max-size run's echo: lines 1 to 4, the rep lines, the data
 // lines and "Done".
 constexpr int kEchoLines = 4 + t310::bench::kMaxSizeReps + t310::MaxSamples + 1;
-
-class SilentDialogs : public t310::Dialogs {
- public:
-  std::optional<QString> ChooseDataFile(QWidget*) override { return std::nullopt; }
-  void ShowWarning(QWidget*, const QString& message) override { Complain(message); }
-  void ShowError(QWidget*, const QString& message) override { Complain(message); }
-  bool complained = false;
-
- private:
-  void Complain(const QString& message) {
-    std::fprintf(stderr, "t310_bench_window: the run said: %s\n", qPrintable(message));
-    complained = true;
-  }
-};
 
 class CountingProgress final : public t310::Progress {
  public:
@@ -123,7 +110,7 @@ int main(int argc, char** argv) {
   if (!t310::bench::WriteMaxSizeSource(source)) fail("cannot write the source file");
   const QString path = QString::fromStdString(source);
   const t310::EchoSettings echo;
-  SilentDialogs dialogs;
+  t310::bench::SilentDialogs dialogs;
   std::vector<double> engineMs, windowMs, secondMs;
   std::vector<int> flushes;
   for (int run = 0; run < runs && status == 0; ++run) {

@@ -34,7 +34,23 @@ class FakeDialogs : public Dialogs {
     if (onBox) onBox();
   }
 
+  void ShowAbout(QWidget*, const QString& title, const QString& text) override {
+    abouts.push_back(title.toStdString() + "\n" + text.toStdString());
+  }
+  std::optional<QString> ChooseImageFile(QWidget*, const QString& suggested) override {
+    suggestedImages.push_back(suggested.toStdString());
+    std::optional<QString> choice;
+    if (!imageChoices.empty()) {
+      choice.swap(imageChoices.front());
+      imageChoices.pop_front();
+    }
+    return choice;
+  }
+
   std::deque<std::optional<QString>> choices;
+  std::deque<std::optional<QString>> imageChoices;
+  std::vector<std::string> suggestedImages;
+  std::vector<std::string> abouts;  // title, a line break, text
   int chooserShown = 0;
   std::vector<std::string> warnings;
   std::vector<std::string> errors;

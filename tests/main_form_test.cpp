@@ -133,8 +133,17 @@ TEST_F(MainFormTest, StartsWithTheDeclaredLayout) {
   EXPECT_EQ(form->focusWidget(), box);  // first in the tab order
 
   const QList<QAction*> menus = form->menuBar()->actions();
-  ASSERT_EQ(menus.size(), 1);
+  ASSERT_EQ(menus.size(), 3);
   EXPECT_EQ(menus[0]->text(), "File");
+  EXPECT_EQ(menus[1]->text(), "View");
+  EXPECT_EQ(menus[2]->text(), "Help");
+  ASSERT_EQ(form->View1->actions().size(), 1);
+  EXPECT_EQ(form->View1->actions()[0], form->Repetitions1);
+  EXPECT_EQ(form->Repetitions1->text(), "Repetitions…");
+  EXPECT_EQ(form->Repetitions1->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_R));
+  EXPECT_FALSE(form->Repetitions1->isEnabled());  // no run yet
+  ASSERT_EQ(form->Help1->actions().size(), 1);
+  EXPECT_EQ(form->Help1->actions()[0]->text(), "About T310 Correx");
   const QList<QAction*> items = form->File1->actions();
   ASSERT_EQ(items.size(), 2);
   EXPECT_EQ(items[0], form->Open1);
@@ -440,6 +449,15 @@ TEST(DialogsTest, OpenDialog) {
   EXPECT_TRUE(dialog->testOption(QFileDialog::DontUseNativeDialog));
 }
 
+TEST(DialogsTest, SaveImageDialog) {
+  const auto dialog = MakeSaveImageDialog(nullptr, "/tmp/runFIXED-repetitions.png");
+  EXPECT_EQ(dialog->windowTitle(), "Save Image");
+  EXPECT_EQ(dialog->acceptMode(), QFileDialog::AcceptSave);
+  EXPECT_EQ(dialog->nameFilters(), QStringList{"PNG Images (*.png)"});
+  EXPECT_EQ(dialog->defaultSuffix(), "png");
+  EXPECT_FALSE(dialog->testOption(QFileDialog::DontConfirmOverwrite));
+}
+
 TEST(DialogsTest, MessageBoxes) {
   const QString message = QStringLiteral("Cannot open <b>x</b>.csv, IOResult = 2");
   const struct {
@@ -450,6 +468,8 @@ TEST(DialogsTest, MessageBoxes) {
   } cases[] = {
       {"warning", MakeWarningBox(nullptr, message), QMessageBox::Warning, "Warning"},
       {"error", MakeErrorBox(nullptr, message), QMessageBox::Critical, "T310 Correx"},
+      {"about", MakeAboutBox(nullptr, "About T310 Correx", message), QMessageBox::NoIcon,
+       "About T310 Correx"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

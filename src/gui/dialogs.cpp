@@ -49,9 +49,30 @@ std::unique_ptr<QFileDialog> MakeOpenDialog(QWidget* parent) {
   return dialog;
 }
 
+std::unique_ptr<QFileDialog> MakeSaveImageDialog(QWidget* parent, const QString& suggested) {
+  auto dialog = std::make_unique<QFileDialog>(parent, QStringLiteral("Save Image"));
+  dialog->setObjectName(QStringLiteral("SaveImageDialog"));
+  dialog->setAcceptMode(QFileDialog::AcceptSave);
+  dialog->setFileMode(QFileDialog::AnyFile);
+  dialog->setNameFilter(QStringLiteral("PNG Images (*.png)"));
+  dialog->setDefaultSuffix(QStringLiteral("png"));
+  dialog->setSizeGripEnabled(true);
+  dialog->setOption(QFileDialog::DontUseNativeDialog, true);
+  dialog->selectFile(suggested);
+  return dialog;
+}
+
 std::unique_ptr<QMessageBox> MakeWarningBox(QWidget* parent, const QString& message) {
   auto box = MakeBox(parent, QMessageBox::Warning, QStringLiteral("Warning"), message);
   CentreOnScreen(*box);
+  return box;
+}
+
+std::unique_ptr<QMessageBox> MakeAboutBox(QWidget* parent, const QString& title,
+                                          const QString& text) {
+  auto box = MakeBox(parent, QMessageBox::NoIcon, title, text);
+  box->setObjectName(QStringLiteral("AboutBox"));
+  box->setIconPixmap(QApplication::windowIcon().pixmap(64, 64));
   return box;
 }
 
@@ -65,6 +86,18 @@ std::optional<QString> StandardDialogs::ChooseDataFile(QWidget* parent) {
   const QStringList files = dialog->selectedFiles();
   if (files.isEmpty()) return std::nullopt;
   return files.front();
+}
+
+std::optional<QString> StandardDialogs::ChooseImageFile(QWidget* parent, const QString& suggested) {
+  std::unique_ptr<QFileDialog> dialog = MakeSaveImageDialog(parent, suggested);
+  if (dialog->exec() != QDialog::Accepted) return std::nullopt;
+  const QStringList files = dialog->selectedFiles();
+  if (files.isEmpty()) return std::nullopt;
+  return files.front();
+}
+
+void StandardDialogs::ShowAbout(QWidget* parent, const QString& title, const QString& text) {
+  MakeAboutBox(parent, title, text)->exec();
 }
 
 void StandardDialogs::ShowWarning(QWidget* parent, const QString& message) {

@@ -1,6 +1,6 @@
-// The window's modal dialogs: the file-open dialog, the warning box and the
-// error report. They sit behind an interface so that tests can answer them
-// instead of a user.
+// The window's modal dialogs: the file-open dialog, the warning box, the
+// error report and the image file chooser. They sit behind an interface so that tests can answer
+// them instead of a user.
 #pragma once
 
 #include <QString>
@@ -22,6 +22,11 @@ class Dialogs {
   virtual void ShowWarning(QWidget* parent, const QString& message) = 0;
   // Shows an error report titled with the application's name.
   virtual void ShowError(QWidget* parent, const QString& message) = 0;
+  // Shows the About box and returns once it has been closed.
+  virtual void ShowAbout(QWidget* parent, const QString& title, const QString& text) = 0;
+  // The path to save a PNG image under, starting at suggested, or nothing
+  // when cancelled.
+  virtual std::optional<QString> ChooseImageFile(QWidget* parent, const QString& suggested) = 0;
 };
 
 // The dialogs a user sees.
@@ -30,14 +35,22 @@ class StandardDialogs : public Dialogs {
   std::optional<QString> ChooseDataFile(QWidget* parent) override;
   void ShowWarning(QWidget* parent, const QString& message) override;
   void ShowError(QWidget* parent, const QString& message) override;
+  void ShowAbout(QWidget* parent, const QString& title, const QString& text) override;
+  std::optional<QString> ChooseImageFile(QWidget* parent, const QString& suggested) override;
 };
 
 // OpenDialog1: existing .csv files, hidden files shown, no read-only check
 // box, resizable, nothing added to the recent documents.
 std::unique_ptr<QFileDialog> MakeOpenDialog(QWidget* parent);
+// The save dialog for images: PNG files, ".png" added to a name without a
+// suffix, confirmation before an existing file is replaced.
+std::unique_ptr<QFileDialog> MakeSaveImageDialog(QWidget* parent, const QString& suggested);
 // The warning box: title "Warning", exclamation icon, one OK button that is
 // both default and escape, centred on the screen.
 std::unique_ptr<QMessageBox> MakeWarningBox(QWidget* parent, const QString& message);
+// The About box: the application's icon, plain text, one OK.
+std::unique_ptr<QMessageBox> MakeAboutBox(QWidget* parent, const QString& title,
+                                          const QString& text);
 // The error report: error icon, the application's name as title, one OK.
 std::unique_ptr<QMessageBox> MakeErrorBox(QWidget* parent, const QString& message);
 

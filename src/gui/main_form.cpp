@@ -16,6 +16,8 @@
 #include <exception>
 #include <new>
 
+#include "repetitions_window.h"
+#include "version.h"
 #include "window_progress.h"
 
 namespace t310 {
@@ -60,6 +62,16 @@ QStringList DroppedDataFiles(const QMimeData* mime) {
 
 }  // namespace
 
+QString AboutText() {
+  return QStringLiteral(
+             "T310 Correx %1\n\n"
+             "Repairs the per-repetition peak-power summaries of T310 data files: each side's "
+             "summaries are recomputed from the recorded samples and written to a corrected copy "
+             "beside the file.\n\n"
+             "Released under the MIT licence.")
+      .arg(QLatin1String(kVersion));
+}
+
 TMainForm::TMainForm(Dialogs* dialogs, Env* env, QWidget* parent)
     : QMainWindow(parent),
       FDialogs(dialogs != nullptr ? dialogs : &FStandardDialogs),
@@ -84,6 +96,17 @@ TMainForm::TMainForm(Dialogs* dialogs, Env* env, QWidget* parent)
   Exit1 = File1->addAction(QStringLiteral("Exit"), this, &TMainForm::Exit1Click);
   Exit1->setObjectName(QStringLiteral("Exit1"));
   Exit1->setShortcut(QKeySequence(QStringLiteral("Ctrl+Q")));
+  View1 = menuBar()->addMenu(QStringLiteral("View"));
+  View1->setObjectName(QStringLiteral("View1"));
+  Repetitions1 =
+      View1->addAction(QStringLiteral("Repetitions…"), this, &TMainForm::Repetitions1Click);
+  Repetitions1->setObjectName(QStringLiteral("Repetitions1"));
+  Repetitions1->setShortcut(QKeySequence(QStringLiteral("Ctrl+R")));
+  Repetitions1->setEnabled(false);  // until a run has been done
+  Help1 = menuBar()->addMenu(QStringLiteral("Help"));
+  Help1->setObjectName(QStringLiteral("Help1"));
+  About1 = Help1->addAction(QStringLiteral("About T310 Correx"), this, &TMainForm::About1Click);
+  About1->setObjectName(QStringLiteral("About1"));
 
   // The components keep their positions and sizes when the window is resized.
   auto* client = new QWidget(this);
@@ -138,17 +161,36 @@ void TMainForm::Exit1Click() {
   close();
 }
 
+void TMainForm::Repetitions1Click() {
+  if (!FLastRepair) return;
+  if (FRepetitions == nullptr) {
+    FRepetitions = new RepetitionsWindow(FDialogs, this);
+    FRepetitions->ShowDetails(FLastRepair);
+  }
+  FRepetitions->show();
+  FRepetitions->raise();
+  FRepetitions->activateWindow();
+}
+
+void TMainForm::About1Click() {
+  FDialogs->ShowAbout(this, QStringLiteral("About T310 Correx"), AboutText());
+}
+
 void TMainForm::ProcessFile(const QString& path) {
   if (FRunning) return;
   FRunning = true;
   Open1->setEnabled(false);
   Exit1->setEnabled(false);
+  Repetitions1->setEnabled(false);
+  // The engine hands over what the run found only once it is done.
+  auto details = std::make_shared<RepairDetails>();
   {
     WindowProgress progress({this, NameLabel, RepLinesLabel, DataLinesLabel, SummaryData, FDialogs},
                             FUpdateInterval);
     const EchoSettings echo{FListSeparator, FScreen};
     try {
-      FLastResult = FEngine.ProcessFile(QFile::encodeName(path).toStdString(), echo, progress);
+      FLastResult =
+          FEngine.ProcessFile(QFile::encodeName(path).toStdString(), echo, progress, details.get());
     } catch (const std::bad_alloc&) {
       FLastResult = RunResult{};
       FLastResult.Outcome = RunOutcome::Failed;
@@ -161,8 +203,13 @@ void TMainForm::ProcessFile(const QString& path) {
       FDialogs->ShowError(this, ScreenText(e.what()));
     }
   }
+  if (FLastResult.Outcome == RunOutcome::Done) {
+    FLastRepair = std::move(details);
+    if (FRepetitions != nullptr) FRepetitions->ShowDetails(FLastRepair);
+  }
   Open1->setEnabled(true);
   Exit1->setEnabled(true);
+  Repetitions1->setEnabled(FLastRepair != nullptr);
   FRunning = false;
 }
 
@@ -194,19 +241,24 @@ void TMainForm::dropEvent(QDropEvent* event) {
   event->acceptProposedAction();
   // The runs start once the drop has returned, so that the file manager is
   // not kept waiting for them.
-  const bool idle = FDropped.isEmpty();
-  FDropped += files;
-  if (idle) QTimer::singleShot(0, this, &TMainForm::RunDroppedFiles);
+  QueueFiles(files);
 }
 
-void TMainForm::RunDroppedFiles() {
-  while (!FDropped.isEmpty()) {
+void TMainForm::QueueFiles(const QStringList& paths) {
+  if (paths.isEmpty()) return;
+  const bool idle = FQueued.isEmpty();
+  FQueued += paths;
+  if (idle) QTimer::singleShot(0, this, &TMainForm::RunQueuedFiles);
+}
+
+void TMainForm::RunQueuedFiles() {
+  while (!FQueued.isEmpty()) {
     if (FRunning) {
       // A box of an earlier run is still open; try again when it has closed.
-      QTimer::singleShot(50, this, &TMainForm::RunDroppedFiles);
+      QTimer::singleShot(50, this, &TMainForm::RunQueuedFiles);
       return;
     }
-    ProcessFile(FDropped.takeFirst());
+    ProcessFile(FQueued.takeFirst());
   }
 }
 

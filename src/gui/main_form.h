@@ -1,6 +1,8 @@
-// TMainForm, the program's one window: a "File" menu with "Open" and "Exit",
+// TMainForm, the program's main window: a "File" menu with "Open" and "Exit",
 // three labels and a text box that show a repair run's progress. It owns the
 // repair engine (the sample table and the detector state) for its whole life.
+// "View" > "Repetitions..." opens a second window on what the last successful
+// run found and changed; "Help" > "About T310 Correx" names the version.
 //
 // Runs happen one at a time, each to its end before the window takes the next
 // command. The text box is never cleared: the echo of every run stays below
@@ -17,11 +19,18 @@
 #include "repair_run.h"
 
 class QAction;
+class QCloseEvent;
 class QLabel;
 class QMenu;
 class QPlainTextEdit;
 
 namespace t310 {
+
+class RepetitionsWindow;
+
+// The About box's text: the version, a line on what the program does and its
+// licence.
+QString AboutText();
 
 // The separators of the corrected file's numbers and dates.
 struct TFormatSettings {
@@ -45,6 +54,10 @@ class TMainForm : public QMainWindow {
   // dialog. Does nothing while another run is in progress.
   void ProcessFile(const QString& path);
 
+  // Runs the files one after another from the event loop, each as if chosen
+  // in the dialog (the desktop opens files with the program this way).
+  void QueueFiles(const QStringList& paths);
+
   // How long the display collects updates before it paints them.
   void SetUpdateInterval(std::chrono::milliseconds interval) { FUpdateInterval = interval; }
 
@@ -53,6 +66,10 @@ class TMainForm : public QMainWindow {
   const std::string& ListSeparator() const { return FListSeparator; }
   const TFormatSettings& OutputFormat() const { return FOutputFormat; }
   const RegionalSettings& ScreenSettings() const { return FScreen; }
+  // What the last successful run found, or nullptr before the first one.
+  std::shared_ptr<const RepairDetails> LastRepair() const { return FLastRepair; }
+  // The repetitions window once it has been opened.
+  RepetitionsWindow* Repetitions() const { return FRepetitions; }
 
   QLabel* NameLabel;
   QLabel* RepLinesLabel;
@@ -61,10 +78,16 @@ class TMainForm : public QMainWindow {
   QMenu* File1;
   QAction* Open1;
   QAction* Exit1;
+  QMenu* View1;
+  QAction* Repetitions1;
+  QMenu* Help1;
+  QAction* About1;
 
  public slots:
   void Open1Click();
   void Exit1Click();
+  void Repetitions1Click();
+  void About1Click();
 
  protected:
   void changeEvent(QEvent* event) override;
@@ -74,7 +97,7 @@ class TMainForm : public QMainWindow {
 
  private:
   void FormCreate();
-  void RunDroppedFiles();
+  void RunQueuedFiles();
 
   StandardDialogs FStandardDialogs;
   Dialogs* FDialogs;
@@ -90,8 +113,10 @@ class TMainForm : public QMainWindow {
   // FSamples and the detector state.
   RepairEngine FEngine;
   RunResult FLastResult;
+  std::shared_ptr<const RepairDetails> FLastRepair;
+  RepetitionsWindow* FRepetitions = nullptr;
   bool FRunning = false;
-  QStringList FDropped;
+  QStringList FQueued;
   std::chrono::milliseconds FUpdateInterval{16};
 };
 

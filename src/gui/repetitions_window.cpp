@@ -1,0 +1,290 @@
+#include "repetitions_window.h"
+
+#include <QAction>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QImage>
+#include <QLabel>
+#include <QMenuBar>
+#include <QSaveFile>
+#include <QSplitter>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include "window_progress.h"
+
+namespace t310 {
+
+namespace {
+
+const QColor kPositionColor(31, 119, 180);
+const QColor kPowerColor(214, 95, 0);
+// A changed value: the source's in a light red, the recomputed one in a light
+// green (and bold), so a corrupt side shows as a band of colour.
+const QColor kBeforeChanged(255, 214, 214);
+const QColor kAfterChanged(204, 238, 204);
+const QColor kNotWritten(128, 128, 128);
+
+constexpr std::array<const char*, kReportFieldCount> kFieldNames{"power", "position", "velocity",
+                                                                 "force", "time (s)"};
+
+std::size_t SideIndex(Side side) {
+  return static_cast<std::size_t>(side);
+}
+
+double SidePosition(const TSample& s, Side side) {
+  return side == Side::Left ? s.LeftPosition : s.RightPosition;
+}
+
+double SidePower(const TSample& s, Side side) {
+  return side == Side::Left ? s.LeftPower : s.RightPower;
+}
+
+bool IsSampleSlot(const RepairDetails& d, std::size_t i) {
+  return i < d.IsSample.size() && i < d.Samples.size() && d.IsSample[i];
+}
+
+// The sample slot a mark at slot i is drawn at: i itself, else the nearest
+// sample before it, else the nearest after it.
+std::optional<std::size_t> MarkSlot(const RepairDetails& d, std::size_t i) {
+  for (std::size_t j = i + 1; j-- > 0;) {
+    if (IsSampleSlot(d, j)) return j;
+  }
+  for (std::size_t j = i + 1; j < d.Samples.size(); ++j) {
+    if (IsSampleSlot(d, j)) return j;
+  }
+  return std::nullopt;
+}
+
+QString SideName(Side side) {
+  return side == Side::Left ? QStringLiteral("Left") : QStringLiteral("Right");
+}
+
+}  // namespace
+
+std::vector<TimePlot::Curve> SideCurves(const RepairDetails& details, Side side) {
+  const double origin = TimeOrigin(details);
+  TimePlot::Curve position{QStringLiteral("Position"), kPositionColor, 0, {}, {}};
+  TimePlot::Curve power{QStringLiteral("Power"), kPowerColor, 1, {}, {}};
+  for (auto* c : {&position, &power}) {
+    c->X.reserve(details.Samples.size());
+    c->Y.reserve(details.Samples.size());
+  }
+  for (std::size_t i = 0; i < details.Samples.size(); ++i) {
+    if (!IsSampleSlot(details, i)) continue;
+    const TSample& s = details.Samples[i];
+    const double x = s.DateTime - origin;
+    position.X.push_back(x);
+    position.Y.push_back(SidePosition(s, side));
+    power.X.push_back(x);
+    power.Y.push_back(SidePower(s, side));
+  }
+  std::vector<TimePlot::Curve> curves;
+  curves.push_back(std::move(position));
+  curves.push_back(std::move(power));
+  return curves;
+}
+
+std::vector<TimePlot::Mark> SideMarks(const RepairDetails& details, Side side) {
+  const double origin = TimeOrigin(details);
+  std::vector<TimePlot::Mark> marks;
+  const std::vector<ClosedRep>& closed = details.Closed[SideIndex(side)];
+  for (std::size_t k = 0; k < closed.size(); ++k) {
+    const QString entry = QString::number(k + 1);
+    if (std::optional<std::size_t> at = MarkSlot(details, closed[k].CloseSample)) {
+      const TSample& s = details.Samples[*at];
+      marks.push_back(
+          {TimePlot::MarkKind::RepClose, 0, s.DateTime - origin, SidePosition(s, side), entry});
+    }
+    if (closed[k].PeakSample && IsSampleSlot(details, *closed[k].PeakSample)) {
+      const TSample& s = details.Samples[*closed[k].PeakSample];
+      marks.push_back(
+          {TimePlot::MarkKind::PeakPower, 1, s.DateTime - origin, SidePower(s, side), entry});
+    }
+  }
+  return marks;
+}
+
+int RepetitionsWindow::ValueColumn(Side side, ReportField field, bool after) {
+  return 1 + static_cast<int>(side) * 2 * kReportFieldCount + static_cast<int>(field) * 2 +
+         (after ? 1 : 0);
+}
+
+RepetitionsWindow::RepetitionsWindow(Dialogs* dialogs, QWidget* parent)
+    : QMainWindow(parent, Qt::Window), FDialogs(dialogs) {
+  setObjectName(QStringLiteral("RepetitionsWindow"));
+  setWindowTitle(QStringLiteral("Repetitions"));
+
+  QMenu* file = menuBar()->addMenu(QStringLiteral("File"));
+  SaveImage1 =
+      file->addAction(QStringLiteral("Save Image…"), this, &RepetitionsWindow::SaveImageClick);
+  SaveImage1->setObjectName(QStringLiteral("SaveImage1"));
+  SaveImage1->setShortcut(QKeySequence(QStringLiteral("Ctrl+S")));
+  file->addSeparator();
+  Close1 = file->addAction(QStringLiteral("Close"), this, &QWidget::close);
+  Close1->setObjectName(QStringLiteral("Close1"));
+  Close1->setShortcut(QKeySequence(QStringLiteral("Ctrl+W")));
+  QMenu* view = menuBar()->addMenu(QStringLiteral("View"));
+  ResetZoom1 =
+      view->addAction(QStringLiteral("Reset Zoom"), this, &RepetitionsWindow::ResetZoomClick);
+  ResetZoom1->setObjectName(QStringLiteral("ResetZoom1"));
+  ResetZoom1->setShortcut(QKeySequence(QStringLiteral("Ctrl+0")));
+
+  auto* client = new QWidget(this);
+  setCentralWidget(client);
+  auto* layout = new QVBoxLayout(client);
+
+  SummaryLabel = new QLabel(client);
+  SummaryLabel->setObjectName(QStringLiteral("SummaryLabel"));
+  SummaryLabel->setTextFormat(Qt::PlainText);
+  SummaryLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  layout->addWidget(SummaryLabel);
+  auto* hint = new QLabel(
+      QStringLiteral("Drag to zoom in on a time span, turn the wheel to zoom, drag with the right "
+                     "button to pan, Home or a double-click to see it all. Dashed lines: where a "
+                     "rep closed; dots: its peak-power sample."),
+      client);
+  hint->setWordWrap(true);
+  layout->addWidget(hint);
+
+  auto* splitter = new QSplitter(Qt::Vertical, client);
+  layout->addWidget(splitter, 1);
+  PlotArea = new QWidget(splitter);
+  PlotArea->setObjectName(QStringLiteral("PlotArea"));
+  PlotArea->setAutoFillBackground(true);
+  auto* plots = new QVBoxLayout(PlotArea);
+  plots->setContentsMargins(0, 0, 0, 0);
+  LeftPlot = new TimePlot(PlotArea);
+  LeftPlot->setObjectName(QStringLiteral("LeftPlot"));
+  LeftPlot->SetTitle(QStringLiteral("Left side"));
+  RightPlot = new TimePlot(PlotArea);
+  RightPlot->setObjectName(QStringLiteral("RightPlot"));
+  RightPlot->SetTitle(QStringLiteral("Right side"));
+  plots->addWidget(LeftPlot);
+  plots->addWidget(RightPlot);
+  // Both sides share the time axis: zooming one zooms the other.
+  connect(LeftPlot, &TimePlot::ViewChanged, RightPlot, &TimePlot::SetViewX);
+  connect(RightPlot, &TimePlot::ViewChanged, LeftPlot, &TimePlot::SetViewX);
+
+  RepTable = new QTableWidget(splitter);
+  RepTable->setObjectName(QStringLiteral("RepTable"));
+  RepTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  RepTable->verticalHeader()->setVisible(false);
+  QStringList headers{QStringLiteral("Rep")};
+  for (Side side : kSides) {
+    for (const char* field : kFieldNames) {
+      const QString name = SideName(side) + QLatin1Char(' ') + QLatin1String(field);
+      headers << name + QStringLiteral("\nsource") << name + QStringLiteral("\nrecomputed");
+    }
+  }
+  RepTable->setColumnCount(static_cast<int>(headers.size()));
+  RepTable->setHorizontalHeaderLabels(headers);
+  splitter->addWidget(PlotArea);
+  splitter->addWidget(RepTable);
+  splitter->setStretchFactor(0, 3);
+  splitter->setStretchFactor(1, 1);
+
+  resize(1200, 860);
+}
+
+RepetitionsWindow::~RepetitionsWindow() = default;
+
+void RepetitionsWindow::ShowDetails(std::shared_ptr<const RepairDetails> details) {
+  FDetails = std::move(details);
+  if (!FDetails) return;
+  const RepairDetails& d = *FDetails;
+  const QString source = QFile::decodeName(d.SourcePath.c_str());
+  const QString corrected = QFile::decodeName(d.CorrectedPath.c_str());
+  setWindowTitle(QStringLiteral("Repetitions - ") + QFileInfo(source).fileName());
+  SummaryLabel->setText(QStringLiteral("Corrected file: %1    Reps closed: left %2, right %3    "
+                                       "Rep rows written: %4")
+                            .arg(QFileInfo(corrected).fileName())
+                            .arg(d.Closed[SideIndex(Side::Left)].size())
+                            .arg(d.Closed[SideIndex(Side::Right)].size())
+                            .arg(d.RowCount));
+  SummaryLabel->setToolTip(source + QStringLiteral("\n") + corrected);
+
+  LeftPlot->SetCurves(SideCurves(d, Side::Left));
+  LeftPlot->SetMarks(SideMarks(d, Side::Left));
+  RightPlot->SetCurves(SideCurves(d, Side::Right));
+  RightPlot->SetMarks(SideMarks(d, Side::Right));
+  FillTable();
+}
+
+void RepetitionsWindow::FillTable() {
+  const std::vector<ReportRow> rows = BuildReport(*FDetails);
+  RepTable->setUpdatesEnabled(false);
+  RepTable->clearContents();
+  RepTable->setRowCount(static_cast<int>(rows.size()));
+  QFont bold = RepTable->font();
+  bold.setBold(true);
+  auto cell = [](const std::string& text) {
+    auto* item = new QTableWidgetItem(ScreenText(text));
+    item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    return item;
+  };
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    const ReportRow& row = rows[r];
+    const int tableRow = static_cast<int>(r);
+    RepTable->setItem(tableRow, 0, cell(std::to_string(row.Entry)));
+    for (Side side : kSides) {
+      for (int f = 0; f < kReportFieldCount; ++f) {
+        const auto field = static_cast<ReportField>(f);
+        const ReportValue& v = row.Value(side, field);
+        QTableWidgetItem* before = cell(v.Before);
+        QTableWidgetItem* after = cell(v.After);
+        if (v.Changed) {
+          before->setBackground(kBeforeChanged);
+          after->setBackground(kAfterChanged);
+          after->setFont(bold);
+          after->setToolTip(QStringLiteral("Changed by the repair"));
+        }
+        if (!row.Written) {
+          after->setForeground(kNotWritten);
+          after->setToolTip(QStringLiteral("No row for this rep in the corrected file"));
+        }
+        RepTable->setItem(tableRow, ValueColumn(side, field, false), before);
+        RepTable->setItem(tableRow, ValueColumn(side, field, true), after);
+      }
+    }
+  }
+  RepTable->resizeColumnsToContents();
+  RepTable->setUpdatesEnabled(true);
+}
+
+QImage RepetitionsWindow::PlotImage() {
+  return PlotArea->grab().toImage();
+}
+
+bool RepetitionsWindow::SaveImageTo(const QString& path) {
+  const QImage image = PlotImage();
+  // Written under a temporary name and renamed only once complete.
+  QSaveFile file(path);
+  bool ok = file.open(QIODevice::WriteOnly) && image.save(&file, "PNG");
+  if (ok) {
+    ok = file.commit();
+  } else {
+    file.cancelWriting();
+  }
+  if (!ok) {
+    QString why = file.errorString();
+    if (why.isEmpty()) why = QStringLiteral("the image could not be written");
+    FDialogs->ShowError(this, QStringLiteral("Cannot save %1: %2.").arg(path, why));
+  }
+  return ok;
+}
+
+void RepetitionsWindow::SaveImageClick() {
+  if (!FDetails) return;
+  const QFileInfo corrected(QFile::decodeName(FDetails->CorrectedPath.c_str()));
+  const QString suggested = corrected.absolutePath() + QLatin1Char('/') +
+                            corrected.completeBaseName() + QStringLiteral("-repetitions.png");
+  if (std::optional<QString> path = FDialogs->ChooseImageFile(this, suggested)) SaveImageTo(*path);
+}
+
+void RepetitionsWindow::ResetZoomClick() {
+  LeftPlot->ResetView();
+  RightPlot->ResetView();
+}
+
+}  // namespace t310

@@ -1,0 +1,80 @@
+// RepetitionsWindow: what the last repair found and changed. For each side a
+// plot of position and power against time with the reps it closed (a dashed
+// line where each closed, a dot on its peak-power sample, the one written to
+// the corrected file), and a table of every rep entry with each side's
+// peak-power values as the source had them and as the corrected file has
+// them, the changed ones highlighted.
+//
+// The two plots zoom and pan together. "Save Image..." writes both plots as
+// one PNG.
+#pragma once
+
+#include <QMainWindow>
+#include <memory>
+#include <vector>
+
+#include "dialogs.h"
+#include "repair_report.h"
+#include "repair_run.h"
+#include "time_plot.h"
+
+class QAction;
+class QLabel;
+class QTableWidget;
+
+namespace t310 {
+
+// The curves of one side: position on the left scale, power on the right,
+// one point per sample line, times in seconds from the first sample. Data
+// lines that are no sample lines are left out rather than drawn as zeros.
+std::vector<TimePlot::Curve> SideCurves(const RepairDetails& details, Side side);
+
+// The marks of one side: per closed rep a RepClose mark on the position curve
+// labelled with its entry, and a PeakPower mark on the power curve unless the
+// rep had no sample of power above zero. A rep closed by a data line that is
+// no sample line is marked at the sample before it.
+std::vector<TimePlot::Mark> SideMarks(const RepairDetails& details, Side side);
+
+class RepetitionsWindow : public QMainWindow {
+  Q_OBJECT
+
+ public:
+  // dialogs must outlive the window.
+  explicit RepetitionsWindow(Dialogs* dialogs, QWidget* parent = nullptr);
+  ~RepetitionsWindow() override;
+
+  // Shows a repair's details in place of those shown before.
+  void ShowDetails(std::shared_ptr<const RepairDetails> details);
+  const RepairDetails* Details() const { return FDetails.get(); }
+
+  // Writes the plots as a PNG at path, completely or not at all; a failure is
+  // reported through the dialogs and returns false.
+  bool SaveImageTo(const QString& path);
+  // The plots as they are shown, as saved by SaveImageTo.
+  QImage PlotImage();
+
+  // The table's columns: the rep entry, then per side and per field the
+  // source's and the recomputed value.
+  static int ValueColumn(Side side, ReportField field, bool after);
+
+  QLabel* SummaryLabel;
+  QWidget* PlotArea;
+  TimePlot* LeftPlot;
+  TimePlot* RightPlot;
+  QTableWidget* RepTable;
+  QAction* SaveImage1;
+  QAction* ResetZoom1;
+  QAction* Close1;
+
+ public slots:
+  void SaveImageClick();
+  void ResetZoomClick();
+
+ private:
+  void FillTable();
+
+  Dialogs* FDialogs;
+  std::shared_ptr<const RepairDetails> FDetails;
+};
+
+}  // namespace t310

@@ -1,0 +1,381 @@
+#include "repetitions_window.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QTableWidget>
+#include <filesystem>
+
+#include "command_line.h"
+#include "fake_dialogs.h"
+#include "main_form.h"
+#include "run_fixture.h"
+#include "scoped_env.h"
+#include "test_files.h"
+#include "unix_time.h"
+#include "version.h"
+
+namespace t310 {
+namespace {
+
+using ::testing::ElementsAre;
+using testing::FakeDialogs;
+using ::testing::HasSubstr;
+using testing::kSource;
+using testing::ScopedEnv;
+using testing::TempDir;
+using testing::WriteFile;
+
+void ExpectNear(const std::vector<double>& actual, const std::vector<double>& expected,
+                const char* what) {
+  SCOPED_TRACE(what);
+  ASSERT_EQ(actual.size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_NEAR(actual[i], expected[i], 1e-6) << i;
+}
+
+struct MarkText {
+  TimePlot::MarkKind kind;
+  int curve;
+  double x, y;
+  const char* label;
+};
+
+void ExpectMarks(const std::vector<TimePlot::Mark>& actual, const std::vector<MarkText>& expected) {
+  ASSERT_EQ(actual.size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    SCOPED_TRACE("mark " + std::to_string(i));
+    EXPECT_EQ(actual[i].Kind, expected[i].kind);
+    EXPECT_EQ(actual[i].Curve, expected[i].curve);
+    EXPECT_NEAR(actual[i].X, expected[i].x, 1e-6);
+    EXPECT_NEAR(actual[i].Y, expected[i].y, 1e-9);
+    EXPECT_EQ(actual[i].Label.toStdString(), expected[i].label);
+  }
+}
+
+using Kind = TimePlot::MarkKind;
+
+// Slots 0 and 3 are no sample lines; the closes fall on a sample, on a
+// non-sample slot after a sample and on one before any sample.
+TEST(RepetitionsData, CurvesLeaveNonSampleSlotsOutAndMarksSitOnSamples) {
+  RepairDetails d;
+  d.Samples.assign(5, ZeroSample);
+  d.IsSample = {false, true, true, false, true};
+  auto set = [&](std::size_t i, double t, double lpos, double lpow, double rpos, double rpow) {
+    TSample& s = d.Samples[i];
+    s.DateTime = t;
+    s.LeftPosition = lpos;
+    s.LeftPower = lpow;
+    s.RightPosition = rpos;
+    s.RightPower = rpow;
+  };
+  set(1, 100.0, 0.1, 10, 0.5, 50);
+  set(2, 100.5, 0.3, 30, 0.6, 60);
+  set(4, 101.0, 0.0, 5, 0.2, 20);
+  d.Closed[0] = {{4, 2}, {3, std::nullopt}};
+  d.Closed[1] = {{0, 1}};
+
+  const std::vector<TimePlot::Curve> left = SideCurves(d, Side::Left);
+  ASSERT_EQ(left.size(), 2u);
+  EXPECT_EQ(left[0].Axis, 0);
+  EXPECT_EQ(left[1].Axis, 1);
+  ExpectNear(left[0].X, {0.0, 0.5, 1.0}, "position x");
+  ExpectNear(left[0].Y, {0.1, 0.3, 0.0}, "position y");
+  ExpectNear(left[1].X, {0.0, 0.5, 1.0}, "power x");
+  ExpectNear(left[1].Y, {10, 30, 5}, "power y");
+  ExpectNear(SideCurves(d, Side::Right)[1].Y, {50, 60, 20}, "right power");
+
+  ExpectMarks(SideMarks(d, Side::Left), {
+                                            {Kind::RepClose, 0, 1.0, 0.0, "1"},
+                                            {Kind::PeakPower, 1, 0.5, 30, "1"},
+                                            // slot 3: the sample before it
+                                            {Kind::RepClose, 0, 0.5, 0.3, "2"},
+                                        });
+  // slot 0: no sample before it, so the first one after it
+  ExpectMarks(SideMarks(d, Side::Right), {
+                                             {Kind::RepClose, 0, 0.0, 0.5, "1"},
+                                             {Kind::PeakPower, 1, 0.0, 50, "1"},
+                                         });
+}
+
+TEST(RepetitionsData, NothingToDraw) {
+  RepairDetails d;
+  EXPECT_TRUE(SideCurves(d, Side::Left)[0].X.empty());
+  d.Closed[0] = {{0, std::nullopt}};
+  d.Samples.assign(1, ZeroSample);
+  d.IsSample = {false};
+  EXPECT_TRUE(SideMarks(d, Side::Left).empty());
+}
+
+class RepetitionsWindowTest : public ::testing::Test {
+ protected:
+  RepetitionsWindowTest() {
+    env.Set("LC_ALL", "C");
+    InitializeTimeModule(TimeModuleState{0, "."});
+    WriteFile(dir / "run.csv", kSource);
+  }
+
+  std::unique_ptr<TMainForm> MakeForm() {
+    auto form = std::make_unique<TMainForm>(&dialogs);
+    form->show();
+    return form;
+  }
+
+  RepetitionsWindow* OpenRepetitions(TMainForm& form) {
+    form.Repetitions1->trigger();
+    return form.Repetitions();
+  }
+
+  ScopedEnv env;
+  FakeDialogs dialogs;
+  TempDir dir;
+};
+
+std::string Cell(const QTableWidget* table, int row, int column) {
+  const QTableWidgetItem* item = table->item(row, column);
+  return item ? item->text().toStdString() : "<none>";
+}
+
+TEST_F(RepetitionsWindowTest, OnlyADoneRunEnablesIt) {
+  auto form = MakeForm();
+  EXPECT_FALSE(form->Repetitions1->isEnabled());
+  form->Repetitions1->trigger();  // a shortcut may still fire it
+  EXPECT_EQ(form->Repetitions(), nullptr);
+
+  form->ProcessFile(QString::fromStdString(dir / "absent.csv"));
+  EXPECT_FALSE(form->Repetitions1->isEnabled());
+  EXPECT_EQ(form->LastRepair(), nullptr);
+
+  form->ProcessFile(QString::fromStdString(dir / "run.csv"));
+  ASSERT_TRUE(form->Repetitions1->isEnabled());
+  RepetitionsWindow* window = OpenRepetitions(*form);
+  ASSERT_NE(window, nullptr);
+  EXPECT_TRUE(window->isVisible());
+  EXPECT_TRUE(window->isWindow());
+  EXPECT_EQ(window->windowTitle(), "Repetitions - run.csv");
+
+  // A later failed run leaves the last repaired file on view.
+  form->ProcessFile(QString::fromStdString(dir / "absent.csv"));
+  EXPECT_TRUE(form->Repetitions1->isEnabled());
+  EXPECT_EQ(window->Details()->SourcePath, dir / "run.csv");
+}
+
+// The fixture's trace (run_fixture.h): samples at slots 0, 1, 2, 4, 6; the
+// left side closes reps at slots 3 and 5 (no sample lines, so marked at
+// slots 2 and 4), the first with its peak at slot 2, the second with none;
+// the right side closes one at slot 3 with its peak at slot 2.
+TEST_F(RepetitionsWindowTest, PlotsOfTheFixture) {
+  auto form = MakeForm();
+  form->ProcessFile(QString::fromStdString(dir / "run.csv"));
+  RepetitionsWindow* window = OpenRepetitions(*form);
+  ASSERT_NE(window, nullptr);
+
+  const std::vector<double> times{0.0, 0.01, 0.02, 0.04, 0.06};
+  const auto& left = window->LeftPlot->Curves();
+  ASSERT_EQ(left.size(), 2u);
+  ExpectNear(left[0].X, times, "left position x");
+  ExpectNear(left[0].Y, {0.0, 0.1, 0.2, 0.15, 0.3}, "left position");
+  ExpectNear(left[1].Y, {0.0, 200, 450, -125, 203.6}, "left power");
+  const auto& right = window->RightPlot->Curves();
+  ASSERT_EQ(right.size(), 2u);
+  ExpectNear(right[1].X, times, "right power x");
+  ExpectNear(right[0].Y, {0.0, 0.05, 0.2, 0.03, 0.3}, "right position");
+  ExpectNear(right[1].Y, {0.0, 75, 360, 28, 100}, "right power");
+
+  ExpectMarks(window->LeftPlot->Marks(), {
+                                             {Kind::RepClose, 0, 0.02, 0.2, "1"},
+                                             {Kind::PeakPower, 1, 0.02, 450, "1"},
+                                             {Kind::RepClose, 0, 0.04, 0.15, "2"},
+                                         });
+  ExpectMarks(window->RightPlot->Marks(), {
+                                              {Kind::RepClose, 0, 0.02, 0.2, "1"},
+                                              {Kind::PeakPower, 1, 0.02, 360, "1"},
+                                          });
+  EXPECT_EQ(window->SummaryLabel->text().toStdString(),
+            "Corrected file: runFIXED.csv    Reps closed: left 2, right 1    Rep rows written: 2");
+
+  // The sides zoom together, and Reset Zoom shows everything again.
+  window->LeftPlot->SetViewX(0.01, 0.03);
+  EXPECT_DOUBLE_EQ(window->RightPlot->ViewMinX(), window->LeftPlot->ViewMinX());
+  EXPECT_DOUBLE_EQ(window->RightPlot->ViewMaxX(), window->LeftPlot->ViewMaxX());
+  EXPECT_LT(window->RightPlot->ViewMaxX() - window->RightPlot->ViewMinX(), 0.03);
+  window->ResetZoom1->trigger();
+  for (TimePlot* plot : {window->LeftPlot, window->RightPlot}) {
+    EXPECT_DOUBLE_EQ(plot->ViewMinX(), plot->FullMinX());
+    EXPECT_DOUBLE_EQ(plot->ViewMaxX(), plot->FullMaxX());
+  }
+}
+
+TEST_F(RepetitionsWindowTest, TableOfTheFixture) {
+  auto form = MakeForm();
+  form->ProcessFile(QString::fromStdString(dir / "run.csv"));
+  RepetitionsWindow* window = OpenRepetitions(*form);
+  ASSERT_NE(window, nullptr);
+  const QTableWidget* table = window->RepTable;
+
+  ASSERT_EQ(table->rowCount(), 2);
+  ASSERT_EQ(table->columnCount(), 21);
+  EXPECT_EQ(table->horizontalHeaderItem(0)->text(), "Rep");
+  EXPECT_EQ(table->horizontalHeaderItem(1)->text(), "Left power\nsource");
+  EXPECT_EQ(table->horizontalHeaderItem(2)->text(), "Left power\nrecomputed");
+  EXPECT_EQ(table->horizontalHeaderItem(20)->text(), "Right time (s)\nrecomputed");
+
+  using F = ReportField;
+  const auto col = &RepetitionsWindow::ValueColumn;
+  struct Expected {
+    int row;
+    Side side;
+    F field;
+    const char* before;
+    const char* after;
+  };
+  // Worked out in the fixture's trace; times from the first sample.
+  const Expected expected[] = {
+      {0, Side::Left, F::Power, "500.0", "450.0"},
+      {0, Side::Left, F::Time, "0.250", "0.020"},
+      {0, Side::Right, F::Power, "120.5", "360.0"},
+      {0, Side::Right, F::Force, "700.000", "300.000"},
+      {1, Side::Left, F::Power, "610.0", "0.0"},
+      {1, Side::Left, F::Velocity, "1.1000", "0.0000"},
+      {1, Side::Right, F::Power, "9999.9", "9999.9"},
+      {1, Side::Right, F::Position, "7.5000", "7.5000"},
+  };
+  for (const Expected& e : expected) {
+    SCOPED_TRACE("row " + std::to_string(e.row) + " column " +
+                 std::to_string(col(e.side, e.field, false)));
+    EXPECT_EQ(Cell(table, e.row, 0), std::to_string(e.row + 1));
+    EXPECT_EQ(Cell(table, e.row, col(e.side, e.field, false)), e.before);
+    EXPECT_EQ(Cell(table, e.row, col(e.side, e.field, true)), e.after);
+    // Changed values are highlighted, unchanged ones are not.
+    const bool changed = std::string(e.before) != e.after;
+    const QTableWidgetItem* after = table->item(e.row, col(e.side, e.field, true));
+    const QTableWidgetItem* before = table->item(e.row, col(e.side, e.field, false));
+    EXPECT_EQ(after->background().style() != Qt::NoBrush, changed);
+    EXPECT_EQ(before->background().style() != Qt::NoBrush, changed);
+    EXPECT_EQ(after->font().bold(), changed);
+  }
+  // Every right value of row 2 stayed; every left one changed.
+  for (int f = 0; f < kReportFieldCount; ++f) {
+    const QTableWidgetItem* r = table->item(1, col(Side::Right, static_cast<F>(f), true));
+    const QTableWidgetItem* l = table->item(1, col(Side::Left, static_cast<F>(f), true));
+    EXPECT_EQ(r->background().style(), Qt::NoBrush) << f;
+    EXPECT_NE(l->background().style(), Qt::NoBrush) << f;
+  }
+}
+
+TEST_F(RepetitionsWindowTest, ANewRunReplacesWhatIsShown) {
+  WriteFile(dir / "flat.csv",
+            "Key Number\r\n2\r\n3\r\n4\r\n5\r\n0\r\nheader\r\n"
+            "1608336000.00, 1, 0.5, 1, 10, 1, 0.5, 1, 10\r\n");
+  auto form = MakeForm();
+  form->ProcessFile(QString::fromStdString(dir / "run.csv"));
+  RepetitionsWindow* window = OpenRepetitions(*form);
+  ASSERT_NE(window, nullptr);
+  form->ProcessFile(QString::fromStdString(dir / "flat.csv"));
+  EXPECT_EQ(window->windowTitle(), "Repetitions - flat.csv");
+  EXPECT_EQ(window->LeftPlot->Curves()[0].X.size(), 1u);
+  EXPECT_TRUE(window->LeftPlot->Marks().empty());
+  EXPECT_EQ(window->RepTable->rowCount(), 0);
+  EXPECT_EQ(OpenRepetitions(*form), window);  // the same window, raised
+}
+
+TEST_F(RepetitionsWindowTest, SaveImageWritesAPngOfThePlots) {
+  auto form = MakeForm();
+  form->ProcessFile(QString::fromStdString(dir / "run.csv"));
+  RepetitionsWindow* window = OpenRepetitions(*form);
+  ASSERT_NE(window, nullptr);
+  window->resize(900, 700);
+  QApplication::processEvents();
+  const QSize expected = window->PlotArea->size() * window->PlotArea->devicePixelRatio();
+  ASSERT_GT(expected.width(), 100);
+  ASSERT_GT(expected.height(), 100);
+
+  const std::string png = dir / "plots.png";
+  dialogs.imageChoices.push_back(QString::fromStdString(png));
+  window->SaveImage1->trigger();
+  EXPECT_THAT(dialogs.suggestedImages, ElementsAre(dir / "runFIXED-repetitions.png"));
+  EXPECT_TRUE(dialogs.errors.empty());
+  QImage image;
+  ASSERT_TRUE(image.load(QString::fromStdString(png), "PNG"));
+  EXPECT_EQ(image.size(), expected);
+  // The plots, not a blank area: both sides' power curves are in it.
+  const QRgb power = window->LeftPlot->Curves()[1].Color.rgb();
+  const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
+  int powerPixels = 0;
+  for (int y = 0; y < rgb.height(); ++y) {
+    for (int x = 0; x < rgb.width(); ++x)
+      powerPixels += (rgb.pixel(x, y) & 0xFFFFFF) == (power & 0xFFFFFF);
+  }
+  EXPECT_GT(powerPixels, 20);
+
+  // Cancelled: nothing written. A folder that does not exist: an error
+  // report and no file, not even a temporary one.
+  dialogs.imageChoices.push_back(std::nullopt);
+  window->SaveImage1->trigger();
+  const std::string bad = dir / "missing/plots.png";
+  dialogs.imageChoices.push_back(QString::fromStdString(bad));
+  window->SaveImage1->trigger();
+  ASSERT_EQ(dialogs.errors.size(), 1u);
+  EXPECT_THAT(dialogs.errors[0], HasSubstr("Cannot save " + bad));
+  EXPECT_EQ(dir.Names(), (std::set<std::string>{"plots.png", "run.csv", "runFIXED.csv"}));
+}
+
+TEST_F(RepetitionsWindowTest, AboutNamesTheVersion) {
+  auto form = MakeForm();
+  form->About1->trigger();
+  ASSERT_EQ(dialogs.abouts.size(), 1u);
+  EXPECT_THAT(dialogs.abouts[0],
+              HasSubstr("About T310 Correx\nT310 Correx " + std::string(kVersion) + "\n"));
+  EXPECT_THAT(dialogs.abouts[0], HasSubstr("MIT"));
+}
+
+// Files given on the command line run after the window is shown, in order.
+TEST_F(RepetitionsWindowTest, QueuedFilesRunFromTheEventLoop) {
+  WriteFile(dir / "b.csv", kSource);
+  auto form = MakeForm();
+  form->QueueFiles(
+      {QString::fromStdString(dir / "run.csv"), QString::fromStdString(dir / "b.csv")});
+  EXPECT_EQ(dir.Names().count("runFIXED.csv"), 0u);  // not before the loop runs
+  QElapsedTimer waited;
+  waited.start();
+  while (dir.Names().count("bFIXED.csv") == 0 && waited.elapsed() < 10000) {
+    QApplication::processEvents(QEventLoop::AllEvents, 50);
+  }
+  EXPECT_EQ(dir.Names().count("runFIXED.csv"), 1u);
+  EXPECT_EQ(dir.Names().count("bFIXED.csv"), 1u);
+  EXPECT_EQ(form->LastRepair()->SourcePath, dir / "b.csv");
+}
+
+TEST(WindowCommandLine, Parses) {
+  using A = WindowCommandLine::Action;
+  const struct {
+    std::vector<std::string> args;
+    A what;
+    std::vector<std::string> files;
+  } cases[] = {
+      {{}, A::Run, {}},
+      {{"a.csv", "/x/b.csv"}, A::Run, {"a.csv", "/x/b.csv"}},
+      {{"-", "a.csv"}, A::Run, {"-", "a.csv"}},
+      {{"--", "--version", "-x.csv"}, A::Run, {"--version", "-x.csv"}},
+      {{"a.csv", "--version"}, A::Version, {}},
+      {{"--help"}, A::Help, {}},
+      {{"--bogus", "a.csv"}, A::UsageError, {}},
+  };
+  for (const auto& c : cases) {
+    const WindowCommandLine cl = ParseWindowCommandLine(c.args);
+    EXPECT_EQ(cl.What, c.what) << ::testing::PrintToString(c.args);
+    EXPECT_EQ(cl.Files, c.files) << ::testing::PrintToString(c.args);
+  }
+  EXPECT_EQ(ParseWindowCommandLine(std::vector<std::string>{"--bogus"}).Problem,
+            "unknown option '--bogus'");
+  EXPECT_EQ(WindowVersionText(), "t310correx " + std::string(kVersion) + "\n");
+}
+
+}  // namespace
+}  // namespace t310
