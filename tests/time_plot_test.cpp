@@ -325,6 +325,28 @@ TEST(TimePlotLink, LinkedPlotsSettleOnOneView) {
   EXPECT_EQ(logB.calls.size(), 1u);
 }
 
+// Stacked plots whose scales need labels of different widths ("-100000" and
+// "0.5"): aligned, their plot areas share both edges.
+TEST(TimePlotLink, AlignedPlotsShareTheirTimeAxis) {
+  for (bool aligned : {false, true}) {
+    SCOPED_TRACE(aligned ? "aligned" : "not aligned");
+    TimePlot a, b;
+    a.SetCurves({Line({0, 10}, {-100000, 100000}), Line({0, 10}, {-100000, 100000}, 1)});
+    b.SetCurves({Line({0, 10}, {0, 1}), Line({0, 10}, {0, 1}, 1)});
+    a.resize(600, 200);
+    b.resize(600, 200);
+    if (aligned) {
+      a.AlignScalesWith(&b);
+      b.AlignScalesWith(&a);
+    }
+    EXPECT_EQ(a.PlotArea().left() == b.PlotArea().left(), aligned);
+    EXPECT_EQ(a.PlotArea().right() == b.PlotArea().right(), aligned);
+    if (aligned) {
+      EXPECT_LT(b.PlotArea().width(), 600 - 2 * 40);
+    }
+  }
+}
+
 TEST_F(PlotTest, LeftDragZoomsToTheDraggedSpan) {
   struct Case {
     const char* name;

@@ -162,7 +162,10 @@ RepetitionsWindow::RepetitionsWindow(Dialogs* dialogs, QWidget* parent)
   RightPlot->SetTitle(QStringLiteral("Right side"));
   plots->addWidget(LeftPlot);
   plots->addWidget(RightPlot);
-  // Both sides share the time axis: zooming one zooms the other.
+  // Both sides share the time axis: it lines up, and zooming one zooms the
+  // other.
+  LeftPlot->AlignScalesWith(RightPlot);
+  RightPlot->AlignScalesWith(LeftPlot);
   connect(LeftPlot, &TimePlot::ViewChanged, RightPlot, &TimePlot::SetViewX);
   connect(RightPlot, &TimePlot::ViewChanged, LeftPlot, &TimePlot::SetViewX);
 
@@ -183,6 +186,8 @@ RepetitionsWindow::RepetitionsWindow(Dialogs* dialogs, QWidget* parent)
   splitter->addWidget(RepTable);
   splitter->setStretchFactor(0, 3);
   splitter->setStretchFactor(1, 1);
+  // Room for the plots and several rows of the table from the start.
+  splitter->setSizes({560, 240});
 
   resize(1200, 860);
 }

@@ -275,6 +275,34 @@ double TimePlot::UnmapX(double px) const {
 void TimePlot::Invalidate() {
   layoutValid_ = false;
   update();
+  if (aligned_ != nullptr) {
+    aligned_->layoutValid_ = false;
+    aligned_->update();
+  }
+}
+
+void TimePlot::AlignScalesWith(TimePlot* other) {
+  aligned_ = other;
+  Invalidate();
+}
+
+int TimePlot::ScaleTicks(int axis, std::vector<double>& ticks, double& step) const {
+  const QFontMetrics fm(font());
+  const int line = fm.height();
+  const int top = kPad + (title_.isEmpty() ? 0 : line + kGap);
+  const int bottom = kTick + kGap + line + kGap + line + kPad;
+  const int areaHeight = height() - top - bottom;
+  const auto [lo, hi] = rangeY_[axis];
+  step = NiceTicks(lo, hi, std::max(2, areaHeight / (2 * line + 8)), ticks);
+  int width = 0;
+  for (double v : ticks) width = std::max(width, fm.horizontalAdvance(TickText(v, step)));
+  return width;
+}
+
+int TimePlot::NaturalLabelWidth(int axis) const {
+  std::vector<double> ticks;
+  double step = 1;
+  return ScaleTicks(axis, ticks, step);
 }
 
 void TimePlot::EnsureLayout() const {
@@ -299,11 +327,13 @@ void TimePlot::EnsureLayout() const {
     l.ticksY[axis].clear();
     l.labelWidthY[axis] = 0;
     if (!l.used[axis]) continue;
-    const auto [lo, hi] = rangeY_[axis];
-    l.stepY[axis] = NiceTicks(lo, hi, std::max(2, areaHeight / (2 * line + 8)), l.ticksY[axis]);
-    for (double v : l.ticksY[axis]) {
-      l.labelWidthY[axis] =
-          std::max(l.labelWidthY[axis], fm.horizontalAdvance(TickText(v, l.stepY[axis])));
+    l.labelWidthY[axis] = ScaleTicks(axis, l.ticksY[axis], l.stepY[axis]);
+  }
+  if (aligned_ != nullptr && aligned_ != this) {
+    for (int axis = 0; axis < 2; ++axis) {
+      if (l.used[axis]) {
+        l.labelWidthY[axis] = std::max(l.labelWidthY[axis], aligned_->NaturalLabelWidth(axis));
+      }
     }
   }
   // Room for half an x label past the last tick when no scale is there.

@@ -95,6 +95,11 @@ class TimePlot : public QWidget {
   // The time at widget pixel column px (fractional).
   double UnmapX(double px) const;
 
+  // For plots stacked over one another: each keeps its scales as wide as the
+  // wider of the two, so that their time axes line up. other must outlive
+  // this plot (siblings in one window do).
+  void AlignScalesWith(TimePlot* other);
+
   QSize sizeHint() const override { return QSize(800, 300); }
   QSize minimumSizeHint() const override { return QSize(240, 120); }
 
@@ -129,6 +134,10 @@ class TimePlot : public QWidget {
   };
 
   void ComputeFullRanges();
+  // A scale's ticks and step at the plot's current size; returns the width of
+  // its widest label.
+  int ScaleTicks(int axis, std::vector<double>& ticks, double& step) const;
+  int NaturalLabelWidth(int axis) const;
   void EnsureLayout() const;
   void Invalidate();
   // Moves [minX, maxX] inside the full range keeping its span (or shows the
@@ -151,6 +160,7 @@ class TimePlot : public QWidget {
   double viewMin_ = 0, viewMax_ = 1;
   std::pair<double, double> rangeY_[2] = {{0, 1}, {0, 1}};
 
+  TimePlot* aligned_ = nullptr;
   mutable Layout layout_;
   mutable bool layoutValid_ = false;
 
