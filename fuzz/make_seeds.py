@@ -3,7 +3,8 @@
 
 repair_run seeds are one settings byte followed by a source file: bit 0 picks
 the decimal-comma screen settings, bits 1-3 how small the pieces are that the
-reader gets (0 = all at once, 1 = one byte, ...). number seeds are a double's
+reader gets (0 = all at once, 1 = one byte, ...), bit 4 asks for the run's
+details as the window does. number seeds are a double's
 eight bytes followed by a line of fields.
 """
 import pathlib
@@ -13,8 +14,8 @@ root = pathlib.Path(__file__).resolve().parent
 repo = root.parent
 
 
-def settings(comma=False, chunk=0):
-    return bytes([(1 if comma else 0) | (chunk << 1)])
+def settings(comma=False, chunk=0, details=False):
+    return bytes([(1 if comma else 0) | (chunk << 1) | (0x10 if details else 0)])
 
 
 def write(folder, name, data):
@@ -45,6 +46,7 @@ data_start = next(i for i, l in enumerate(lines) if l.startswith(b"DateTime")) +
 head = b"\n".join(lines[: data_start + 40]) + b"\n"
 thinned = b"\n".join(lines[:data_start] + lines[data_start:data_start + 240:4]) + b"\n"
 write("repair_run", "sample_head", settings() + head)
+write("repair_run", "sample_head_details", settings(details=True) + head)
 write("repair_run", "sample_thinned", settings(comma=True, chunk=3) + thinned)
 
 # Refusals: no "Key Number", a translated file, an empty file.
@@ -81,7 +83,7 @@ def closing_reps(count):
     return (HEADER + "0\r\n" + DATA_HEADER + rep * count).encode()
 
 
-write("repair_run", "reps_at_limit", settings(chunk=6) + closing_reps(99))
+write("repair_run", "reps_at_limit", settings(chunk=6, details=True) + closing_reps(99))
 write("repair_run", "reps_over_limit", settings(chunk=7) + closing_reps(100))
 
 # Numbers: bit patterns from the formatting vectors and lines of fields.

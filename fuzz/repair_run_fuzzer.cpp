@@ -1,9 +1,10 @@
 // Whole repair runs over arbitrary source files, in memory.
 //
-// Input: byte 0 picks the on-screen settings and how the source is handed to
-// the reader in pieces; the remaining bytes are the source file. Every run is
-// checked against what the file's own lines say it must produce: the outcome,
-// the echo, and, for a repaired file, the corrected file's layout line by line.
+// Input: byte 0 picks the on-screen settings, how the source is handed to the
+// reader in pieces and whether the run's details are asked for; the remaining
+// bytes are the source file. Every run is checked against what the file's own
+// lines say it must produce: the outcome, the echo, and, for a repaired file,
+// the corrected file's layout line by line and the details.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -20,6 +21,7 @@
 #include "env.h"
 #include "fuzz_check.h"
 #include "progress.h"
+#include "repair_report.h"
 #include "repair_run.h"
 #include "unix_time.h"
 
@@ -312,6 +314,46 @@ void CheckRun(std::string_view data, const EchoSettings& echo, const RunResult& 
   CheckCorrectedFile(log.corrected, source, r);
 }
 
+// What a run hands to the repetitions window and the report: only a Done run
+// replaces it, and then it agrees with the run's result and the detection's
+// rules (each closing slot after the one before it, each peak since the
+// previous close and on a sample line).
+void CheckDetails(const RunResult& r, const RepairDetails& d) {
+  if (r.Outcome != RunOutcome::Done) {
+    CHECK(d.SourcePath == "untouched");
+    return;
+  }
+  CHECK(d.SourcePath == kSourcePath);
+  CHECK(d.CorrectedPath == kCorrectedPath);
+  const auto dataLines = static_cast<std::size_t>(r.DataLines);
+  CHECK(d.Samples.size() == dataLines && d.IsSample.size() == dataLines);
+  CHECK(d.RowCount == r.RepRows);
+  int highestEntry = d.RowCount;
+  for (int e = 0; e < MaxReps; ++e) {
+    if (d.SourceHasEntry[static_cast<std::size_t>(e)]) highestEntry = std::max(highestEntry, e);
+  }
+  CHECK(!d.SourceHasEntry[0]);
+  for (int side = 0; side < 2; ++side) {
+    const std::vector<ClosedRep>& closed = d.Closed[static_cast<std::size_t>(side)];
+    CHECK(closed.size() == static_cast<std::size_t>(r.RepsClosed[static_cast<std::size_t>(side)]));
+    std::size_t after = 0;  // the first slot the next rep's peak may be in
+    for (std::size_t k = 0; k < closed.size(); ++k) {
+      CHECK(closed[k].CloseSample < dataLines);
+      CHECK(k == 0 || closed[k].CloseSample > closed[k - 1].CloseSample);
+      if (closed[k].PeakSample) {
+        const std::size_t peak = *closed[k].PeakSample;
+        CHECK(peak >= after && peak <= closed[k].CloseSample);
+        CHECK(d.IsSample[peak]);
+      }
+      after = closed[k].CloseSample + 1;
+    }
+  }
+  const std::vector<ReportRow> rows = BuildReport(d);
+  CHECK(rows.size() == static_cast<std::size_t>(highestEntry));
+  const std::string text = ReportText(d);
+  CHECK(!text.empty() && text.back() == '\n');
+}
+
 // How the reader is given the source: all at once or in small pieces, so that
 // line breaks, CR LF pairs and Ctrl-Z fall across the reader's refills.
 constexpr std::size_t kChunks[8] = {SIZE_MAX, 1, 2, 3, 5, 16, 64, 257};
@@ -343,8 +385,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
   }
   g_env->Reset(data, kChunks[(config >> 1) & 7]);
 
+  // Bit 4 asks for the run's details too, as the window does; nothing else
+  // may change with it.
+  const bool withDetails = (config & 0x10) != 0;
+  RepairDetails details;
+  details.SourcePath = "untouched";
   RecordingProgress progress;
-  const RunResult result = g_engine->ProcessFile(std::string(kSourcePath), echo, progress);
+  const RunResult result = g_engine->ProcessFile(std::string(kSourcePath), echo, progress,
+                                                 withDetails ? &details : nullptr);
   CheckRun(data, echo, result, progress, g_env->log, *g_engine);
+  if (withDetails) CheckDetails(result, details);
   return 0;
 }
