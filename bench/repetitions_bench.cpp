@@ -21,30 +21,19 @@
 #include "main_form.h"
 #include "max_size_source.h"
 #include "repetitions_window.h"
-#include "silent_dialogs.h"
 #include "unix_time.h"
+#include "window_bench_support.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
-
-double Milliseconds(Clock::duration d) {
-  return std::chrono::duration<double, std::milli>(d).count();
-}
-
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  const std::size_t n = values.size();
-  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
+using t310::bench::Clock;
+using t310::bench::Median;
+using t310::bench::Milliseconds;
+using t310::bench::ShowAndWaitForExposure;
 
 void ShowAndPaint(QWidget& window) {
-  window.show();
-  for (int i = 0; i < 200 && !window.windowHandle()->isExposed(); ++i) {
-    QApplication::processEvents(QEventLoop::AllEvents, 10);
-  }
-  QApplication::processEvents();
+  ShowAndWaitForExposure(window);
   window.repaint();  // whatever the expose left to paint, now
 }
 

@@ -27,13 +27,16 @@
 #include "max_size_source.h"
 #include "progress.h"
 #include "repair_run.h"
-#include "silent_dialogs.h"
 #include "unix_time.h"
+#include "window_bench_support.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
+using t310::bench::Clock;
+using t310::bench::Median;
+using t310::bench::Milliseconds;
+using t310::bench::ShowAndWaitForExposure;
 
 // Every line of a max-size run's echo: lines 1 to 4, the rep lines, the data
 // lines and "Done".
@@ -48,24 +51,6 @@ class CountingProgress final : public t310::Progress {
   std::size_t bytes = 0;
   bool failed = false;
 };
-
-double Milliseconds(Clock::duration d) {
-  return std::chrono::duration<double, std::milli>(d).count();
-}
-
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  const std::size_t n = values.size();
-  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
-void ShowAndWaitForExposure(QWidget& window) {
-  window.show();
-  for (int i = 0; i < 200 && !window.windowHandle()->isExposed(); ++i) {
-    QApplication::processEvents(QEventLoop::AllEvents, 10);
-  }
-  QApplication::processEvents();
-}
 
 // One run through the window, timed until the window has nothing left to do.
 bool TimedWindowRun(t310::TMainForm& form, const QString& path, double* ms) {
