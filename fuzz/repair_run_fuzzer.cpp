@@ -20,6 +20,7 @@
 #include "datadefs.h"
 #include "env.h"
 #include "fuzz_check.h"
+#include "line_reader.h"
 #include "progress.h"
 #include "repair_report.h"
 #include "repair_run.h"
@@ -40,6 +41,7 @@ struct FileLog {
   bool closed = false;
   bool synced = false;  // nothing appended since the last Sync()
   bool replaced = false;
+  bool folderSynced = false;
   bool removed = false;
   std::string temp;       // text of the temporary file
   std::string corrected;  // text moved over the corrected path
@@ -54,6 +56,14 @@ class MemorySource final : public SequentialFile {
     std::memcpy(buf, data_.data(), take);
     data_.remove_prefix(take);
     *got = take;
+    return {};
+  }
+  IoStatus GetState(FileState* state) override {
+    *state = FileState{};
+    state->exists = true;
+    state->regular = true;
+    state->inode = 1;
+    state->permissions = 0644;
     return {};
   }
 
@@ -104,9 +114,16 @@ class MemoryEnv final : public Env {
     *file = std::make_unique<MemorySource>(source_, chunk_);
     return {};
   }
-  IoStatus CreateTemporaryBeside(const std::string& finalPath, std::string* tempPath,
+  IoStatus GetFileState(const std::string& path, FileState* state) override {
+    CHECK(path == kCorrectedPath);
+    *state = FileState{};
+    return {};
+  }
+  IoStatus CreateTemporaryBeside(const std::string& finalPath, unsigned permissions,
+                                 std::string* tempPath,
                                  std::unique_ptr<WritableFile>* file) override {
     CHECK(finalPath == kCorrectedPath);
+    CHECK(permissions == 0644);
     CHECK(!log.created);
     log.created = true;
     *tempPath = kTempPath;
@@ -120,6 +137,12 @@ class MemoryEnv final : public Env {
     CHECK(log.synced && log.closed);
     log.replaced = true;
     log.corrected = std::move(log.temp);
+    return {};
+  }
+  IoStatus SyncFolderOf(const std::string& path) override {
+    CHECK(path == kCorrectedPath);
+    CHECK(log.replaced && !log.folderSynced);
+    log.folderSynced = true;
     return {};
   }
   IoStatus RemoveFile(const std::string& path) override {
@@ -246,7 +269,8 @@ void CheckRun(std::string_view data, const EchoSettings& echo, const RunResult& 
               const RecordingProgress& p, const FileLog& log, const RepairEngine& engine) {
   const std::vector<std::string> source = SourceLines(data);
   const std::string first = source.empty() ? std::string() : source[0];
-  const bool accepted = first.find("Key Number") != std::string::npos &&
+  const bool accepted = first.size() <= LineReader::kDefaultMaxLineLength &&
+                        first.find("Key Number") != std::string::npos &&
                         first.find("Translated") == std::string::npos;
 
   // Reads from memory never fail, so the header's error report never fires.
@@ -255,6 +279,8 @@ void CheckRun(std::string_view data, const EchoSettings& echo, const RunResult& 
   CHECK((r.Outcome == RunOutcome::Refused) == !accepted);
   CHECK(log.created == accepted);
   CHECK((r.Outcome == RunOutcome::Done) == log.replaced);
+  // Only a move known to be durable counts as done.
+  CHECK(log.replaced == log.folderSynced);
   // A run that does not finish leaves no temporary file behind.
   CHECK(log.created == (log.replaced || log.removed));
   CHECK(!log.open);
@@ -273,6 +299,7 @@ void CheckRun(std::string_view data, const EchoSettings& echo, const RunResult& 
 
   CHECK(p.warnings.empty());
   CHECK(r.CorrectedPath == kCorrectedPath);
+  for (const std::string& line : source) CHECK(line.size() <= LineReader::kDefaultMaxLineLength);
   // Rep numbers may repeat, so the count of rep lines has no limit.
   CHECK(r.RepLines >= 0);
   for (int closed : r.RepsClosed) CHECK(closed >= 0 && closed < MaxReps);

@@ -187,10 +187,33 @@ std::vector<ExitCase> ExitCases() {
        true},
       // One engine runs file after file; each echo ends with its own "Done".
       {"EchoTwoFiles",
-       {"--echo", "{dir}/run.csv", "{dir}/run.csv"},
+       {"--echo", "{dir}/run.csv", "{dir}/two.csv"},
        0,
        Eq(std::string(kEcho) + std::string(kEcho)),
        Eq(""),
+       true},
+      // As cp will not overwrite a file it has just created: the second
+      // source would replace the first one's repair.
+      {"OneCorrectedNameTwice",
+       {"{dir}/run.csv", "{dir}/run.csv.bak"},
+       1,
+       Eq(kSummary),
+       Eq("t310fix: Cannot process {dir}/run.csv.bak, its corrected file {dir}/runFIXED.csv was "
+          "already written in this batch\n"),
+       true},
+      {"TheSameFileTwice",
+       {"--echo", "{dir}/run.csv", "{dir}/run.csv"},
+       1,
+       Eq(kEcho),
+       Eq("t310fix: Cannot process {dir}/run.csv, its corrected file {dir}/runFIXED.csv was "
+          "already written in this batch\n"),
+       true},
+      // Messages that name no file get the source's name in front.
+      {"FormatNotRecognized",
+       {"{dir}/notes.csv", "{dir}/run.csv"},
+       1,
+       Eq(kSummary),
+       Eq("t310fix: {dir}/notes.csv: File format not recognized\n"),
        true},
   };
 }
@@ -200,6 +223,9 @@ TEST_F(CliTest, ExitStatusAndOutput) {
     SCOPED_TRACE(c.name);
     TempDir caseDir;
     WriteFile(caseDir / "run.csv", kSource);
+    WriteFile(caseDir / "two.csv", kSource);
+    WriteFile(caseDir / "run.csv.bak", kSource);
+    WriteFile(caseDir / "notes.csv", "Notes\r\n");
     WriteFile(caseDir / "oldFIXED.csv", kSource);
     std::vector<std::string> args;
     for (const std::string& a : c.args) args.push_back(InDir(a, caseDir));
@@ -269,6 +295,10 @@ class FailingReadEnv : public EnvWrapper {
       *got = 0;
       return {code};
     }
+    IoStatus GetState(FileState* state) override {
+      *state = FileState{true, true, 0x7310, 1, 0, 0, 0, 1, 0644};
+      return {};
+    }
     int code;
   };
   int code_;
@@ -282,7 +312,41 @@ TEST_F(CliTest, IoErrorReportEndsWithAFullStop) {
 
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out, "");
-  EXPECT_EQ(run.err, "t310fix: File access denied.\n");
+  EXPECT_EQ(run.err, "t310fix: " + dir / "run.csv" + ": File access denied.\n");
+}
+
+// A name with control characters cannot steer the terminal: in the summary
+// and in every message they are escaped.
+TEST_F(CliTest, ControlCharactersInNamesAreEscaped) {
+  const struct {
+    std::string name;     // of the source file, in dir
+    std::string escaped;  // as printed
+  } cases[] = {
+      {"a\nb.csv", "a\\nb.csv"},
+      {"\x1b[31mred.csv", "\\x1b[31mred.csv"},
+      {"tab\there\r.csv", "tab\\there\\r.csv"},
+      {"back\\slash.csv", "back\\\\slash.csv"},
+      {"del\x7f.csv", "del\\x7f.csv"},
+      {"c1\xc2\x9b"
+       "2J.csv",
+       "c1\\u009b2J.csv"},
+      {"M\xc3\xbcller.csv", "M\xc3\xbcller.csv"},  // printable UTF-8 stays
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.escaped);
+    const std::string stem = c.name.substr(0, c.name.size() - 4);
+    const std::string escapedStem = c.escaped.substr(0, c.escaped.size() - 4);
+    WriteFile(dir / c.name, kSource);
+    WriteFile(dir / ("x" + c.name), "Notes\r\n");
+
+    const ToolRun run = Run({dir / c.name, dir / ("x" + c.name)});
+
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, dir / c.escaped + " -> " + dir / (escapedStem + "FIXED.csv") +
+                           ": 2 rep lines, 5 data lines, reps closed: left 1, right 1\n");
+    EXPECT_EQ(run.err, "t310fix: " + dir / ("x" + c.escaped) + ": File format not recognized\n");
+    EXPECT_EQ(ReadFile(dir / (stem + "FIXED.csv")).substr(0, 10), "Key Number");
+  }
 }
 
 // Text cut off on its way out must not pass for success.

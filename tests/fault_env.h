@@ -58,12 +58,25 @@ class RecordingProgress : public Progress {
   std::string lastCaption[3];  // by ProgressLabel
 };
 
-// The I/O calls of a run, in the order the run makes them.
-enum class IoOp { Open, Read, Create, Append, Sync, Close, Replace, Remove };
+// The I/O calls of a run, in the order the run makes them. Stat is a look at
+// the open source's state; FileState one at what is at a path.
+enum class IoOp {
+  Open,
+  Stat,
+  Read,
+  FileState,
+  Create,
+  Append,
+  Sync,
+  Close,
+  Replace,
+  SyncFolder,
+  Remove
+};
 
 inline const char* IoOpName(IoOp op) {
-  static const char* const names[] = {"open", "read",  "create",  "append",
-                                      "sync", "close", "replace", "remove"};
+  static const char* const names[] = {"open", "stat",  "read",    "file state",  "create", "append",
+                                      "sync", "close", "replace", "sync folder", "remove"};
   return names[static_cast<int>(op)];
 }
 
@@ -80,7 +93,8 @@ struct IoPoint {
 // readChunk bytes, so that a small source takes many reads. A failed call
 // does nothing: a failed read hands out no bytes, a failed create makes no
 // file, a failed append writes nothing, a failed rename moves nothing; a
-// failed close still closes, as close(2) does.
+// failed close still closes, as close(2) does; a failed look at a state finds
+// nothing.
 class CountingEnv : public EnvWrapper {
  public:
   explicit CountingEnv(std::size_t readChunk = 16, Env* target = Env::Default())
@@ -90,6 +104,9 @@ class CountingEnv : public EnvWrapper {
     failAt_ = point;
     code_ = code;
   }
+
+  // Fails every removal with code, besides the point chosen with FailAt().
+  void FailRemovals(int code) { removeCode_ = code; }
 
   // Called after every call that succeeded, with its point; tests use it to
   // change the file system in the middle of a run.
@@ -115,11 +132,19 @@ class CountingEnv : public EnvWrapper {
     return s;
   }
 
-  IoStatus CreateTemporaryBeside(const std::string& finalPath, std::string* tempPath,
+  IoStatus GetFileState(const std::string& path, FileState* state) override {
+    if (IoStatus s = Enter({IoOp::FileState}); !s.ok()) return s;
+    IoStatus s = target()->GetFileState(path, state);
+    if (s.ok()) Done();
+    return s;
+  }
+
+  IoStatus CreateTemporaryBeside(const std::string& finalPath, unsigned permissions,
+                                 std::string* tempPath,
                                  std::unique_ptr<WritableFile>* file) override {
     if (IoStatus s = Enter({IoOp::Create}); !s.ok()) return s;
     std::unique_ptr<WritableFile> real;
-    IoStatus s = target()->CreateTemporaryBeside(finalPath, tempPath, &real);
+    IoStatus s = target()->CreateTemporaryBeside(finalPath, permissions, tempPath, &real);
     if (s.ok()) {
       *file = std::make_unique<Writer>(this, std::move(real));
       Done();
@@ -134,8 +159,16 @@ class CountingEnv : public EnvWrapper {
     return s;
   }
 
+  IoStatus SyncFolderOf(const std::string& path) override {
+    if (IoStatus s = Enter({IoOp::SyncFolder}); !s.ok()) return s;
+    IoStatus s = target()->SyncFolderOf(path);
+    if (s.ok()) Done();
+    return s;
+  }
+
   IoStatus RemoveFile(const std::string& path) override {
     if (IoStatus s = Enter({IoOp::Remove}); !s.ok()) return s;
+    if (removeCode_ != 0) return IoStatus{removeCode_};
     IoStatus s = target()->RemoveFile(path);
     if (s.ok()) Done();
     return s;
@@ -154,6 +187,12 @@ class CountingEnv : public EnvWrapper {
         env->points_.back().size = *got;
         env->Done();
       }
+      return s;
+    }
+    IoStatus GetState(FileState* state) override {
+      if (IoStatus s = env->Enter({IoOp::Stat, handedOut}); !s.ok()) return s;
+      IoStatus s = real->GetState(state);
+      if (s.ok()) env->Done();
       return s;
     }
     CountingEnv* env;
@@ -208,6 +247,7 @@ class CountingEnv : public EnvWrapper {
   int failAt_ = 0;
   int code_ = 0;
   int failed_ = 0;
+  int removeCode_ = 0;
   std::vector<IoPoint> points_;
 };
 

@@ -384,43 +384,43 @@ TEST_F(HostileInputTest, ManyEmptyLines) {
   });
 }
 
-// Lines of 100 MB, written to disk in parts. The run keeps a line whole, so
-// "Key Number" at the very end of line 1 is found, and the line is copied to
-// the corrected file in full.
-TEST_F(HostileInputTest, LinesOf100MB) {
-  constexpr std::size_t kLong = 100000000;
+// Lines up to 64 KiB are read whole, so "Key Number" at the very end of
+// line 1 is found and the line is copied in full. A longer line ends the run
+// as soon as the limit is passed, with nothing written: a 100 MB line is not
+// read to its end.
+TEST_F(HostileInputTest, LinesAtAndPastTheLengthLimit) {
+  constexpr std::size_t kLimit = 65536;
   const std::string sample = "1600000000.0000, 10, 0.5, 1, 50, 10, 0.5, 1, 50";
   // Left and right both rise to 0.5 and never fall: no rep closes.
   const std::string sampleRow =
       "1600000000.0000, 10.000, 0.5000, 1.0000, 50.0, 10.000, 0.5000, 1.0000, 50.0";
+  const std::string pastLimit = "Cannot process " + source + ", line %d is longer than 65536 bytes";
+  auto line = [&](int n) {
+    std::string text = pastLimit;
+    return text.replace(text.find("%d"), 2, std::to_string(n));
+  };
+  const std::string longData = sample + ", 1, 2" + std::string(kLimit - sample.size() - 6, ' ');
   RunCases({
-      {"line 1",
-       "",
-       [&](std::ofstream& out) {
-         WriteRepeated(out, "x", kLong);
-         out << "Key Number\r\n2\r\n3\r\n4\r\n5\r\n\r\nDateTime\r\n" << sample << "\r\n";
-       },
+      {"line 1 at the limit",
+       std::string(kLimit - 10, 'x') + "Key Number\r\n2\r\n3\r\n4\r\n5\r\n\r\nDateTime\r\n" +
+           sample + "\r\n",
+       {},
        RunOutcome::Done,
        "",
        0,
        1,
        {0, 0},
-       std::vector<Part>{{"x", kLong},
+       std::vector<Part>{{"x", kLimit - 10},
                          {"Key Number\r\n2\r\n3\r\n\r\n" + kRepTableLine + "\r\n" +
                           kSampleTableLine + sampleRow + ", 0.00, 0.00\r\n"}},
        [&](const std::string&, const RecordingProgress& progress) {
          ASSERT_FALSE(progress.lineLengths.empty());
-         EXPECT_EQ(progress.lineLengths[0], kLong + 10);
+         EXPECT_EQ(progress.lineLengths[0], kLimit);
        }},
-      // The accelerations are the first two values after the ninth; the
-      // 33 million after them are never read.
-      {"a data line",
-       "",
-       [&](std::ofstream& out) {
-         out << kMinimalHeader << "\r\nDateTime\r\n" << sample << ", 1, 2";
-         WriteRepeated(out, ", 9", (kLong - sample.size()) / 3);
-         out << "\r\n";
-       },
+      // Blanks after the accelerations are read past and written nowhere.
+      {"a data line at the limit",
+       kMinimalHeader + "\r\nDateTime\r\n" + longData + "\r\n",
+       {},
        RunOutcome::Done,
        "",
        0,
@@ -428,14 +428,58 @@ TEST_F(HostileInputTest, LinesOf100MB) {
        {0, 0},
        std::vector<Part>{
            {kMinimalCorrectedHead + "\r\n" + kSampleTableLine + sampleRow + ", 1.00, 2.00\r\n"}},
-       [&](const std::string&, const RecordingProgress& progress) {
-         ASSERT_EQ(progress.lineLengths.size(), 6u);
-         EXPECT_EQ(progress.lineLengths[4], sample.size() + 6 + (kLong - sample.size()) / 3 * 3);
-       }},
+       {}},
+      {"line 1 one byte past the limit",
+       std::string(kLimit - 9, 'x') + "Key Number\r\n2\r\n3\r\n4\r\n5\r\n",
+       {},
+       RunOutcome::Refused,
+       line(1),
+       0,
+       0,
+       {0, 0},
+       std::nullopt,
+       {}},
+      // Line 2 is still the header section; the limit is no I/O failure, so
+      // it is a warning there too.
+      {"line 2 past the limit",
+       "Key Number\r\n" + std::string(kLimit + 1, '2') + "\r\n",
+       {},
+       RunOutcome::Failed,
+       line(2),
+       0,
+       0,
+       {0, 0},
+       std::nullopt,
+       {}},
+      {"a rep line past the limit",
+       SourceWith({"1, " + std::string(kLimit, '5')}, {}),
+       {},
+       RunOutcome::Failed,
+       line(6),
+       0,
+       0,
+       {0, 0},
+       std::nullopt,
+       {}},
+      {"the third data line, of 100 MB",
+       "",
+       [&](std::ofstream& out) {
+         out << kMinimalHeader << "\r\nDateTime\r\n" << sample << "\r\n" << sample << "\r\n";
+         WriteRepeated(out, "9", 100000000);
+         out << "\r\n" << sample << "\r\n";
+       },
+       RunOutcome::Failed,
+       line(10),
+       0,
+       2,
+       {0, 0},
+       std::nullopt,
+       {}},
   });
 }
 
-// Numbers of hundreds and of a million digits. Too large a value is an
+// Numbers of hundreds and of tens of thousands of digits (as many as a line
+// may hold). Too large a value is an
 // infinity of its sign, written "INF" or "-INF" and padded like a number; too
 // small a one is a zero of its sign, written without a sign; 1.5e20 is
 // written as mantissa and exponent.
@@ -450,16 +494,16 @@ TEST_F(HostileInputTest, NumbersOfManyDigits) {
   const std::string s0 = "1600000000.0000, " + big + ", 0.5, -" + big + ", " + big + ", " + tiny +
                          ", 0.2, -" + tiny + ", 0, 1, 150000000000000000000";
   const std::string s1 = "1600000000.0200, 0, 0, 0, 0, 0, 0, 0, 0";
-  const std::size_t million = 1000000;
+  const std::size_t many = 20000;
   // Left position 0.333..., left velocity +inf, right position +0; then a
-  // line of a million '-' and '.' and one of digits with a million points:
+  // line of many '-' and '.' and one of digits with many points:
   // both are sample lines whose values all read as 0, and the first of them
   // closes the left rep.
-  const std::string m0 = "1600000000.0000, 1, 0." + std::string(million, '3') + ", 1" +
-                         std::string(million, '0') + ", 10, 1, 0." + std::string(million, '0') +
+  const std::string m0 = "1600000000.0000, 1, 0." + std::string(many, '3') + ", 1" +
+                         std::string(many, '0') + ", 10, 1, 0." + std::string(many, '0') +
                          "5, 1, 10";
-  const std::string m1 = std::string(million, '-') + std::string(million, '.');
-  const std::string m2 = "1234567" + std::string(million, '.');
+  const std::string m1 = std::string(many, '-') + std::string(many, '.');
+  const std::string m2 = "1234567" + std::string(many, '.');
   RunCases({
       // Both sides rise on s0 and fall on s1. The right side's peak is the
       // zero record (no power above 0): its entry 1 shows zeros at time
@@ -490,7 +534,7 @@ TEST_F(HostileInputTest, NumbersOfManyDigits) {
                    "1,   INF,   2.0, 0.5000, 0.6000, 1.000, 1.000, 3.00, 4.00, 12/31/99 "
                    "23:59:59.999, 09/13/20 12:26:41.500,   -INF,    7.0, 0.25, 0.35");
        }},
-      {"a million digits",
+      {"tens of thousands of digits",
        SourceWith({}, {m0, m1, m2}),
        {},
        RunOutcome::Done,

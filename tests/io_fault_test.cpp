@@ -41,14 +41,14 @@ using testing::WriteFile;
 
 const std::string kEarlier = "corrected by an earlier run\r\n";
 
-// A source whose line 2 is longer than the corrected file's 64 KiB buffer, so
-// that copying the header section already writes to the file, followed by
-// 3000 samples, whose rows take several more writes. Left rises to 0.5 for 50
-// samples in every 100 and falls back to 0: 30 reps. Right does the same at
-// 0.4 over 75 in every 150: 20 reps.
+// A source whose lines 2 and 3 are together longer than the corrected file's
+// 64 KiB buffer, so that copying the header section already writes to the
+// file, followed by 3000 samples, whose rows take several more writes. Left
+// rises to 0.5 for 50 samples in every 100 and falls back to 0: 30 reps.
+// Right does the same at 0.4 over 75 in every 150: 20 reps.
 std::string LargeSource() {
-  std::string s = "Key Number,99,Name,Large\r\nNotes," + std::string(70000, 'n') +
-                  "\r\nExercise\r\nRate\r\nRep #\r\n2, 5\r\n0\r\nDateTime\r\n";
+  std::string s = "Key Number,99,Name,Large\r\nNotes," + std::string(40000, 'n') + "\r\nExercise," +
+                  std::string(40000, 'e') + "\r\nRate\r\nRep #\r\n2, 5\r\n0\r\nDateTime\r\n";
   for (int i = 0; i < 3000; ++i) {
     s += "1600000000.0000, 10, ";
     s += i % 100 < 50 ? "0.5000" : "0.0000";
@@ -67,6 +67,8 @@ struct Expected {
 // What the rules give when the point numbered k (from 1) of a run whose clean
 // points are `clean` fails with code. Up to line 5 the header section is being
 // copied: a failure there goes to the error report, later ones are warnings.
+// A look at the source's state belongs to opening it before the first read,
+// and to reading it after the last.
 Expected ExpectedFor(const std::vector<IoPoint>& clean, int k, int code,
                      std::uint64_t repSectionStart, const std::string& source,
                      const std::string& corrected) {
@@ -74,13 +76,19 @@ Expected ExpectedFor(const std::vector<IoPoint>& clean, int k, int code,
   const std::string ioResult = ", IOResult = " + std::to_string(code);
   const std::string report = "error: " + std::to_string(code);
   bool repSectionBegun = false;
+  bool readBegun = false;
   for (int i = 0; i < k - 1; ++i) {
     const IoPoint& q = clean[static_cast<std::size_t>(i)];
     if (q.op == IoOp::Read && q.offset >= repSectionStart) repSectionBegun = true;
+    if (q.op == IoOp::Read) readBegun = true;
   }
   switch (p.op) {
     case IoOp::Open:
       return {RunOutcome::Refused, "warning: Cannot open " + source + ioResult};
+    case IoOp::Stat:
+      if (!readBegun) return {RunOutcome::Refused, "warning: Cannot open " + source + ioResult};
+      return {RunOutcome::Failed, "warning: Cannot read " + source + ioResult};
+    case IoOp::FileState:
     case IoOp::Create:
       return {RunOutcome::Refused, "warning: Cannot create " + corrected + ioResult};
     case IoOp::Read:
@@ -118,6 +126,7 @@ class IoFaultTest : public ::testing::Test {
     EXPECT_EQ(r.Outcome, RunOutcome::Done);
     EXPECT_EQ(progress.DoneCount(), 1);
     if (result != nullptr) *result = r;
+    cleanCorrected = ReadFile(corrected);
     return env.points();
   }
 
@@ -138,18 +147,25 @@ class IoFaultTest : public ::testing::Test {
     RunResult r = RepairEngine(&env).ProcessFile(source, echo, progress);
 
     ASSERT_EQ(env.failedPoint(), k) << "the run did not reach the point";
-    EXPECT_EQ(env.points()[static_cast<std::size_t>(k - 1)].op,
-              clean[static_cast<std::size_t>(k - 1)].op);
+    const IoOp op = clean[static_cast<std::size_t>(k - 1)].op;
+    EXPECT_EQ(env.points()[static_cast<std::size_t>(k - 1)].op, op);
     EXPECT_EQ(r.Outcome, want.outcome);
     EXPECT_EQ(progress.DoneCount(), 0);
     ASSERT_FALSE(progress.events.empty());
     EXPECT_EQ(progress.events.back(), want.event);
     EXPECT_EQ(progress.warnings.size() + progress.ioErrors.size(), 1u);
+    EXPECT_EQ(ReadFile(source), content);
+    if (op == IoOp::SyncFolder) {
+      // The move itself went through: the complete new file is in place,
+      // but it is not known to be durable, so the run is not done.
+      EXPECT_EQ(dir.Names(), (std::set<std::string>{"run.csv", "runFIXED.csv"}));
+      EXPECT_EQ(ReadFile(corrected), cleanCorrected);
+      return;
+    }
     // Nothing is moved into place once something has failed.
-    if (clean[static_cast<std::size_t>(k - 1)].op != IoOp::Replace) {
+    if (op != IoOp::Replace) {
       EXPECT_EQ(env.Count(IoOp::Replace), 0);
     }
-    EXPECT_EQ(ReadFile(source), content);
     if (earlier) {
       EXPECT_EQ(dir.Names(), (std::set<std::string>{"run.csv", "runFIXED.csv"}));
       EXPECT_EQ(ReadFile(corrected), kEarlier);
@@ -161,14 +177,16 @@ class IoFaultTest : public ::testing::Test {
   TempDir dir;
   const std::string source = dir / "run.csv";
   const std::string corrected = dir / "runFIXED.csv";
+  std::string cleanCorrected;  // what the last clean run wrote
   EchoSettings echo;
 };
 
 // The points of a clean run of the small source, read 16 bytes at a time:
-// the open, two reads for line 1 (26 bytes), the create once line 1 has
-// passed, the remaining reads up to the one that finds the end, then one write
-// of the whole corrected file (it fits the buffer), the sync, the close and
-// the rename.
+// the open and a look at the open file, two reads for line 1 (26 bytes), a
+// look at what is at the corrected name and the create once line 1 has
+// passed, the remaining reads up to the one that finds the end, another look
+// at the open file, then one write of the whole corrected file (it fits the
+// buffer), the sync, the close, the rename and the sync of the folder.
 TEST_F(IoFaultTest, PointsOfACleanRun) {
   RunResult r;
   const std::vector<IoPoint> points = CleanPoints(kSmallSource, 16, &r);
@@ -178,25 +196,26 @@ TEST_F(IoFaultTest, PointsOfACleanRun) {
   EXPECT_EQ(r.RepsClosed, (std::array<int, 2>{1, 1}));
 
   const std::size_t reads = (kSmallSource.size() + 15) / 16 + 1;
-  std::vector<IoOp> want{IoOp::Open, IoOp::Read, IoOp::Read, IoOp::Create};
+  std::vector<IoOp> want{IoOp::Open, IoOp::Stat,      IoOp::Read,
+                         IoOp::Read, IoOp::FileState, IoOp::Create};
   want.insert(want.end(), reads - 2, IoOp::Read);
-  want.insert(want.end(), {IoOp::Append, IoOp::Sync, IoOp::Close, IoOp::Replace});
+  want.insert(want.end(),
+              {IoOp::Stat, IoOp::Append, IoOp::Sync, IoOp::Close, IoOp::Replace, IoOp::SyncFolder});
   std::vector<IoOp> got;
   for (const IoPoint& p : points) got.push_back(p.op);
   EXPECT_EQ(got, want);
   ASSERT_EQ(points.size(), want.size());
-  EXPECT_EQ(points[points.size() - 5].size, 0u) << "the last read finds the end";
-  EXPECT_EQ(points[points.size() - 4].size, kSmallCorrected.size());
+  EXPECT_EQ(points[points.size() - 7].size, 0u) << "the last read finds the end";
+  EXPECT_EQ(points[points.size() - 5].size, kSmallCorrected.size());
 }
 
-// Every point of the small source, with an I/O result code of its own (5,
-// access denied) and a plain errno one (28, no space left), each with and
-// without an earlier corrected file.
+// Every point of the small source, with two codes (access denied, disk
+// full), each with and without an earlier corrected file.
 TEST_F(IoFaultTest, EveryPointOfASmallFile) {
   const std::vector<IoPoint> clean = CleanPoints(kSmallSource, 16);
   ASSERT_FALSE(clean.empty());
   for (int k = 1; k <= static_cast<int>(clean.size()); ++k) {
-    for (int code : {kIoAccessDenied, ENOSPC}) {
+    for (int code : {kIoAccessDenied, kIoDiskFull}) {
       for (bool earlier : {false, true}) {
         FailOnePoint(kSmallSource, 16, clean, k, code, earlier);
       }
@@ -239,7 +258,7 @@ TEST_F(IoFaultTest, EveryWriteAndSampledReadsOfALargeFile) {
                           [](const IoPoint& p) { return p.op == IoOp::Append; }),
             4);
   for (int k : chosen) {
-    for (bool earlier : {false, true}) FailOnePoint(content, 64, clean, k, ENOSPC, earlier);
+    for (bool earlier : {false, true}) FailOnePoint(content, 64, clean, k, kIoDiskFull, earlier);
   }
 }
 
@@ -250,8 +269,8 @@ TEST_F(IoFaultTest, CommandLineTool) {
   const std::vector<IoPoint> clean = CleanPoints(kSmallSource, 16);
   const std::uint64_t repSection = LineStart(kSmallSource, 6);
   // The first point of every kind, the first read of line 2 (still the header
-  // section), the first read of the rep section and the read that finds the
-  // end.
+  // section), the first read of the rep section, the read that finds the end
+  // and the look at the source after it.
   const std::uint64_t line2 = LineStart(kSmallSource, 2);
   std::vector<int> chosen;
   std::set<IoOp> seen;
@@ -264,16 +283,18 @@ TEST_F(IoFaultTest, CommandLineTool) {
     const bool firstRepRead = p.op == IoOp::Read && !repRead && p.offset >= repSection;
     if (firstRepRead) repRead = true;
     const bool endRead = p.op == IoOp::Read && p.size == 0;
-    if (seen.insert(p.op).second || firstHeaderRead || firstRepRead || endRead) {
+    const bool endStat = p.op == IoOp::Stat && p.offset > 0;
+    if (seen.insert(p.op).second || firstHeaderRead || firstRepRead || endRead || endStat) {
       chosen.push_back(k);
     }
   }
-  ASSERT_EQ(chosen.size(), 10u);
+  // Ten kinds of point and the four above.
+  ASSERT_EQ(chosen.size(), 14u);
 
   const std::string second = dir / "two.csv";
   const std::string secondCorrected = dir / "twoFIXED.csv";
   for (int k : chosen) {
-    for (int code : {kIoAccessDenied, ENOSPC}) {
+    for (int code : {kIoAccessDenied, kIoDiskFull}) {
       for (bool echoLines : {false, true}) {
         SCOPED_TRACE(Describe(clean, k) + ", code " + std::to_string(code) +
                      (echoLines ? ", --echo" : ""));
@@ -283,7 +304,8 @@ TEST_F(IoFaultTest, CommandLineTool) {
         std::remove(secondCorrected.c_str());
         const Expected want = ExpectedFor(clean, k, code, repSection, source, corrected);
         std::string message = want.event.substr(want.event.find(": ") + 2);
-        if (want.event.rfind("error: ", 0) == 0) message = IoErrorText(code) + ".";
+        // The error report names no file: the tool puts the source in front.
+        if (want.event.rfind("error: ", 0) == 0) message = source + ": " + IoErrorText(code) + ".";
         CountingEnv env(16);
         env.FailAt(k, code);
         std::vector<std::string> args{source, second};
@@ -305,7 +327,12 @@ TEST_F(IoFaultTest, CommandLineTool) {
         } else {
           EXPECT_EQ(out.str(), testing::SmallSummary(second, secondCorrected));
         }
-        EXPECT_EQ(dir.Names(), (std::set<std::string>{"run.csv", "two.csv", "twoFIXED.csv"}));
+        // A failed folder sync comes after the move: the first file's repair
+        // is in place, only not known to be durable.
+        const bool moved = clean[static_cast<std::size_t>(k - 1)].op == IoOp::SyncFolder;
+        std::set<std::string> names{"run.csv", "two.csv", "twoFIXED.csv"};
+        if (moved) names.insert("runFIXED.csv");
+        EXPECT_EQ(dir.Names(), names);
         EXPECT_EQ(ReadFile(secondCorrected), kSmallCorrected);
       }
     }

@@ -32,7 +32,8 @@ struct LinesCase {
 };
 
 TEST(LineReader, LineEndsCtrlZAndTheEndOfTheFile) {
-  const std::string longLine(200000, 'x');
+  // As long as a line may be; its CR is not counted.
+  const std::string longLine(LineReader::kDefaultMaxLineLength, 'x');
   const LinesCase cases[] = {
       {"empty file", "", {}},
       {"no final break", "a", {"a"}},
@@ -74,6 +75,57 @@ TEST(LineReader, LineEndsCtrlZAndTheEndOfTheFile) {
         EXPECT_TRUE(reader.status().ok());
       }
     }
+  }
+}
+
+// A line one byte past the limit stops the reader there, wherever the limit
+// falls in the buffer; a CR dropped from the line does not count, and a line
+// just at the limit passes.
+TEST(LineReader, ALineLongerThanTheLimitStopsTheReading) {
+  constexpr std::size_t kLimit = 8;
+  const struct {
+    std::string name;
+    std::string bytes;
+    std::vector<std::string> before;  // the lines read in full
+    std::string cut;                  // what the long line holds when refused
+    long lineNumber;
+  } cases[] = {
+      {"first line", "123456789\nnext\n", {}, "12345678", 1},
+      {"third line", "a\n\n123456789", {"a", ""}, "12345678", 3},
+      {"far past the limit", "a\n" + std::string(100000, 'y'), {"a"}, "yyyyyyyy", 2},
+      {"CRs do not count",
+       "1234\r5678\r\n12345678\r\n123456789\n",
+       {"12345678", "12345678"},
+       "12345678",
+       3},
+      {"the limit is reached before a Ctrl-Z", "123456789\x1A", {}, "12345678", 1},
+  };
+  for (std::size_t bufferSize : {std::size_t{1}, std::size_t{3}, std::size_t{8}, std::size_t{64}}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.name + ", buffer " + std::to_string(bufferSize));
+      StringSequentialFile file(c.bytes);
+      LineReader reader(&file, bufferSize, kLimit);
+      std::string line;
+      for (const std::string& want : c.before) {
+        ASSERT_TRUE(reader.ReadLine(&line));
+        EXPECT_EQ(line, want);
+      }
+      EXPECT_FALSE(reader.ReadLine(&line));
+      EXPECT_TRUE(reader.TooLong());
+      EXPECT_EQ(line, c.cut);
+      EXPECT_EQ(reader.LineNumber(), c.lineNumber);
+      EXPECT_TRUE(reader.status().ok()) << "no read failed";
+      EXPECT_TRUE(reader.AtEnd());
+      EXPECT_FALSE(reader.ReadLine(&line));
+    }
+  }
+  // Exactly at the limit, with and without a line break after it.
+  for (const std::string bytes : {"12345678", "12345678\n12345678"}) {
+    StringSequentialFile file(bytes);
+    LineReader reader(&file, 3, kLimit);
+    std::string beyond;
+    EXPECT_EQ(ReadAll(reader, &beyond).back(), "12345678");
+    EXPECT_FALSE(reader.TooLong());
   }
 }
 

@@ -357,7 +357,7 @@ TEST_F(FullDiskTest, NoSpaceForTheCorrectedCopy) {
 
     EXPECT_EQ(r.Outcome, RunOutcome::Failed);
     EXPECT_EQ(r.DataLines, 1800);
-    EXPECT_THAT(progress.warnings, ElementsAre("Cannot write " + corrected + ", IOResult = 28"));
+    EXPECT_THAT(progress.warnings, ElementsAre("Cannot write " + corrected + ", IOResult = 112"));
     EXPECT_EQ(progress.DoneCount(), 0);
     EXPECT_EQ(ReadFile(source), content);
     EXPECT_EQ(NamesOnDisk(), earlier ? (std::set<std::string>{"run.csv", "runFIXED.csv"})
@@ -383,7 +383,7 @@ TEST_F(FullDiskTest, NoRoomForANewFile) {
   const RunResult r = Run(source);
 
   EXPECT_EQ(r.Outcome, RunOutcome::Refused);
-  EXPECT_THAT(progress.warnings, ElementsAre("Cannot create " + corrected + ", IOResult = 28"));
+  EXPECT_THAT(progress.warnings, ElementsAre("Cannot create " + corrected + ", IOResult = 112"));
   EXPECT_EQ(progress.DoneCount(), 0);
   EXPECT_EQ(ReadFile(source), kSmallSource);
   EXPECT_EQ(ReadFile(corrected), kEarlier);
@@ -404,9 +404,8 @@ TEST_F(FullDiskTest, ReadOnlyFileSystem) {
   const RunResult r = Run(source);
 
   EXPECT_EQ(r.Outcome, RunOutcome::Refused);
-  // EROFS: Linux has no I/O result code of its own for it.
-  EXPECT_THAT(progress.warnings,
-              ElementsAre("Cannot create " + corrected + ", IOResult = " + std::to_string(EROFS)));
+  // A read-only file system reads as a write-protected disk.
+  EXPECT_THAT(progress.warnings, ElementsAre("Cannot create " + corrected + ", IOResult = 19"));
   EXPECT_EQ(progress.DoneCount(), 0);
   EXPECT_EQ(ReadFile(source), kSmallSource);
   EXPECT_EQ(ReadFile(corrected), kEarlier);
@@ -420,10 +419,11 @@ class DevFullEnv : public EnvWrapper {
  public:
   DevFullEnv() : EnvWrapper(Env::Default()) {}
 
-  IoStatus CreateTemporaryBeside(const std::string& finalPath, std::string* tempPath,
+  IoStatus CreateTemporaryBeside(const std::string& finalPath, unsigned permissions,
+                                 std::string* tempPath,
                                  std::unique_ptr<WritableFile>* file) override {
     std::unique_ptr<WritableFile> real;
-    IoStatus s = target()->CreateTemporaryBeside(finalPath, tempPath, &real);
+    IoStatus s = target()->CreateTemporaryBeside(finalPath, permissions, tempPath, &real);
     if (!s.ok()) return s;
     const int fd = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
     if (fd < 0) return IoStatus{IoResultFromErrno(errno, "/dev/full")};
@@ -448,11 +448,11 @@ class DevFullEnv : public EnvWrapper {
   };
 };
 
-// A source whose line 2 alone fills the corrected file's 64 KiB buffer, so
-// that the first write happens while the header section is copied.
+// A source whose lines 2 and 3 together fill the corrected file's 64 KiB
+// buffer, so that the first write happens while the header section is copied.
 std::string LongHeaderSource() {
-  return "Key Number\r\n" + std::string(70000, 'h') + "\r\n3\r\n4\r\n5\r\n\r\nDateTime\r\n" +
-         "1600000000.0000, 10, 0.5, 1, 50, 10, 0.5, 1, 50\r\n";
+  return "Key Number\r\n" + std::string(40000, 'h') + "\r\n" + std::string(40000, 'i') +
+         "\r\n4\r\n5\r\n\r\nDateTime\r\n" + "1600000000.0000, 10, 0.5, 1, 50, 10, 0.5, 1, 50\r\n";
 }
 
 TEST_F(RealFaultTest, WritesThatFindTheDiskFull) {
@@ -464,9 +464,10 @@ TEST_F(RealFaultTest, WritesThatFindTheDiskFull) {
     std::string event;  // what the run tells
     std::string err;    // what t310fix prints
   } cases[] = {
-      {"the tables", kSmallSource, "warning: Cannot write " + corrected + ", IOResult = 28",
-       "t310fix: Cannot write " + corrected + ", IOResult = 28\n"},
-      {"the header section", LongHeaderSource(), "error: 28", "t310fix: I/O error 28.\n"},
+      {"the tables", kSmallSource, "warning: Cannot write " + corrected + ", IOResult = 112",
+       "t310fix: Cannot write " + corrected + ", IOResult = 112\n"},
+      {"the header section", LongHeaderSource(), "error: 112",
+       "t310fix: " + source + ": Disk full.\n"},
   };
   for (const auto& c : cases) {
     for (bool earlier : {false, true}) {
@@ -525,57 +526,137 @@ TEST_F(RealFaultTest, SourceDeletedWhileRead) {
   EXPECT_EQ(ReadFile(dir / "runFIXED.csv"), kSmallCorrected);
 }
 
-// Another program cuts the source short after the run's first read of 16
-// bytes. Nothing tells the run: its next read finds the new end, and the file
-// is repaired as if it had always ended there. The corrected file matches the
-// bytes that were read, no more and no less.
-TEST_F(RealFaultTest, SourceTruncatedWhileRead) {
+// Another program changes the source after the run's first read of 16 bytes.
+// What was read would mix two versions of the file (old header and reps, new
+// data lines), so the run is refused once it has read to the end, and nothing
+// is written. The source's time is set far back first, so that a change shows
+// in its modification time even where the clock is coarser than the run.
+TEST_F(RealFaultTest, SourceChangedWhileRead) {
   const std::string source = dir / "run.csv";
-  const std::string head =
-      "Key Number,12,Name,Fault\r\nTest Date,01/02/2020\r\nExercise,Press\r\n\r\n" + kRepTableLine;
-  const std::string s0Row =
-      "1600000000.0000, 10.000, 0.0000, 0.0000, 0.0, 20.000, 0.0000, 0.0000, 0.0, 0.00, 0.00\r\n";
-  const std::size_t midS1 =
-      LineStart(kSmallSource, 10) + std::string("1600000000.0200, 110, 0.30").size();
+  const std::string corrected = dir / "runFIXED.csv";
+  std::string otherData = kSmallSource;
+  otherData.replace(otherData.rfind("-50.0"), 5, "-60.0");  // the same size
   const struct {
     std::string name;
-    std::size_t length;  // what is left of the source
-    int repLines;
-    int dataLines;
-    std::string corrected;
+    std::function<void()> change;
   } cases[] = {
-      // Only the 16 bytes already read: line 1 is cut, lines 2 on are empty.
-      {"to nothing", 0, 0, 0,
-       "Key Number,12,Na\r\n\r\n\r\n\r\n" + kRepTableLine + "\r\n" + kSampleTableLine},
-      // Rep line 1 was read, but no rep closes on one sample.
-      {"after the first sample", LineStart(kSmallSource, 10), 1, 1,
-       head + "\r\n" + kSampleTableLine + s0Row},
-      // The second sample is cut inside its left position: 0.30 opens a rep on
-      // the left that never closes; every later field reads as 0.
-      {"inside the second sample", midS1, 1, 2,
-       head + "\r\n" + kSampleTableLine + s0Row +
-           "1600000000.0200, 110.000, 0.3000, 0.0000, 0.0, 0.000, 0.0000, 0.0000, 0.0, 0.00, "
-           "0.00\r\n"},
+      {"cut to nothing", [&] { ASSERT_EQ(::truncate(source.c_str(), 0), 0); }},
+      {"cut after the first sample",
+       [&] {
+         ASSERT_EQ(::truncate(source.c_str(), static_cast<off_t>(LineStart(kSmallSource, 10))), 0);
+       }},
+      {"grown",
+       [&] { testing::AppendToFile(source, "1600000000.0600, 1, 2, 3, 4, 5, 6, 7, 8\r\n"); }},
+      {"rewritten in place at the same size",
+       [&] {
+         const int fd = ::open(source.c_str(), O_WRONLY);
+         ASSERT_GE(fd, 0);
+         ASSERT_EQ(::pwrite(fd, otherData.data(), otherData.size(), 0),
+                   static_cast<ssize_t>(otherData.size()));
+         ::close(fd);
+       }},
+      {"its modification time put back after a rewrite",
+       [&] {
+         const int fd = ::open(source.c_str(), O_WRONLY);
+         ASSERT_GE(fd, 0);
+         ASSERT_EQ(::pwrite(fd, otherData.data(), otherData.size(), 0),
+                   static_cast<ssize_t>(otherData.size()));
+         const struct timespec old[2] = {{1500000000, 0}, {1500000000, 0}};
+         ASSERT_EQ(::futimens(fd, old), 0);
+         ::close(fd);
+       }},
+  };
+  for (bool earlier : {false, true}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.name + (earlier ? ", earlier corrected file" : ""));
+      std::filesystem::remove(corrected);
+      if (earlier) WriteFile(corrected, kEarlier);
+      WriteFile(source, kSmallSource);
+      const struct timespec old[2] = {{1500000000, 0}, {1500000000, 0}};
+      ASSERT_EQ(::utimensat(AT_FDCWD, source.c_str(), old, 0), 0);
+      const std::string before = ReadFile(source);
+      CountingEnv env(16);
+      env.after = [&](const IoPoint& p) {
+        if (p.op == IoOp::Read && p.offset == 0) c.change();
+      };
+      progress = RecordingProgress();
+
+      const RunResult r = Run(source, &env);
+
+      EXPECT_EQ(r.Outcome, RunOutcome::Refused);
+      EXPECT_THAT(progress.warnings,
+                  ElementsAre("Cannot process " + source + ", it changed while it was read"));
+      EXPECT_EQ(progress.DoneCount(), 0);
+      EXPECT_EQ(env.Count(IoOp::Replace), 0);
+      EXPECT_EQ(dir.Names(), earlier ? (std::set<std::string>{"run.csv", "runFIXED.csv"})
+                                     : std::set<std::string>{"run.csv"});
+      if (earlier) {
+        EXPECT_EQ(ReadFile(corrected), kEarlier);
+      }
+    }
+  }
+}
+
+// A source whose other names come and go while it is read is still the same
+// content: a new link, or a rename of the source itself, leaves what was read
+// whole. (A rename also moves the change time, so it is refused as a change;
+// a link added or removed is not.)
+TEST_F(RealFaultTest, SourceLinkedWhileRead) {
+  const std::string source = dir / "run.csv";
+  WriteFile(source, kSmallSource);
+  CountingEnv env(16);
+  env.after = [&](const IoPoint& p) {
+    if (p.op == IoOp::Read && p.offset == 0) {
+      ASSERT_EQ(::link(source.c_str(), (dir / "copy.csv").c_str()), 0);
+    }
+  };
+
+  const RunResult r = Run(source, &env);
+
+  EXPECT_EQ(r.Outcome, RunOutcome::Done);
+  EXPECT_EQ(ReadFile(dir / "runFIXED.csv"), kSmallCorrected);
+}
+
+// ---------------------------------------------------------------------------
+// The source is its own corrected file
+
+// Through a link, the source and the corrected file can be one file: writing
+// the corrected file would replace the only copy of the data with what was
+// read from it. The run is refused before anything is written.
+TEST_F(RealFaultTest, SourceThatIsItsOwnCorrectedFile) {
+  const std::string source = dir / "run.csv";
+  const std::string corrected = dir / "runFIXED.csv";
+  const struct {
+    std::string name;
+    std::function<void()> make;  // the data ends up in runFIXED.csv, run.csv leads to it
+  } cases[] = {
+      {"the source is a symbolic link to the corrected name",
+       [&] { ASSERT_EQ(::symlink("runFIXED.csv", source.c_str()), 0); }},
+      {"the source is a link to a link to it",
+       [&] {
+         ASSERT_EQ(::symlink("runFIXED.csv", (dir / "middle").c_str()), 0);
+         ASSERT_EQ(::symlink(dir.str().append("/middle").c_str(), source.c_str()), 0);
+       }},
+      {"the corrected name is a hard link to the source",
+       [&] { ASSERT_EQ(::link(corrected.c_str(), source.c_str()), 0); }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    WriteFile(source, kSmallSource);
-    CountingEnv env(16);
-    env.after = [&](const IoPoint& p) {
-      if (p.op == IoOp::Read && p.offset == 0) {
-        ASSERT_EQ(::truncate(source.c_str(), static_cast<off_t>(c.length)), 0);
-      }
-    };
+    for (const std::string& name : dir.Names()) std::filesystem::remove(dir / name);
+    WriteFile(corrected, kSmallSource);
+    c.make();
+    const std::set<std::string> names = dir.Names();
     progress = RecordingProgress();
 
-    const RunResult r = Run(source, &env);
+    const RunResult r = Run(source);
 
-    EXPECT_EQ(r.Outcome, RunOutcome::Done);
-    EXPECT_EQ(r.RepLines, c.repLines);
-    EXPECT_EQ(r.DataLines, c.dataLines);
-    EXPECT_EQ(r.RepsClosed, (std::array<int, 2>{0, 0}));
-    EXPECT_EQ(ReadFile(dir / "runFIXED.csv"), c.corrected);
-    EXPECT_EQ(ReadFile(source), kSmallSource.substr(0, c.length));
+    EXPECT_EQ(r.Outcome, RunOutcome::Refused);
+    EXPECT_THAT(progress.warnings,
+                ElementsAre("Cannot process " + source +
+                            ", it is the same file as its corrected file " + corrected));
+    EXPECT_TRUE(progress.lines.empty());
+    EXPECT_EQ(ReadFile(corrected), kSmallSource);
+    EXPECT_EQ(dir.Names(), names);
   }
 }
 
@@ -610,11 +691,9 @@ TEST_F(RealFaultTest, CorrectedNameTakenByAFolderOrALink) {
        true},
       {"a link to itself", [&] { ASSERT_EQ(::symlink("runFIXED.csv", corrected.c_str()), 0); },
        true},
-      // Writing through either name would destroy the source.
+      // The link is replaced, never written through: the source stays.
       {"a link to the source", [&] { ASSERT_EQ(::symlink("run.csv", corrected.c_str()), 0); },
        true},
-      {"a hard link to the source",
-       [&] { ASSERT_EQ(::link(source.c_str(), corrected.c_str()), 0); }, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -642,8 +721,8 @@ TEST_F(RealFaultTest, CorrectedNameTakenByAFolderOrALink) {
       EXPECT_EQ(ReadFile(corrected), kSmallCorrected);
     } else {
       EXPECT_EQ(r.Outcome, RunOutcome::Refused);
-      // EISDIR: Linux has no I/O result code of its own for it.
-      EXPECT_THAT(progress.warnings, ElementsAre("Cannot create " + corrected + ", IOResult = 21"));
+      // A folder where the file is to be written: access denied.
+      EXPECT_THAT(progress.warnings, ElementsAre("Cannot create " + corrected + ", IOResult = 5"));
       EXPECT_EQ(progress.DoneCount(), 0);
       EXPECT_TRUE(std::filesystem::is_directory(corrected));
       EXPECT_EQ(ReadFile(corrected + "/inside.txt"), "inside");

@@ -213,7 +213,7 @@ TEST_F(RepairRunTest, CorrectedFileThatCannotBeCreated) {
   EXPECT_EQ(Run(dir / "run.csv").Outcome, RunOutcome::Refused);
 
   EXPECT_THAT(progress.warnings,
-              ElementsAre("Cannot create " + dir / "runFIXED.csv" + ", IOResult = 21"));
+              ElementsAre("Cannot create " + dir / "runFIXED.csv" + ", IOResult = 5"));
   EXPECT_EQ(dir.Names(), (std::set<std::string>{"run.csv", "runFIXED.csv"}));
 }
 
@@ -245,11 +245,12 @@ class FaultEnv : public EnvWrapper {
     if (s.ok()) *file = std::make_unique<Reader>(this, std::move(real));
     return s;
   }
-  IoStatus CreateTemporaryBeside(const std::string& finalPath, std::string* tempPath,
+  IoStatus CreateTemporaryBeside(const std::string& finalPath, unsigned permissions,
+                                 std::string* tempPath,
                                  std::unique_ptr<WritableFile>* file) override {
     if (op_ == Op::Create) return IoStatus{code_};
     std::unique_ptr<WritableFile> real;
-    IoStatus s = target()->CreateTemporaryBeside(finalPath, tempPath, &real);
+    IoStatus s = target()->CreateTemporaryBeside(finalPath, permissions, tempPath, &real);
     if (s.ok()) *file = std::make_unique<Writer>(this, std::move(real));
     return s;
   }
@@ -266,6 +267,7 @@ class FaultEnv : public EnvWrapper {
       if (env->op_ == Op::Read && ++reads == env->failRead_) return IoStatus{env->code_};
       return real->Read(buf, std::min<std::size_t>(n, 16), got);
     }
+    IoStatus GetState(FileState* state) override { return real->GetState(state); }
     FaultEnv* env;
     std::unique_ptr<SequentialFile> real;
     int reads = 0;

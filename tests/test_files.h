@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -56,6 +57,11 @@ inline void WriteFile(const std::string& path, std::string_view bytes) {
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
+inline void AppendToFile(const std::string& path, std::string_view bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::app);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
 inline std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -82,6 +88,21 @@ class StringSequentialFile : public SequentialFile {
     return {};
   }
 
+  // A file of its own that never changes.
+  IoStatus GetState(FileState* state) override {
+    static std::atomic<std::uint64_t> next{1};
+    if (inode_ == 0) inode_ = next++;
+    *state = FileState{};
+    state->exists = true;
+    state->regular = true;
+    state->device = 0x7310;
+    state->inode = inode_;
+    state->size = data_.size();
+    state->links = 1;
+    state->permissions = 0644;
+    return {};
+  }
+
   int reads() const { return reads_; }
 
  private:
@@ -91,6 +112,7 @@ class StringSequentialFile : public SequentialFile {
   int failCode_;
   std::size_t pos_ = 0;
   int reads_ = 0;
+  std::uint64_t inode_ = 0;
 };
 
 }  // namespace t310::testing

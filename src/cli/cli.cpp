@@ -6,6 +6,7 @@
 
 #include "progress.h"
 #include "repair_report.h"
+#include "source_format.h"
 #include "version.h"
 
 namespace t310 {
@@ -33,10 +34,18 @@ constexpr std::string_view kHelp =
 
 // Prints what a run reports. Warnings go to err at once; out is flushed first
 // so that, on a terminal, a warning shows after the lines that led to it.
+// With several files given, every message must say which file it is about:
+// one that names neither the source nor its corrected file is put behind the
+// source's name.
 class StreamProgress final : public Progress {
  public:
   StreamProgress(std::ostream& out, std::ostream& err, bool echo)
       : out_(out), err_(err), echo_(echo) {}
+
+  void StartFile(const std::string& path) {
+    path_ = path;
+    corrected_ = CorrectedFilePath(path);
+  }
 
   void SetLabel(ProgressLabel, std::string_view) override {}
 
@@ -51,20 +60,57 @@ class StreamProgress final : public Progress {
  private:
   void Complain(std::string_view message, std::string_view end) {
     out_.flush();
-    err_ << "t310fix: " << message << end << '\n';
+    err_ << "t310fix: ";
+    const bool namesFile = message.find(path_) != std::string_view::npos ||
+                           message.find(corrected_) != std::string_view::npos;
+    if (!namesFile) err_ << EscapeControlCharacters(path_) << ": ";
+    err_ << EscapeControlCharacters(message) << end << '\n';
   }
 
   std::ostream& out_;
   std::ostream& err_;
   bool echo_;
+  std::string path_;
+  std::string corrected_;
 };
 
 int UsageError(std::ostream& err, std::string_view what) {
-  err << "t310fix: " << what << '\n' << kUsage << '\n';
+  err << "t310fix: " << EscapeControlCharacters(what) << '\n' << kUsage << '\n';
   return 2;
 }
 
 }  // namespace
+
+std::string EscapeControlCharacters(std::string_view text) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    // C1 controls as UTF-8 (U+0080 to U+009F) act like ESC sequences on
+    // some terminals.
+    const bool c1 = c == 0xC2 && i + 1 < text.size() &&
+                    static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+                    static_cast<unsigned char>(text[i + 1]) <= 0x9F;
+    if (c == '\\') {
+      out += "\\\\";
+    } else if (c == '\n') {
+      out += "\\n";
+    } else if (c == '\r') {
+      out += "\\r";
+    } else if (c == '\t') {
+      out += "\\t";
+    } else if (c < 0x20 || c == 0x7F || c1) {
+      const unsigned char b = c1 ? static_cast<unsigned char>(text[++i]) : c;
+      out += c1 ? "\\u00" : "\\x";
+      out += kHex[b >> 4];
+      out += kHex[b & 15];
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
 
 int RunT310Fix(std::span<const std::string> args, std::ostream& out, std::ostream& err,
                const EchoSettings& echo, Env* env) {
@@ -97,20 +143,27 @@ int RunT310Fix(std::span<const std::string> args, std::ostream& out, std::ostrea
   if (files.empty()) return UsageError(err, "no FILE given");
 
   RepairEngine engine(env);
+  // As cp will not overwrite a file it has just created: a later FILE whose
+  // corrected name an earlier one already wrote is refused.
+  engine.GuardWrittenFiles(true);
   StreamProgress progress(out, err, echoLines);
   int status = 0;
   RepairDetails details;
   for (const std::string& file : files) {
+    progress.StartFile(file);
     const RunResult result = engine.ProcessFile(file, echo, progress, report ? &details : nullptr);
     if (result.Outcome != RunOutcome::Done) {
       status = 1;
       continue;
     }
     if (report) {
+      details.SourcePath = EscapeControlCharacters(details.SourcePath);
+      details.CorrectedPath = EscapeControlCharacters(details.CorrectedPath);
       out << ReportText(details) << '\n';
     } else if (!echoLines) {
-      out << file << " -> " << result.CorrectedPath << ": " << result.RepLines << " rep lines, "
-          << result.DataLines << " data lines, reps closed: left "
+      out << EscapeControlCharacters(file) << " -> "
+          << EscapeControlCharacters(result.CorrectedPath) << ": " << result.RepLines
+          << " rep lines, " << result.DataLines << " data lines, reps closed: left "
           << result.RepsClosed[static_cast<std::size_t>(Side::Left)] << ", right "
           << result.RepsClosed[static_cast<std::size_t>(Side::Right)] << '\n';
     }

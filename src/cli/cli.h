@@ -1,6 +1,6 @@
 // t310fix: the repair run for batch work, one file after another.
 //
-//   t310fix [--echo] [--] FILE...
+//   t310fix [--echo] [--report] [--] FILE...
 //
 // RunT310Fix() is the whole tool; main() only captures the time module and
 // the regional settings and hands over argv without argv[0]. One engine
@@ -9,9 +9,16 @@
 // out receives, per repaired file, one summary line
 //   "<source> -> <corrected>: <R> rep lines, <D> data lines, reps closed: left <L>, right <Rt>"
 // or, with --echo, exactly the lines the window's text box would receive
-// ("Done" included) and no summary. Label captions are not shown. err
-// receives warnings as "t310fix: <message>" and the I/O error report as
-// "t310fix: <IoErrorText(code)>.".
+// ("Done" included) and no summary, or, with --report, the before/after
+// table of each repaired file. Label captions are not shown. err receives
+// warnings as "t310fix: <message>" and the I/O error report as
+// "t310fix: <source>: <IoErrorText(code)>."; a warning that names neither
+// the source nor its corrected file also gets "<source>: " in front. In
+// names and messages, control characters are escaped (see
+// EscapeControlCharacters()), so that a file name cannot steer the terminal.
+//
+// A FILE whose corrected file an earlier FILE of the same call has written is
+// refused, rather than overwriting that repair.
 //
 // Returns the exit status: 0 when every file was repaired, 1 when any was
 // refused or failed (the remaining files are still processed) or out could
@@ -22,11 +29,16 @@
 #include <iosfwd>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "env.h"
 #include "repair_run.h"
 
 namespace t310 {
+
+// text with a backslash doubled, LF, CR and tab as \n, \r and \t, and any
+// other control character as \xhh (C0 and DEL) or \u00hh (C1, as UTF-8).
+std::string EscapeControlCharacters(std::string_view text);
 
 // env must outlive the call; nullptr means Env::Default().
 int RunT310Fix(std::span<const std::string> args, std::ostream& out, std::ostream& err,

@@ -4,10 +4,14 @@
 #include <vector>
 
 #include "cli.h"
+#include "process_setup.h"
 #include "regional_settings.h"
 #include "unix_time.h"
 
 int main(int argc, char** argv) {
+  // Before anything is opened: no file may take the number of a closed
+  // standard descriptor, and a stopped run must not leave its temporary file.
+  t310::SetUpProcess();
   // The UTC offset and the system decimal separator are fixed once, before
   // anything is read, as every timestamp text depends on them.
   t310::InitializeTimeModule();

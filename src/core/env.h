@@ -1,17 +1,19 @@
 // File access of the repair run, behind an interface so that tests can put a
-// failure at any single point of a run (open, each read, create, each write,
-// sync, close, rename) and check what the user is told.
+// failure at any single point of a run (open, each read, each look at a
+// file's state, create, each write, sync, close, rename, folder sync) and
+// check what the user is told.
 //
-// Every operation returns an IoStatus whose code is the number shown to the
-// user as "IOResult": 0 for success; 2 (file not found), 3 (path not found)
-// and 5 (access denied) for the failures known by those numbers; the errno
-// value otherwise.
+// Every operation returns an IoStatus whose code is the IOResult shown to the
+// user (io_result.h): 0 for success, else the code of the failure.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
+
+#include "io_result.h"
 
 namespace t310 {
 
@@ -20,13 +22,28 @@ struct IoStatus {
   bool ok() const { return code == 0; }
 };
 
-inline constexpr int kIoFileNotFound = 2;
-inline constexpr int kIoPathNotFound = 3;
-inline constexpr int kIoAccessDenied = 5;
+// What the file system says of a file: which file it is, and enough to tell
+// whether it changed between two looks.
+struct FileState {
+  bool exists = false;
+  bool regular = false;  // a plain file: no folder, link, pipe or device
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  std::uint64_t size = 0;
+  std::int64_t modifiedNs = 0;  // content last changed
+  std::int64_t changedNs = 0;   // content or anything about the file last changed
+  std::uint64_t links = 0;
+  unsigned permissions = 0;  // read, write and execute for owner, group, others (0777)
+};
 
-// The user's text for an IOResult code, without the full stop: "File not
-// found", "Path not found", "File access denied", else "I/O error <code>".
-std::string IoErrorText(int code);
+// Whether both name one existing file (the same device and file number).
+bool SameFile(const FileState& a, const FileState& b);
+
+// Whether an open file's content may have changed between two looks at it:
+// another file, another size or modification time, or another change time
+// while the link count stayed. (Removing, adding or renaming a link also moves
+// the change time but leaves the open file's content as it was.)
+bool ChangedBetween(const FileState& before, const FileState& after);
 
 // A file opened for reading from its start.
 class SequentialFile {
@@ -35,6 +52,8 @@ class SequentialFile {
   // Reads up to n bytes into buf; *got == 0 with an ok status is the end of
   // the file.
   virtual IoStatus Read(char* buf, std::size_t n, std::size_t* got) = 0;
+  // The state of the open file, whatever its name points to now.
+  virtual IoStatus GetState(FileState* state) = 0;
 };
 
 // A new file being written. Nothing is known to be stored until Sync() and
@@ -43,6 +62,8 @@ class WritableFile {
  public:
   virtual ~WritableFile() = default;
   virtual IoStatus Append(std::string_view data) = 0;
+  // Gives the file the permissions it is to keep (see
+  // Env::CreateTemporaryBeside) and stores content and permissions durably.
   virtual IoStatus Sync() = 0;
   // Closes the file; a second call does nothing. The destructor closes a file
   // that is still open and ignores the outcome.
@@ -61,17 +82,32 @@ class Env {
   virtual IoStatus OpenForReading(const std::string& path,
                                   std::unique_ptr<SequentialFile>* file) = 0;
 
+  // The state of what is at path, a symbolic link itself rather than what it
+  // points to; state->exists is false when nothing is there.
+  virtual IoStatus GetFileState(const std::string& path, FileState* state) = 0;
+
   // Creates a new, empty file with a name of its own in the folder of
-  // finalPath, to be moved over finalPath later by ReplaceFile(). Fails when
-  // the folder cannot take a new file, when finalPath is a folder, or when it
-  // is a file the user may not write; the new file takes the permissions of a
-  // file it is to replace.
-  virtual IoStatus CreateTemporaryBeside(const std::string& finalPath, std::string* tempPath,
+  // finalPath, to be moved over finalPath later by ReplaceFile(). Until its
+  // Sync() only its owner can open it; Sync() then gives it the permissions
+  // it keeps: where it replaces a file, that file's (with its owner, group,
+  // access control list and extended attributes where the user may set them,
+  // and never more open than that file where not); else `permissions` (the
+  // source's) less the process's umask. Fails, with nothing created, when
+  // the folder cannot take a new file, when finalPath is a folder, when it is
+  // a file the user may not write, or when it is a file another user owns in
+  // a folder where anyone may plant files (sticky and writable by others).
+  virtual IoStatus CreateTemporaryBeside(const std::string& finalPath, unsigned permissions,
+                                         std::string* tempPath,
                                          std::unique_ptr<WritableFile>* file) = 0;
 
   // Moves from over to in one step: afterwards to is either still the old file
   // or the complete new one. A symbolic link at to is replaced, not followed.
   virtual IoStatus ReplaceFile(const std::string& from, const std::string& to) = 0;
+
+  // Stores the folder entry of path durably, so that a rename into the folder
+  // survives a crash. A file system that cannot sync a folder counts as
+  // success; any other failure does not.
+  virtual IoStatus SyncFolderOf(const std::string& path) = 0;
 
   virtual IoStatus RemoveFile(const std::string& path) = 0;
 };
@@ -84,13 +120,18 @@ class EnvWrapper : public Env {
   IoStatus OpenForReading(const std::string& path, std::unique_ptr<SequentialFile>* file) override {
     return target_->OpenForReading(path, file);
   }
-  IoStatus CreateTemporaryBeside(const std::string& finalPath, std::string* tempPath,
+  IoStatus GetFileState(const std::string& path, FileState* state) override {
+    return target_->GetFileState(path, state);
+  }
+  IoStatus CreateTemporaryBeside(const std::string& finalPath, unsigned permissions,
+                                 std::string* tempPath,
                                  std::unique_ptr<WritableFile>* file) override {
-    return target_->CreateTemporaryBeside(finalPath, tempPath, file);
+    return target_->CreateTemporaryBeside(finalPath, permissions, tempPath, file);
   }
   IoStatus ReplaceFile(const std::string& from, const std::string& to) override {
     return target_->ReplaceFile(from, to);
   }
+  IoStatus SyncFolderOf(const std::string& path) override { return target_->SyncFolderOf(path); }
   IoStatus RemoveFile(const std::string& path) override { return target_->RemoveFile(path); }
 
  protected:
@@ -100,8 +141,10 @@ class EnvWrapper : public Env {
   Env* target_;
 };
 
-// The IOResult code of an errno value from an operation on path: ENOENT is 2
-// when path's folder exists and 3 when it does not; EACCES and EPERM are 5.
+// The IOResult code of an errno value from an operation on path: ENOENT is
+// "file not found" when path's folder exists and "path not found" when it
+// does not; the other values the table in io_result.h knows map to their
+// codes; any other value is kept as it is.
 int IoResultFromErrno(int error, const std::string& path);
 
 }  // namespace t310

@@ -8,10 +8,11 @@ namespace {
 constexpr char kCtrlZ = '\x1A';
 }
 
-LineReader::LineReader(SequentialFile* file, std::size_t bufferSize)
+LineReader::LineReader(SequentialFile* file, std::size_t bufferSize, std::size_t maxLineLength)
     : file_(file),
       buffer_(new char[std::max<std::size_t>(bufferSize, 1)]),
-      capacity_(std::max<std::size_t>(bufferSize, 1)) {}
+      capacity_(std::max<std::size_t>(bufferSize, 1)),
+      maxLineLength_(maxLineLength) {}
 
 bool LineReader::Fill() {
   if (finished_) return false;
@@ -43,6 +44,7 @@ bool LineReader::AtEnd() {
 
 bool LineReader::ReadLine(std::string* line) {
   line->clear();
+  ++lineNumber_;
   for (;;) {
     if (pos_ == end_ && !Fill()) break;
     const char* data = buffer_.get();
@@ -52,6 +54,13 @@ bool LineReader::ReadLine(std::string* line) {
       char c = data[i];
       if (c == '\n' || c == '\r' || c == kCtrlZ) break;
       ++i;
+    }
+    if (i - pos_ > maxLineLength_ - line->size()) {
+      line->append(data + pos_, maxLineLength_ - line->size());
+      tooLong_ = true;
+      finished_ = true;
+      pos_ = end_;
+      return false;
     }
     line->append(data + pos_, i - pos_);
     pos_ = i;
@@ -65,7 +74,7 @@ bool LineReader::ReadLine(std::string* line) {
     }
     break;
   }
-  return status_.ok();
+  return status_.ok() && !tooLong_;
 }
 
 }  // namespace t310

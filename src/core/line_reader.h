@@ -7,6 +7,11 @@
 // after the last line, whether or not that line has a line break, and reading
 // beyond it yields empty lines. A failed read ends the line, acts as the end
 // of the file and is kept in status().
+//
+// A line longer than the reader's limit (the bytes it keeps, line break and
+// dropped CRs not counted) ends the reading as soon as the limit is passed:
+// the line then holds the first bytes up to the limit and tooLong() is true.
+// So memory never grows with what a file holds, only with the limit.
 #pragma once
 
 #include <cstddef>
@@ -20,12 +25,24 @@ namespace t310 {
 class LineReader {
  public:
   static constexpr std::size_t kDefaultBufferSize = 64 * 1024;
+  // A real data file's longest line (a rep line) has about 300 bytes; 64 KiB
+  // is more than 200 times that, and still keeps a line's memory small.
+  static constexpr std::size_t kDefaultMaxLineLength = 64 * 1024;
 
-  explicit LineReader(SequentialFile* file, std::size_t bufferSize = kDefaultBufferSize);
+  explicit LineReader(SequentialFile* file, std::size_t bufferSize = kDefaultBufferSize,
+                      std::size_t maxLineLength = kDefaultMaxLineLength);
 
   // Replaces *line with the next line, without its line break. Returns false
-  // once a read has failed (the line then holds what came before the failure).
+  // once a read has failed (the line then holds what came before the failure)
+  // or the line passed the limit.
   bool ReadLine(std::string* line);
+
+  // The number of lines ReadLine() has given, counting from 1.
+  long LineNumber() const { return lineNumber_; }
+
+  // Whether the last line passed the limit; the reader has then stopped.
+  bool TooLong() const { return tooLong_; }
+  std::size_t MaxLineLength() const { return maxLineLength_; }
 
   // True when no line is left. May read ahead, so it can fail too: check
   // status() afterwards.
@@ -43,7 +60,10 @@ class LineReader {
   std::size_t capacity_;
   std::size_t pos_ = 0;
   std::size_t end_ = 0;
-  bool finished_ = false;  // end of file, Ctrl-Z or a failed read seen
+  std::size_t maxLineLength_;
+  long lineNumber_ = 0;
+  bool finished_ = false;  // end of file, Ctrl-Z, a failed read or a line too long seen
+  bool tooLong_ = false;
   IoStatus status_;
 };
 

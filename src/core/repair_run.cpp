@@ -68,36 +68,46 @@ std::string_view CountCaption(std::string& caption, std::string_view text, int c
 }
 
 // The corrected file while it is written under its temporary name. Unless
-// Commit() succeeds, the temporary file is removed again.
+// Commit() has moved it into place, Discard() or the destructor removes it.
 class PendingFile {
  public:
   PendingFile(Env* env, std::string tempPath, std::unique_ptr<WritableFile> file)
       : env_(env), tempPath_(std::move(tempPath)), file_(std::move(file)) {}
   PendingFile(const PendingFile&) = delete;
   PendingFile& operator=(const PendingFile&) = delete;
-  ~PendingFile() {
-    if (committed_) return;
-    file_.reset();
-    env_->RemoveFile(tempPath_);
-  }
+  ~PendingFile() { Discard(); }
 
   WritableFile* file() { return file_.get(); }
+  const std::string& tempPath() const { return tempPath_; }
 
-  // Syncs and closes the file and moves it over finalPath.
+  // Syncs and closes the file, moves it over finalPath and makes the move
+  // durable. Once the move is done the file stays in place, even when the
+  // folder sync that follows fails.
   IoStatus Commit(const std::string& finalPath) {
     IoStatus s = file_->Sync();
     IoStatus c = file_->Close();
     if (s.ok()) s = c;
-    if (s.ok()) s = env_->ReplaceFile(tempPath_, finalPath);
-    if (s.ok()) committed_ = true;
-    return s;
+    if (!s.ok()) return s;
+    if (s = env_->ReplaceFile(tempPath_, finalPath); !s.ok()) return s;
+    moved_ = true;
+    return env_->SyncFolderOf(finalPath);
+  }
+
+  // Closes and removes the temporary file unless it was moved into place;
+  // the status of the removal (a second call does nothing).
+  IoStatus Discard() {
+    if (moved_ || discarded_) return {};
+    discarded_ = true;
+    file_.reset();
+    return env_->RemoveFile(tempPath_);
   }
 
  private:
   Env* env_;
   std::string tempPath_;
   std::unique_ptr<WritableFile> file_;
-  bool committed_ = false;
+  bool moved_ = false;
+  bool discarded_ = false;
 };
 
 }  // namespace
@@ -133,16 +143,28 @@ RunResult RepairEngine::ProcessFile(const std::string& path, const EchoSettings&
   }
 
   std::unique_ptr<SequentialFile> source;
-  if (IoStatus s = env_->OpenForReading(path, &source); !s.ok()) {
-    progress.Warn(Message("Cannot open %s, IOResult = %d", {path, std::int64_t{s.code}}));
+  FileState atOpen;
+  IoStatus opened = env_->OpenForReading(path, &source);
+  if (opened.ok()) opened = source->GetState(&atOpen);
+  if (!opened.ok()) {
+    progress.Warn(Message("Cannot open %s, IOResult = %d", {path, std::int64_t{opened.code}}));
     return fail(RunOutcome::Refused);
   }
   progress.SetLabel(ProgressLabel::NameLabel, "Current Source File = " + path);
 
   LineReader reader(source.get());
+  auto tooLong = [&]() {
+    progress.Warn(Message("Cannot process %s, line %d is longer than %d bytes",
+                          {path, std::int64_t{reader.LineNumber()},
+                           static_cast<std::int64_t>(reader.MaxLineLength())}));
+  };
   std::string line;
   std::string caption;
   if (!reader.ReadLine(&line)) {
+    if (reader.TooLong()) {
+      tooLong();
+      return fail(RunOutcome::Refused);
+    }
     progress.ReportIoError(reader.status().code);
     return fail(RunOutcome::Failed);
   }
@@ -157,15 +179,49 @@ RunResult RepairEngine::ProcessFile(const std::string& path, const EchoSettings&
 
   const std::string correctedPath = CorrectedFilePath(path);
   result.CorrectedPath = correctedPath;
+  // Writing the corrected file must never destroy the source: a source that
+  // is a link to its own corrected file, or a corrected name that is another
+  // link to the source, would be replaced by what is read from it.
+  FileState target;
+  if (IoStatus s = env_->GetFileState(correctedPath, &target); !s.ok()) {
+    progress.Warn(
+        Message("Cannot create %s, IOResult = %d", {correctedPath, std::int64_t{s.code}}));
+    return fail(RunOutcome::Refused);
+  }
+  if (SameFile(target, atOpen)) {
+    progress.Warn(Message("Cannot process %s, it is the same file as its corrected file %s",
+                          {path, correctedPath}));
+    return fail(RunOutcome::Refused);
+  }
+  if (std::any_of(written_.begin(), written_.end(),
+                  [&target](const FileState& w) { return SameFile(w, target); })) {
+    progress.Warn(
+        Message("Cannot process %s, its corrected file %s was already written in this batch",
+                {path, correctedPath}));
+    return fail(RunOutcome::Refused);
+  }
+
   std::string tempPath;
   std::unique_ptr<WritableFile> tempFile;
-  if (IoStatus s = env_->CreateTemporaryBeside(correctedPath, &tempPath, &tempFile); !s.ok()) {
+  if (IoStatus s =
+          env_->CreateTemporaryBeside(correctedPath, atOpen.permissions, &tempPath, &tempFile);
+      !s.ok()) {
     progress.Warn(
         Message("Cannot create %s, IOResult = %d", {correctedPath, std::int64_t{s.code}}));
     return fail(RunOutcome::Refused);
   }
   PendingFile pending(env_, std::move(tempPath), std::move(tempFile));
   OutputFile out(pending.file());
+
+  // From here on a failure removes the unfinished file once the user has been
+  // told why, and says so if it cannot.
+  auto abandon = [&](RunOutcome outcome) {
+    if (IoStatus s = pending.Discard(); !s.ok()) {
+      progress.Warn(Message("Cannot remove the unfinished file %s, IOResult = %d",
+                            {pending.tempPath(), std::int64_t{s.code}}));
+    }
+    return fail(outcome);
+  };
 
   // The header section. A failure here goes to the front end's error report.
   auto headerFailed = [&]() {
@@ -175,17 +231,25 @@ RunResult RepairEngine::ProcessFile(const std::string& path, const EchoSettings&
     return true;
   };
   out.WriteLine(line);
-  if (headerFailed()) return fail(RunOutcome::Failed);
+  if (headerFailed()) return abandon(RunOutcome::Failed);
   progress.AppendLine(line);
   for (int lineNumber = 2; lineNumber <= 5; ++lineNumber) {
     reader.ReadLine(&line);
+    if (reader.TooLong()) {
+      tooLong();
+      return abandon(RunOutcome::Failed);
+    }
     if (lineNumber <= 3) out.WriteLine(line);
     if (lineNumber == 3) out.WriteLine("");
-    if (headerFailed()) return fail(RunOutcome::Failed);
+    if (headerFailed()) return abandon(RunOutcome::Failed);
     if (lineNumber <= 4) progress.AppendLine(line);
   }
 
   auto readFailed = [&]() {
+    if (reader.TooLong()) {
+      tooLong();
+      return true;
+    }
     if (reader.status().ok()) return false;
     progress.Warn(
         Message("Cannot read %s, IOResult = %d", {path, std::int64_t{reader.status().code}}));
@@ -195,12 +259,12 @@ RunResult RepairEngine::ProcessFile(const std::string& path, const EchoSettings&
   // The rep section, up to and including the first line of rep number 0.
   for (;;) {
     reader.ReadLine(&line);
-    if (readFailed()) return fail(RunOutcome::Failed);
+    if (readFailed()) return abandon(RunOutcome::Failed);
     RepLine rep = ParseRepLine(line);
     if (rep.Number >= MaxReps) {
       progress.Warn(Message("Cannot process %s, rep number %d exceeds the limit of %d reps",
                             {path, std::int64_t{rep.Number}, std::int64_t{MaxReps - 1}}));
-      return fail(RunOutcome::Failed);
+      return abandon(RunOutcome::Failed);
     }
     (*left)[static_cast<std::size_t>(rep.Number)] = rep.Left;
     (*right)[static_cast<std::size_t>(rep.Number)] = rep.Right;
@@ -213,16 +277,16 @@ RunResult RepairEngine::ProcessFile(const std::string& path, const EchoSettings&
   }
 
   reader.ReadLine(&line);  // the data section's column header
-  if (readFailed()) return fail(RunOutcome::Failed);
+  if (readFailed()) return abandon(RunOutcome::Failed);
 
   int n = 0;
   while (!reader.AtEnd()) {
     reader.ReadLine(&line);
-    if (readFailed()) return fail(RunOutcome::Failed);
+    if (readFailed()) return abandon(RunOutcome::Failed);
     if (n == MaxSamples) {
       progress.Warn(Message("Cannot process %s, its data section exceeds the limit of %d lines",
                             {path, std::int64_t{MaxSamples}}));
-      return fail(RunOutcome::Failed);
+      return abandon(RunOutcome::Failed);
     }
     progress.AppendLine(line);
     const bool isSample = IsSampleLine(line);
@@ -236,7 +300,19 @@ RunResult RepairEngine::ProcessFile(const std::string& path, const EchoSettings&
     progress.SetLabel(ProgressLabel::DataLinesLabel,
                       CountCaption(caption, "Data Lines Read = ", n));
   }
-  if (readFailed()) return fail(RunOutcome::Failed);
+  if (readFailed()) return abandon(RunOutcome::Failed);
+
+  // What was read must be one version of the file: a source rewritten while
+  // it was read would give a corrected file of two versions mixed.
+  FileState atEnd;
+  if (IoStatus s = source->GetState(&atEnd); !s.ok()) {
+    progress.Warn(Message("Cannot read %s, IOResult = %d", {path, std::int64_t{s.code}}));
+    return abandon(RunOutcome::Failed);
+  }
+  if (ChangedBetween(atOpen, atEnd)) {
+    progress.Warn(Message("Cannot process %s, it changed while it was read", {path}));
+    return abandon(RunOutcome::Refused);
+  }
   source.reset();
 
   const std::span<const TSample> samples(samples_.get(), static_cast<std::size_t>(n));
@@ -252,7 +328,7 @@ RunResult RepairEngine::ProcessFile(const std::string& path, const EchoSettings&
     const char* side = *detection.Overflow == Side::Left ? "left" : "right";
     progress.Warn(Message("Cannot process %s, the %s side exceeds the limit of %d reps",
                           {path, std::string_view(side), std::int64_t{MaxReps - 1}}));
-    return fail(RunOutcome::Failed);
+    return abandon(RunOutcome::Failed);
   }
   result.RepRows = detection.RowCount;
 
@@ -263,7 +339,11 @@ RunResult RepairEngine::ProcessFile(const std::string& path, const EchoSettings&
   if (!written.ok()) {
     progress.Warn(
         Message("Cannot write %s, IOResult = %d", {correctedPath, std::int64_t{written.code}}));
-    return fail(RunOutcome::Failed);
+    return abandon(RunOutcome::Failed);
+  }
+  if (rememberWritten_) {
+    FileState now;
+    if (env_->GetFileState(correctedPath, &now).ok() && now.exists) written_.push_back(now);
   }
 
   if (seen) {

@@ -2,18 +2,23 @@
 // summaries of every rep and writes the corrected file beside the source.
 //
 // A run refuses, in this order: a path containing "FIXED", a source that
-// cannot be opened, a first line without "Key Number" or with "Translated",
-// and a corrected file that cannot be created. It then copies lines 1 to 3 of
-// the source (and an empty line) to the corrected file, echoes lines 1 to 4,
-// drops line 5, reads and echoes the rep lines up to the first rep number 0,
-// drops one line and reads and echoes every data line to the end. After the
-// rep detection and the tables, "Done" ends the echo.
+// cannot be opened, a first line longer than a line may be, without "Key
+// Number" or with "Translated", a corrected file that is the source itself
+// (through a link), one that this engine has just written from another source
+// when asked to guard them, and a corrected file that cannot be created. It
+// then copies lines 1 to 3 of the source (and an empty line) to the corrected
+// file, echoes lines 1 to 4, drops line 5, reads and echoes the rep lines up
+// to the first rep number 0, drops one line and reads and echoes every data
+// line to the end. A source that changed while it was read is refused then.
+// After the rep detection and the tables, "Done" ends the echo.
 //
-// The corrected file is written under a temporary name in its folder, synced
-// and only then moved over the final name. A run that fails or refuses leaves
-// no partial file behind, a corrected file of an earlier run stays as it was,
-// and "Done" is only added once the new file is complete in its place. The
-// source is only ever read.
+// The corrected file is written under a temporary name in its folder, private
+// to the user until it is complete, synced and only then moved over the final
+// name, and the move is synced too. A run that fails or refuses leaves no
+// partial file behind (and says so when it cannot remove one), a corrected
+// file of an earlier run stays as it was unless the move itself succeeded,
+// and "Done" is only added once the new file is complete and durable in its
+// place. The source is only ever read.
 #pragma once
 
 #include <array>
@@ -89,8 +94,18 @@ class RepairEngine {
   // The sample table of the last run (slots past its data lines hold zeros).
   std::span<const TSample> Samples() const { return {samples_.get(), MaxSamples}; }
 
+  // When on, a run refuses to replace a corrected file that an earlier run of
+  // this engine wrote since: in a batch, two sources with one corrected name
+  // (run.csv and run.csv.bak) must not silently overwrite each other's repair.
+  void GuardWrittenFiles(bool on) {
+    rememberWritten_ = on;
+    written_.clear();
+  }
+
  private:
   Env* env_;
+  bool rememberWritten_ = false;
+  std::vector<FileState> written_;      // corrected files written while guarding
   std::unique_ptr<TSample[]> samples_;  // FSamples: one slot per data line
   std::size_t samplesInUse_ = 0;        // slots past this hold the zero record
   RepDetector detector_;

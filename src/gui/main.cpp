@@ -7,6 +7,7 @@
 
 #include "command_line.h"
 #include "main_form.h"
+#include "process_setup.h"
 #include "unix_time.h"
 
 namespace {
@@ -37,6 +38,10 @@ int Answer(const t310::WindowCommandLine& cl, bool qtOptionsRemoved) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before anything is opened: no file may take the number of a closed
+  // standard descriptor, and a stopped run must not leave its temporary file.
+  t310::SetUpProcess();
+
   // --version and --help work without a display.
   const std::vector<std::string> raw(argv + (argc > 0 ? 1 : 0), argv + argc);
   if (int status = Answer(t310::ParseWindowCommandLine(raw), false); status >= 0) return status;

@@ -1,0 +1,630 @@
+// Who can read the corrected file, and what a stopped or misled run leaves
+// behind: the permissions a new or replaced corrected file gets, files planted
+// by other users, terminating signals, closed standard descriptors, a
+// temporary file that cannot be removed and a folder sync that fails.
+#include <fcntl.h>
+#include <gmock/gmock.h>
+#include <grp.h>
+#include <gtest/gtest.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "fault_env.h"
+#include "process_setup.h"
+#include "repair_run.h"
+#include "robust_fixtures.h"
+#include "test_files.h"
+#include "unix_time.h"
+
+namespace t310 {
+namespace {
+
+using testing::CountingEnv;
+using ::testing::ElementsAre;
+using testing::IoOp;
+using testing::IoPoint;
+using testing::kSmallCorrected;
+using testing::kSmallSource;
+using testing::ReadFile;
+using testing::RecordingProgress;
+using testing::TempDir;
+using testing::WriteFile;
+
+const std::string kEarlier = "corrected by an earlier run\r\n";
+constexpr uid_t kNobody = 65534;
+
+mode_t ModeOf(const std::string& path) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+// Sets the umask for the life of the object.
+class ScopedUmask {
+ public:
+  explicit ScopedUmask(mode_t mask) : old_(::umask(mask)) {}
+  ~ScopedUmask() { ::umask(old_); }
+
+ private:
+  mode_t old_;
+};
+
+// The name of the one temporary file in dir, or "" when there is none.
+std::string TemporaryIn(const TempDir& dir) {
+  for (const std::string& name : dir.Names()) {
+    if (name.rfind(".t310correx-", 0) == 0) return dir / name;
+  }
+  return "";
+}
+
+// Runs body in a child process and returns how the child ended (a wait
+// status). The child ends with body's result, or by a signal.
+int InChild(const std::function<int()>& body) {
+  std::fflush(nullptr);
+  const pid_t pid = ::fork();
+  if (pid == 0) ::_exit(body());
+  int status = -1;
+  ::waitpid(pid, &status, 0);
+  return status;
+}
+
+class FileSafetyTest : public ::testing::Test {
+ protected:
+  void SetUp() override { InitializeTimeModule(TimeModuleState{0, "."}); }
+
+  RunResult Run(Env* env = nullptr) {
+    return RepairEngine(env).ProcessFile(source, echo, progress);
+  }
+
+  // The number of the last point of kind op in a clean run of the source,
+  // read 4096 bytes at a time; the folder is left as it was.
+  int PointOf(IoOp op) {
+    const std::set<std::string> names = dir.Names();
+    CountingEnv clean(4096);
+    RecordingProgress p;
+    EXPECT_EQ(RepairEngine(&clean).ProcessFile(source, echo, p).Outcome, RunOutcome::Done);
+    if (names.count("runFIXED.csv") == 0) std::filesystem::remove(corrected);
+    int point = 0;
+    for (std::size_t i = 0; i < clean.points().size(); ++i) {
+      if (clean.points()[i].op == op) point = static_cast<int>(i) + 1;
+    }
+    return point;
+  }
+
+  TempDir dir;
+  const std::string source = dir / "run.csv";
+  const std::string corrected = dir / "runFIXED.csv";
+  EchoSettings echo;
+  RecordingProgress progress;
+};
+
+// ---------------------------------------------------------------------------
+// Permissions of the corrected file
+
+// Nobody but its owner can open the unfinished file, whatever the umask; it
+// gets its final permissions before it takes the corrected file's name. A new
+// corrected file takes the source's permissions less the umask, as cp gives
+// them: a private source gives a private copy.
+TEST_F(FileSafetyTest, NewCorrectedFileIsPrivateUntilCompleteThenLikeItsSource) {
+  const struct {
+    mode_t source;
+    mode_t umask;
+    mode_t corrected;
+  } cases[] = {
+      {0600, 022, 0600}, {0644, 022, 0644}, {0640, 022, 0640}, {0666, 0, 0666},
+      {0666, 002, 0664}, {0644, 077, 0600}, {0755, 022, 0755}, {0444, 022, 0444},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message()
+                 << std::oct << "source 0" << c.source << ", umask 0" << c.umask);
+    std::filesystem::remove(corrected);
+    WriteFile(source, kSmallSource);
+    ASSERT_EQ(::chmod(source.c_str(), c.source), 0);
+    ScopedUmask mask(c.umask);
+    std::vector<mode_t> seen;  // the temporary file's mode after create, after sync
+    CountingEnv env(4096);
+    env.after = [&](const IoPoint& p) {
+      if (p.op == IoOp::Create || p.op == IoOp::Sync) seen.push_back(ModeOf(TemporaryIn(dir)));
+    };
+    progress = RecordingProgress();
+
+    EXPECT_EQ(Run(&env).Outcome, RunOutcome::Done);
+
+    EXPECT_THAT(seen, ElementsAre(0600, c.corrected));
+    EXPECT_EQ(ModeOf(corrected), c.corrected);
+    EXPECT_EQ(ReadFile(corrected), kSmallCorrected);
+  }
+}
+
+// An access control list as the kernel stores it: a version word, then
+// entries of tag, permissions and id.
+std::string AclBytes(const std::vector<std::array<std::uint32_t, 3>>& entries) {
+  std::string out;
+  auto put = [&out](std::uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+  };
+  put(2, 4);
+  for (const auto& e : entries) {
+    put(e[0], 2);
+    put(e[1], 2);
+    put(e[2], 4);
+  }
+  return out;
+}
+
+std::string Xattr(const std::string& path, const char* name) {
+  char value[256];
+  const ssize_t n = ::lgetxattr(path.c_str(), name, value, sizeof value);
+  return n < 0 ? std::string("none") : std::string(value, static_cast<std::size_t>(n));
+}
+
+// A replaced corrected file's owner, group, permissions, access control list
+// and extended attributes carry over to the new one, as overwriting it in
+// place would have kept them.
+TEST_F(FileSafetyTest, ReplacedCorrectedFileKeepsOwnerGroupAclAndAttributes) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can give a file to another user";
+  // Owner rw, user 1234 r, owning group nothing, mask r, others nothing.
+  const std::string acl =
+      AclBytes({{0x01, 6, ~0u}, {0x02, 4, 1234}, {0x04, 0, ~0u}, {0x10, 4, ~0u}, {0x20, 0, ~0u}});
+  WriteFile(source, kSmallSource);
+  WriteFile(corrected, kEarlier);
+  ASSERT_EQ(::chown(corrected.c_str(), kNobody, kNobody), 0);
+  ASSERT_EQ(::chmod(corrected.c_str(), 0640), 0);
+  if (::lsetxattr(corrected.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0) != 0 ||
+      ::lsetxattr(corrected.c_str(), "user.origin", "lab 3", 5, 0) != 0) {
+    GTEST_SKIP() << "the file system keeps no ACL or extended attributes: " << std::strerror(errno);
+  }
+  const mode_t modeWithAcl = ModeOf(corrected);
+
+  EXPECT_EQ(Run().Outcome, RunOutcome::Done);
+
+  struct stat st;
+  ASSERT_EQ(::lstat(corrected.c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, kNobody);
+  EXPECT_EQ(st.st_gid, kNobody);
+  EXPECT_EQ(st.st_mode & 07777, modeWithAcl);
+  EXPECT_EQ(Xattr(corrected, "system.posix_acl_access"), acl);
+  EXPECT_EQ(Xattr(corrected, "user.origin"), "lab 3");
+  EXPECT_EQ(ReadFile(corrected), kSmallCorrected);
+}
+
+// A user who may write a corrected file owned by someone else replaces it
+// with a file of their own: the owner and group cannot be kept, so the group's
+// permissions go rather than pass to the user's own group.
+TEST_F(FileSafetyTest, ReplacedFileNeverMoreOpenWhereOwnerAndGroupCannotBeKept) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to run the repair as another user";
+  ASSERT_EQ(::chmod(dir.str().c_str(), 0777), 0);
+  WriteFile(source, kSmallSource);
+  WriteFile(corrected, kEarlier);
+  ASSERT_EQ(::chmod(source.c_str(), 0644), 0);
+  ASSERT_EQ(::chmod(corrected.c_str(), 0666), 0);  // root:root, writable by anyone
+
+  const int status = InChild([&] {
+    if (::setgroups(0, nullptr) != 0 || ::setresgid(kNobody, kNobody, kNobody) != 0 ||
+        ::setresuid(kNobody, kNobody, kNobody) != 0) {
+      return 3;
+    }
+    RecordingProgress p;
+    return RepairEngine().ProcessFile(source, EchoSettings{}, p).Outcome == RunOutcome::Done ? 0
+                                                                                             : 4;
+  });
+
+  ASSERT_TRUE(WIFEXITED(status));
+  ASSERT_EQ(WEXITSTATUS(status), 0);
+  struct stat st;
+  ASSERT_EQ(::lstat(corrected.c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, kNobody);
+  EXPECT_EQ(st.st_gid, kNobody);
+  EXPECT_EQ(st.st_mode & 0777, 0606u);
+  EXPECT_EQ(ReadFile(corrected), kSmallCorrected);
+}
+
+// In a folder where anyone may create files and only owners may remove them
+// (sticky, like /tmp), a corrected file another user planted is not taken
+// over: its permissions would let that user read or change the repair. The
+// run refuses as the kernel refuses to open such a file for writing.
+TEST_F(FileSafetyTest, FilePlantedByAnotherUserInAStickyFolder) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can plant a file as another user";
+  const struct {
+    std::string name;
+    mode_t folder;
+    uid_t folderOwner;
+    uid_t fileOwner;
+    bool refused;
+  } cases[] = {
+      {"planted in a sticky folder anyone may write", 01777, 0, kNobody, true},
+      {"planted in a sticky folder its group may write", 01770, 0, kNobody, true},
+      {"the user's own file there", 01777, 0, 0, false},
+      {"the folder owner's file", 01777, kNobody, kNobody, false},
+      {"another user's file in a plain folder", 0777, 0, kNobody, false},
+  };
+  const std::string folder = dir / "shared";
+  const std::string planted = folder + "/runFIXED.csv";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(folder);
+    ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+    WriteFile(folder + "/run.csv", kSmallSource);
+    WriteFile(planted, kEarlier);
+    ASSERT_EQ(::chown(planted.c_str(), c.fileOwner, c.fileOwner), 0);
+    ASSERT_EQ(::chmod(planted.c_str(), 0666), 0);
+    ASSERT_EQ(::chown(folder.c_str(), c.folderOwner, 0), 0);
+    ASSERT_EQ(::chmod(folder.c_str(), c.folder), 0);
+    ScopedUmask mask(077);
+    progress = RecordingProgress();
+
+    const RunResult r = RepairEngine().ProcessFile(folder + "/run.csv", echo, progress);
+
+    if (c.refused) {
+      EXPECT_EQ(r.Outcome, RunOutcome::Refused);
+      EXPECT_THAT(progress.warnings, ElementsAre("Cannot create " + planted + ", IOResult = 5"));
+      EXPECT_EQ(ReadFile(planted), kEarlier);
+    } else {
+      EXPECT_EQ(r.Outcome, RunOutcome::Done);
+      EXPECT_EQ(ReadFile(planted), kSmallCorrected);
+    }
+    std::set<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(folder)) {
+      names.insert(e.path().filename().string());
+    }
+    EXPECT_EQ(names, (std::set<std::string>{"run.csv", "runFIXED.csv"}));
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Stopped runs
+
+// A run stopped by a terminating signal at any point before its corrected
+// file is in place leaves no temporary file and no corrected file (an
+// earlier one stays), and the process ends by that signal, as if uncaught.
+TEST_F(FileSafetyTest, TerminatingSignalsRemoveTheTemporaryFile) {
+  const IoOp stops[] = {IoOp::Create, IoOp::Append, IoOp::Sync, IoOp::Close};
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+    for (IoOp stop : stops) {
+      for (bool earlier : {false, true}) {
+        SCOPED_TRACE(std::string(strsignal(sig)) + " after " + testing::IoOpName(stop) +
+                     (earlier ? ", earlier corrected file" : ""));
+        std::filesystem::remove(corrected);
+        WriteFile(source, kSmallSource);
+        if (earlier) WriteFile(corrected, kEarlier);
+
+        const int status = InChild([&] {
+          SetUpProcess();
+          CountingEnv env(16);
+          env.after = [&](const IoPoint& p) {
+            if (p.op == stop) ::raise(sig);
+          };
+          RecordingProgress p;
+          RepairEngine(&env).ProcessFile(source, EchoSettings{}, p);
+          return 0;  // not reached
+        });
+
+        ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
+        EXPECT_EQ(WTERMSIG(status), sig);
+        EXPECT_EQ(dir.Names(), earlier ? (std::set<std::string>{"run.csv", "runFIXED.csv"})
+                                       : std::set<std::string>{"run.csv"});
+        if (earlier) {
+          EXPECT_EQ(ReadFile(corrected), kEarlier);
+        }
+      }
+    }
+  }
+}
+
+// A signal the program was started with ignored (nohup, a background job)
+// stays ignored: the run goes on to its end.
+TEST_F(FileSafetyTest, ASignalIgnoredAtStartStaysIgnored) {
+  WriteFile(source, kSmallSource);
+
+  const int status = InChild([&] {
+    ::signal(SIGHUP, SIG_IGN);
+    SetUpProcess();
+    CountingEnv env(16);
+    env.after = [](const IoPoint& p) {
+      if (p.op == IoOp::Append) ::raise(SIGHUP);
+    };
+    RecordingProgress p;
+    return RepairEngine(&env).ProcessFile(source, EchoSettings{}, p).Outcome == RunOutcome::Done
+               ? 0
+               : 4;
+  });
+
+  ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(ReadFile(corrected), kSmallCorrected);
+}
+
+// How t310fix ended, and what it printed on standard error.
+struct ToolEnd {
+  int status = -1;  // a wait status
+  std::string err;
+};
+
+// Runs the t310fix binary with args. prepare runs in the child before the
+// program starts (to close descriptors, set limits); standard error goes to
+// a file that is read back.
+ToolEnd RunTool(const TempDir& dir, const std::vector<std::string>& args,
+                const std::function<void()>& prepare) {
+  const std::string errPath = dir / "stderr.txt";
+  ToolEnd end;
+  end.status = InChild([&] {
+    const int errFd = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (errFd < 0 || ::dup2(errFd, 2) < 0) return 120;
+    ::close(errFd);
+    prepare();
+    std::vector<char*> argv{const_cast<char*>(T310FIX_PATH)};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    ::execv(T310FIX_PATH, argv.data());
+    return 121;
+  });
+  end.err = ReadFile(errPath);
+  std::filesystem::remove(errPath);
+  return end;
+}
+
+// The echo written to a pipe whose reader has gone: the failed write is
+// reported, not a silent death by SIGPIPE, and nothing is left half-done.
+TEST_F(FileSafetyTest, EchoIntoAClosedPipe) {
+  WriteFile(source, kSmallSource);
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  ::close(fds[0]);
+
+  const ToolEnd end = RunTool(dir, {"--echo", source}, [&] { ::dup2(fds[1], 1); });
+  ::close(fds[1]);
+
+  ASSERT_TRUE(WIFEXITED(end.status)) << "status " << end.status;
+  EXPECT_EQ(WEXITSTATUS(end.status), 1);
+  EXPECT_EQ(end.err, "t310fix: cannot write to the standard output\n");
+  // The repair itself was complete: only its echo was lost.
+  EXPECT_EQ(dir.Names(), (std::set<std::string>{"run.csv", "runFIXED.csv"}));
+  EXPECT_EQ(ReadFile(corrected), kSmallCorrected);
+}
+
+// A file-size limit (ulimit -f) smaller than the corrected file: the write
+// that passes it fails like any other, and the partial file is removed.
+TEST_F(FileSafetyTest, FileSizeLimit) {
+  WriteFile(source, kSmallSource);
+
+  const ToolEnd end = RunTool(dir, {source}, [] {
+    const struct rlimit limit = {100, 100};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+  });
+
+  ASSERT_TRUE(WIFEXITED(end.status)) << "status " << end.status;
+  EXPECT_EQ(WEXITSTATUS(end.status), 1);
+  EXPECT_EQ(end.err, "t310fix: Cannot write " + corrected + ", IOResult = 223\n");
+  EXPECT_EQ(dir.Names(), std::set<std::string>{"run.csv"});
+}
+
+// Started with standard input and output closed, the program must not open
+// the source or the corrected file under their numbers: the echo would go
+// into the corrected file.
+TEST_F(FileSafetyTest, ClosedStandardDescriptors) {
+  const struct {
+    std::string name;
+    std::vector<int> closed;
+  } cases[] = {
+      {"input and output closed", {0, 1}},
+      {"output closed", {1}},
+      {"all three closed", {0, 1, 2}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFile(source, kSmallSource);
+    WriteFile(corrected, kEarlier);
+
+    const ToolEnd end = RunTool(dir, {"--echo", source}, [&] {
+      for (int fd : c.closed) ::close(fd);
+    });
+
+    ASSERT_TRUE(WIFEXITED(end.status)) << "status " << end.status;
+    EXPECT_EQ(WEXITSTATUS(end.status), 0) << end.err;
+    EXPECT_EQ(ReadFile(corrected), kSmallCorrected);
+    EXPECT_EQ(ReadFile(source), kSmallSource);
+    EXPECT_EQ(dir.Names(), (std::set<std::string>{"run.csv", "runFIXED.csv"}));
+  }
+}
+
+// Each closed standard descriptor is opened on the null device.
+TEST_F(FileSafetyTest, SetUpOpensClosedDescriptorsOnTheNullDevice) {
+  struct stat null;
+  ASSERT_EQ(::stat("/dev/null", &null), 0);
+
+  const int status = InChild([&] {
+    ::close(0);
+    ::close(2);
+    SetUpProcess();
+    int bad = 0;
+    for (int fd = 0; fd <= 2; ++fd) {
+      struct stat st;
+      if (::fstat(fd, &st) != 0) bad |= 1 << fd;
+      if (fd != 1 && (!S_ISCHR(st.st_mode) || st.st_rdev != null.st_rdev)) bad |= 8 << fd;
+    }
+    return bad;
+  });
+
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// ---------------------------------------------------------------------------
+// A temporary file that cannot be removed
+
+// Whatever ended the run, an unfinished file that stays behind is named in a
+// warning of its own, after the one that says what failed.
+TEST_F(FileSafetyTest, AnUnremovableTemporaryFileIsNamed) {
+  const struct {
+    std::string name;
+    IoOp fail;
+    std::string first;  // the event before the warning about the leftover file
+  } cases[] = {
+      {"a failed write of the tables", IoOp::Append,
+       "warning: Cannot write " + corrected + ", IOResult = 112"},
+      {"a failed sync", IoOp::Sync, "warning: Cannot write " + corrected + ", IOResult = 112"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFile(source, kSmallSource);
+    std::filesystem::remove(corrected);
+    CountingEnv env(4096);
+    std::string temp;
+    env.after = [&](const IoPoint& p) {
+      if (p.op == IoOp::Create) temp = TemporaryIn(dir);
+    };
+    env.FailAt(PointOf(c.fail), kIoDiskFull);
+    env.FailRemovals(kIoWriteProtected);
+    progress = RecordingProgress();
+
+    EXPECT_EQ(Run(&env).Outcome, RunOutcome::Failed);
+
+    ASSERT_FALSE(temp.empty());
+    ASSERT_GE(progress.events.size(), 2u);
+    EXPECT_THAT(std::vector<std::string>(progress.events.end() - 2, progress.events.end()),
+                ElementsAre(c.first, "warning: Cannot remove the unfinished file " + temp +
+                                         ", IOResult = 19"));
+    EXPECT_EQ(progress.DoneCount(), 0);
+    std::filesystem::remove(temp);
+  }
+}
+
+// The same on a real file system: a folder made append-only while the run
+// writes keeps every name it has.
+TEST_F(FileSafetyTest, AnAppendOnlyFolderKeepsTheTemporaryFile) {
+  WriteFile(source, kSmallSource);
+  auto setAppendOnly = [&](bool on) {
+    const int fd = ::open(dir.str().c_str(), O_RDONLY | O_DIRECTORY);
+    if (fd < 0) return false;
+    int flags = 0;
+    bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    flags = on ? flags | FS_APPEND_FL : flags & ~FS_APPEND_FL;
+    ok = ok && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    ::close(fd);
+    return ok;
+  };
+  if (!setAppendOnly(false)) GTEST_SKIP() << "the file system keeps no append-only flag";
+  CountingEnv env(4096);
+  std::string temp;
+  bool flagged = false;
+  env.after = [&](const IoPoint& p) {
+    if (p.op != IoOp::Create) return;
+    temp = TemporaryIn(dir);
+    flagged = setAppendOnly(true);
+  };
+  env.FailAt(PointOf(IoOp::Append), kIoDiskFull);
+
+  const RunResult r = Run(&env);
+  setAppendOnly(false);
+
+  if (!flagged) GTEST_SKIP() << "making a folder append-only needs root";
+  EXPECT_EQ(r.Outcome, RunOutcome::Failed);
+  EXPECT_THAT(progress.warnings,
+              ElementsAre("Cannot write " + corrected + ", IOResult = 112",
+                          "Cannot remove the unfinished file " + temp + ", IOResult = 5"));
+  EXPECT_EQ(dir.Names(), (std::set<std::string>{"run.csv", temp.substr(temp.rfind('/') + 1)}));
+}
+
+// ---------------------------------------------------------------------------
+// A folder sync that fails
+
+// An ext4 image on a loop device whose backing file lies on a full tmpfs:
+// once the tmpfs is full, the journal's next blocks cannot be stored, and
+// syncing the folder after the rename fails with an I/O error. The run must
+// not say "Done" for a file that may be gone after a crash.
+class FolderSyncTest : public FileSafetyTest {
+ protected:
+  void TearDown() override {
+    if (!mountPoint.empty()) ::umount2(mountPoint.c_str(), MNT_DETACH);
+    if (!loop.empty()) (void)!std::system(("losetup -d " + loop + " 2>/dev/null").c_str());
+    if (!backing.empty()) ::umount2(backing.c_str(), MNT_DETACH);
+  }
+
+  // Mounts the image; false (with why) where the machine cannot.
+  bool Prepare(std::string* why) {
+    const std::string backingDir = dir / "backing";
+    ::mkdir(backingDir.c_str(), 0755);
+    if (::mount("t310-test", backingDir.c_str(), "tmpfs", 0, "size=40m") != 0) {
+      *why = std::string("mounting a tmpfs needs root: ") + std::strerror(errno);
+      return false;
+    }
+    backing = backingDir;
+    const std::string image = backingDir + "/image";
+    const std::string make = "truncate -s 32M " + image +
+                             " && mkfs.ext4 -q -E lazy_itable_init=1,lazy_journal_init=1 " + image +
+                             " >/dev/null 2>&1";
+    if (std::system(make.c_str()) != 0) {
+      *why = "mkfs.ext4 failed";
+      return false;
+    }
+    FILE* out = ::popen(("losetup -f --show " + image + " 2>/dev/null").c_str(), "r");
+    char name[64] = {};
+    if (out == nullptr || std::fgets(name, sizeof name, out) == nullptr) {
+      if (out != nullptr) ::pclose(out);
+      *why = "no loop device";
+      return false;
+    }
+    ::pclose(out);
+    loop = name;
+    loop.erase(loop.find_last_not_of("\n") + 1);
+    const std::string mnt = dir / "mnt";
+    ::mkdir(mnt.c_str(), 0755);
+    if (::mount(loop.c_str(), mnt.c_str(), "ext4", 0, nullptr) != 0) {
+      *why = std::string("mounting the image: ") + std::strerror(errno);
+      return false;
+    }
+    mountPoint = mnt;
+    return true;
+  }
+
+  // Takes the last free page of the tmpfs under the image.
+  void FillBacking() {
+    const int fd = ::open((backing + "/fill").c_str(), O_WRONLY | O_CREAT, 0600);
+    static const std::string block(1 << 20, '\0');
+    while (::write(fd, block.data(), block.size()) > 0) {
+    }
+    ::close(fd);
+  }
+
+  std::string backing;
+  std::string loop;
+  std::string mountPoint;
+};
+
+TEST_F(FolderSyncTest, AnIoErrorOfTheFolderSyncIsAFailedRun) {
+  std::string why;
+  if (!Prepare(&why)) GTEST_SKIP() << why;
+  const std::string src = mountPoint + "/run.csv";
+  const std::string out = mountPoint + "/runFIXED.csv";
+  WriteFile(src, kSmallSource);
+  ::sync();
+  CountingEnv env(4096);
+  env.after = [&](const IoPoint& p) {
+    if (p.op == IoOp::Replace) FillBacking();
+  };
+
+  const RunResult r = RepairEngine(&env).ProcessFile(src, echo, progress);
+
+  EXPECT_EQ(r.Outcome, RunOutcome::Failed);
+  EXPECT_THAT(progress.warnings, ElementsAre("Cannot write " + out + ", IOResult = 1117"));
+  EXPECT_EQ(progress.DoneCount(), 0);
+}
+
+}  // namespace
+}  // namespace t310
