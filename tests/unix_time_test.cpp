@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <iomanip>
 #include <limits>
 
 #include "scoped_env.h"
@@ -12,7 +13,7 @@ namespace t310 {
 // Found by argument-dependent lookup, so failures print dates, not bytes.
 void PrintTo(const DateTime& t, std::ostream* os) {
   *os << t.Year << '-' << t.Month << '-' << t.Day << ' ' << t.Hour << ':' << t.Minute << ':'
-      << t.Second << '.' << t.Millisecond;
+      << t.Second << '.' << std::setw(3) << std::setfill('0') << t.Millisecond << std::setfill(' ');
 }
 
 namespace {
@@ -51,12 +52,31 @@ TEST(SecondsToDateTime, Calendar) {
       {4107542399, {2100, 2, 28, 23, 59, 59, 0}},
       {4107542400, {2100, 3, 1, 0, 0, 0, 0}},
       {253402300799, {9999, 12, 31, 23, 59, 59, 0}},
-      // Milliseconds round to nearest, halves to even.
+      // Milliseconds: the exact fraction times 1000, rounded to nearest. Only
+      // an odd multiple of 1/16 s is a half, which goes to even.
       {10.0625, {1970, 1, 1, 0, 0, 10, 62}},
       {10.1875, {1970, 1, 1, 0, 0, 10, 188}},
+      {0.0625, {1970, 1, 1, 0, 0, 0, 62}},
+      {0.5625, {1970, 1, 1, 0, 0, 0, 562}},
+      {0.9375, {1970, 1, 1, 0, 0, 0, 938}},
+      {0.125, {1970, 1, 1, 0, 0, 0, 125}},
       {10.0025, {1970, 1, 1, 0, 0, 10, 2}},  // 10.00249999999999950...
       {10.0035, {1970, 1, 1, 0, 0, 10, 4}},  // 10.00350000000000072...
+      // Doubles within a rounding error of a half millisecond, where a product
+      // in double precision lands on the half: the exact digits decide.
+      {0.0005, {1970, 1, 1, 0, 0, 0, 1}},      // 0.00050000000000000001040...
+      {0.0025, {1970, 1, 1, 0, 0, 0, 3}},      // 0.00250000000000000005204...
+      {0.0055, {1970, 1, 1, 0, 0, 0, 5}},      // 0.00549999999999999968081...
+      {0.1235, {1970, 1, 1, 0, 0, 0, 123}},    // 0.12349999999999999866773...
+      {1.0645, {1970, 1, 1, 0, 0, 1, 65}},     // 1.06450000000000000177635...
+      {2.1715, {1970, 1, 1, 0, 0, 2, 171}},    // 2.17149999999999998578914...
+      {59.6235, {1970, 1, 1, 0, 0, 59, 623}},  // 59.62349999999999994315...
+      // Under 2^-11 s (0.00048828125) the fraction is under half a millisecond.
+      {0.00048828125, {1970, 1, 1, 0, 0, 0, 0}},
+      {1e-300, {1970, 1, 1, 0, 0, 0, 0}},
+      {5e-324, {1970, 1, 1, 0, 0, 0, 0}},
       // 1000 rounded milliseconds carry into the next second, minute, day.
+      {0.9995, {1970, 1, 1, 0, 0, 1, 0}},  // 0.99950000000000005506...
       {59.9996, {1970, 1, 1, 0, 1, 0, 0}},
       {86399.9999, {1970, 1, 2, 0, 0, 0, 0}},
       {1608335999.9996, {2020, 12, 19, 0, 0, 0, 0}},
@@ -162,6 +182,8 @@ TEST(UnixToLocalText, UsesTheModuleState) {
   EXPECT_EQ(UnixToLocalText(1800, MonthDayYear()), "01/01/1970 0:00:00,000");
   InitializeTimeModule(TimeModuleState{0, "."});
   EXPECT_EQ(UnixToLocalText(1560503107.123, MonthDayYear()), "06/14/2019 9:05:07.123");
+  // 0.00050000000000000001040... s: just over half a millisecond.
+  EXPECT_EQ(UnixToLocalText(0.0005, MonthDayYear()), "01/01/1970 0:00:00.001");
 }
 
 TEST(QueryUtcOffsetSeconds, FollowsTheTimeZoneAndItsDaylightSaving) {
