@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
+#include <cmath>
 #include <ctime>
 #include <iomanip>
 #include <limits>
+#include <string>
+#include <string_view>
 
 #include "scoped_env.h"
 
@@ -93,6 +97,82 @@ TEST(SecondsToDateTime, Calendar) {
   for (const CalendarCase& c : cases) {
     EXPECT_EQ(SecondsToDateTime(c.seconds), c.expected) << "seconds " << c.seconds;
   }
+}
+
+// The millisecond of a count of seconds worked out from its exact decimal
+// expansion, which std::to_chars writes in full (a double has at most 1074
+// digits after the point); 1000 when the fraction rounds up to a whole second.
+struct ExactMilliseconds {
+  std::int64_t whole;
+  int ms;
+  bool half;  // the fraction is exactly ms - 0.5 or ms + 0.5 milliseconds
+};
+
+ExactMilliseconds FromDecimalDigits(double seconds) {
+  char text[1400];
+  auto [end, ec] = std::to_chars(text, text + sizeof text, seconds, std::chars_format::fixed, 1074);
+  EXPECT_EQ(ec, std::errc());
+  const std::string_view digits(text, end - text);
+  const std::size_t point = digits.find('.');
+  ExactMilliseconds r{std::stoll(std::string(digits.substr(0, point))), 0, false};
+  const std::string_view fraction = digits.substr(point + 1);
+  r.ms = std::stoi(std::string(fraction.substr(0, 3)));
+  const std::string_view rest = fraction.substr(3);
+  const bool beyondFive = rest.find_first_not_of('0', 1) != std::string_view::npos;
+  r.half = rest[0] == '5' && !beyondFive;
+  if (rest[0] > '5' || (rest[0] == '5' && (beyondFive || r.ms % 2 == 1))) ++r.ms;
+  return r;
+}
+
+std::string Shortest(double x) {
+  char text[64];
+  return std::string(text, std::to_chars(text, text + sizeof text, x).ptr);
+}
+
+// Every half millisecond of a few seconds and the doubles up to four ulps on
+// either side of it: small counts, whose fraction has the most bits, and large
+// ones. The sweep meets the true halves and the carry into the next second.
+TEST(SecondsToDateTime, MillisecondsAgreeWithTheExactDecimalExpansion) {
+  // The reference itself, on expansions worked out by hand.
+  EXPECT_EQ(FromDecimalDigits(0.0005).ms, 1);
+  EXPECT_EQ(FromDecimalDigits(0.0055).ms, 5);
+  EXPECT_EQ(FromDecimalDigits(0.0625).ms, 62);
+  EXPECT_EQ(FromDecimalDigits(0.1875).ms, 188);
+  EXPECT_EQ(FromDecimalDigits(0.9995).ms, 1000);
+
+  const std::int64_t wholes[] = {0, 1, 2, 10, 59, 1592217000, 253402300798};
+  int checked = 0;
+  int halves = 0;
+  int wrong = 0;
+  for (std::int64_t whole : wholes) {
+    const DateTime start = SecondsToDateTime(static_cast<double>(whole));
+    const DateTime next = SecondsToDateTime(static_cast<double>(whole + 1));
+    for (int k = 0; k < 1000; ++k) {
+      const std::string text =
+          std::to_string(whole) + "." + std::to_string(10000 + k * 10 + 5).substr(1);
+      double nearest = 0;
+      ASSERT_EQ(std::from_chars(text.data(), text.data() + text.size(), nearest).ec, std::errc());
+      double x = nearest;
+      for (int i = 0; i < 4; ++i) x = std::nextafter(x, 0.0);
+      for (int ulps = -4; ulps <= 4; ++ulps, x = std::nextafter(x, 1e300)) {
+        const ExactMilliseconds exact = FromDecimalDigits(x);
+        ASSERT_EQ(exact.whole, whole) << Shortest(x);
+        DateTime expected = exact.ms == 1000 ? next : start;
+        expected.Millisecond = exact.ms % 1000;
+        const DateTime got = SecondsToDateTime(x);
+        if (got != expected && ++wrong <= 10) {
+          ADD_FAILURE() << "seconds " << Shortest(x) << ": got " << ::testing::PrintToString(got)
+                        << ", expected " << ::testing::PrintToString(expected);
+        }
+        halves += exact.half;
+        ++checked;
+      }
+    }
+  }
+  EXPECT_EQ(wrong, 0);
+  EXPECT_EQ(checked, 7 * 1000 * 9);
+  // 1/16, 3/16, ... 15/16 of each second.
+  EXPECT_EQ(halves, 7 * 8);
 }
 
 // The C library's own UTC calendar is an independent route to every date.
