@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
+#include <cmath>
 #include <ctime>
+#include <iomanip>
 #include <limits>
+#include <string>
+#include <string_view>
 
 #include "scoped_env.h"
 
@@ -12,7 +17,7 @@ namespace t310 {
 // Found by argument-dependent lookup, so failures print dates, not bytes.
 void PrintTo(const DateTime& t, std::ostream* os) {
   *os << t.Year << '-' << t.Month << '-' << t.Day << ' ' << t.Hour << ':' << t.Minute << ':'
-      << t.Second << '.' << t.Millisecond;
+      << t.Second << '.' << std::setw(3) << std::setfill('0') << t.Millisecond << std::setfill(' ');
 }
 
 namespace {
@@ -51,12 +56,31 @@ TEST(SecondsToDateTime, Calendar) {
       {4107542399, {2100, 2, 28, 23, 59, 59, 0}},
       {4107542400, {2100, 3, 1, 0, 0, 0, 0}},
       {253402300799, {9999, 12, 31, 23, 59, 59, 0}},
-      // Milliseconds round to nearest, halves to even.
+      // Milliseconds: the exact fraction times 1000, rounded to nearest. Only
+      // an odd multiple of 1/16 s is a half, which goes to even.
       {10.0625, {1970, 1, 1, 0, 0, 10, 62}},
       {10.1875, {1970, 1, 1, 0, 0, 10, 188}},
+      {0.0625, {1970, 1, 1, 0, 0, 0, 62}},
+      {0.5625, {1970, 1, 1, 0, 0, 0, 562}},
+      {0.9375, {1970, 1, 1, 0, 0, 0, 938}},
+      {0.125, {1970, 1, 1, 0, 0, 0, 125}},
       {10.0025, {1970, 1, 1, 0, 0, 10, 2}},  // 10.00249999999999950...
       {10.0035, {1970, 1, 1, 0, 0, 10, 4}},  // 10.00350000000000072...
+      // Doubles within a rounding error of a half millisecond, where a product
+      // in double precision lands on the half: the exact digits decide.
+      {0.0005, {1970, 1, 1, 0, 0, 0, 1}},      // 0.00050000000000000001040...
+      {0.0025, {1970, 1, 1, 0, 0, 0, 3}},      // 0.00250000000000000005204...
+      {0.0055, {1970, 1, 1, 0, 0, 0, 5}},      // 0.00549999999999999968081...
+      {0.1235, {1970, 1, 1, 0, 0, 0, 123}},    // 0.12349999999999999866773...
+      {1.0645, {1970, 1, 1, 0, 0, 1, 65}},     // 1.06450000000000000177635...
+      {2.1715, {1970, 1, 1, 0, 0, 2, 171}},    // 2.17149999999999998578914...
+      {59.6235, {1970, 1, 1, 0, 0, 59, 623}},  // 59.62349999999999994315...
+      // Under 2^-11 s (0.00048828125) the fraction is under half a millisecond.
+      {0.00048828125, {1970, 1, 1, 0, 0, 0, 0}},
+      {1e-300, {1970, 1, 1, 0, 0, 0, 0}},
+      {5e-324, {1970, 1, 1, 0, 0, 0, 0}},
       // 1000 rounded milliseconds carry into the next second, minute, day.
+      {0.9995, {1970, 1, 1, 0, 0, 1, 0}},  // 0.99950000000000005506...
       {59.9996, {1970, 1, 1, 0, 1, 0, 0}},
       {86399.9999, {1970, 1, 2, 0, 0, 0, 0}},
       {1608335999.9996, {2020, 12, 19, 0, 0, 0, 0}},
@@ -73,6 +97,82 @@ TEST(SecondsToDateTime, Calendar) {
   for (const CalendarCase& c : cases) {
     EXPECT_EQ(SecondsToDateTime(c.seconds), c.expected) << "seconds " << c.seconds;
   }
+}
+
+// The millisecond of a count of seconds worked out from its exact decimal
+// expansion, which std::to_chars writes in full (a double has at most 1074
+// digits after the point); 1000 when the fraction rounds up to a whole second.
+struct ExactMilliseconds {
+  std::int64_t whole;
+  int ms;
+  bool half;  // the fraction is exactly ms - 0.5 or ms + 0.5 milliseconds
+};
+
+ExactMilliseconds FromDecimalDigits(double seconds) {
+  char text[1400];
+  auto [end, ec] = std::to_chars(text, text + sizeof text, seconds, std::chars_format::fixed, 1074);
+  EXPECT_EQ(ec, std::errc());
+  const std::string_view digits(text, end - text);
+  const std::size_t point = digits.find('.');
+  ExactMilliseconds r{std::stoll(std::string(digits.substr(0, point))), 0, false};
+  const std::string_view fraction = digits.substr(point + 1);
+  r.ms = std::stoi(std::string(fraction.substr(0, 3)));
+  const std::string_view rest = fraction.substr(3);
+  const bool beyondFive = rest.find_first_not_of('0', 1) != std::string_view::npos;
+  r.half = rest[0] == '5' && !beyondFive;
+  if (rest[0] > '5' || (rest[0] == '5' && (beyondFive || r.ms % 2 == 1))) ++r.ms;
+  return r;
+}
+
+std::string Shortest(double x) {
+  char text[64];
+  return std::string(text, std::to_chars(text, text + sizeof text, x).ptr);
+}
+
+// Every half millisecond of a few seconds and the doubles up to four ulps on
+// either side of it: small counts, whose fraction has the most bits, and large
+// ones. The sweep meets the true halves and the carry into the next second.
+TEST(SecondsToDateTime, MillisecondsAgreeWithTheExactDecimalExpansion) {
+  // The reference itself, on expansions worked out by hand.
+  EXPECT_EQ(FromDecimalDigits(0.0005).ms, 1);
+  EXPECT_EQ(FromDecimalDigits(0.0055).ms, 5);
+  EXPECT_EQ(FromDecimalDigits(0.0625).ms, 62);
+  EXPECT_EQ(FromDecimalDigits(0.1875).ms, 188);
+  EXPECT_EQ(FromDecimalDigits(0.9995).ms, 1000);
+
+  const std::int64_t wholes[] = {0, 1, 2, 10, 59, 1592217000, 253402300798};
+  int checked = 0;
+  int halves = 0;
+  int wrong = 0;
+  for (std::int64_t whole : wholes) {
+    const DateTime start = SecondsToDateTime(static_cast<double>(whole));
+    const DateTime next = SecondsToDateTime(static_cast<double>(whole + 1));
+    for (int k = 0; k < 1000; ++k) {
+      const std::string text =
+          std::to_string(whole) + "." + std::to_string(10000 + k * 10 + 5).substr(1);
+      double nearest = 0;
+      ASSERT_EQ(std::from_chars(text.data(), text.data() + text.size(), nearest).ec, std::errc());
+      double x = nearest;
+      for (int i = 0; i < 4; ++i) x = std::nextafter(x, 0.0);
+      for (int ulps = -4; ulps <= 4; ++ulps, x = std::nextafter(x, 1e300)) {
+        const ExactMilliseconds exact = FromDecimalDigits(x);
+        ASSERT_EQ(exact.whole, whole) << Shortest(x);
+        DateTime expected = exact.ms == 1000 ? next : start;
+        expected.Millisecond = exact.ms % 1000;
+        const DateTime got = SecondsToDateTime(x);
+        if (got != expected && ++wrong <= 10) {
+          ADD_FAILURE() << "seconds " << Shortest(x) << ": got " << ::testing::PrintToString(got)
+                        << ", expected " << ::testing::PrintToString(expected);
+        }
+        halves += exact.half;
+        ++checked;
+      }
+    }
+  }
+  EXPECT_EQ(wrong, 0);
+  EXPECT_EQ(checked, 7 * 1000 * 9);
+  // 1/16, 3/16, ... 15/16 of each second.
+  EXPECT_EQ(halves, 7 * 8);
 }
 
 // The C library's own UTC calendar is an independent route to every date.
@@ -162,6 +262,8 @@ TEST(UnixToLocalText, UsesTheModuleState) {
   EXPECT_EQ(UnixToLocalText(1800, MonthDayYear()), "01/01/1970 0:00:00,000");
   InitializeTimeModule(TimeModuleState{0, "."});
   EXPECT_EQ(UnixToLocalText(1560503107.123, MonthDayYear()), "06/14/2019 9:05:07.123");
+  // 0.00050000000000000001040... s: just over half a millisecond.
+  EXPECT_EQ(UnixToLocalText(0.0005, MonthDayYear()), "01/01/1970 0:00:00.001");
 }
 
 TEST(QueryUtcOffsetSeconds, FollowsTheTimeZoneAndItsDaylightSaving) {

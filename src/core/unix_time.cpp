@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdlib>
 #include <string_view>
@@ -26,13 +27,33 @@ bool IsLeapYear(std::int64_t year) {
   return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
 }
 
-// Rounds to the nearest integer, halves to the even one.
-double RoundHalfEven(double x) {
-  double lower = std::floor(x);
-  double diff = x - lower;
-  if (diff > 0.5) return lower + 1;
-  if (diff < 0.5) return lower;
-  return std::fmod(lower, 2.0) == 0.0 ? lower : lower + 1;
+// The fraction of a finite, non-negative count of seconds, times 1000, rounded
+// to the nearest integer, halves to even (1000 when it rounds up to a whole
+// second). Worked out on the double's exact binary value: a product in double
+// precision can round a fraction within an ulp of a half millisecond onto the
+// half, or off it.
+std::int64_t RoundedMilliseconds(double seconds) {
+  const auto bits = std::bit_cast<std::uint64_t>(seconds);
+  const int biasedExponent = static_cast<int>(bits >> 52 & 0x7FF);
+  std::uint64_t mantissa = bits & ((std::uint64_t{1} << 52) - 1);
+  // seconds = mantissa * 2^-fractionBits
+  int fractionBits = 1074;
+  if (biasedExponent != 0) {
+    mantissa |= std::uint64_t{1} << 52;
+    fractionBits = 1075 - biasedExponent;
+  }
+  if (fractionBits <= 0) return 0;  // a whole number
+  // From 64 fraction bits on, seconds < 2^53 / 2^64 = 2^-11: under half a
+  // millisecond.
+  if (fractionBits > 63) return 0;
+  const std::uint64_t mask = (std::uint64_t{1} << fractionBits) - 1;
+  // Under 2^53 * 1000 < 2^63: exact.
+  const std::uint64_t scaled = (mantissa & mask) * 1000;
+  std::int64_t ms = static_cast<std::int64_t>(scaled >> fractionBits);
+  const std::uint64_t rest = scaled & mask;
+  const std::uint64_t half = std::uint64_t{1} << (fractionBits - 1);
+  if (rest > half || (rest == half && ms % 2 != 0)) ++ms;
+  return ms;
 }
 
 // Day of the week, 0 = Sunday, of a count of days since 1970-01-01 (a Thursday).
@@ -195,9 +216,8 @@ DateTime SecondsToDateTime(double seconds) {
   if (std::isnan(seconds) || seconds < 0) return kEpoch;
   if (seconds >= static_cast<double>(kEndOfYear9999)) return kLatest;
 
-  double whole = std::trunc(seconds);
-  std::int64_t s = static_cast<std::int64_t>(whole);
-  std::int64_t ms = static_cast<std::int64_t>(RoundHalfEven((seconds - whole) * 1000.0));
+  std::int64_t s = static_cast<std::int64_t>(seconds);
+  std::int64_t ms = RoundedMilliseconds(seconds);
   if (ms == 1000) {
     ++s;
     ms = 0;

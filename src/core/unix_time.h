@@ -58,9 +58,11 @@ const TimeModuleState& TimeState();
 std::optional<std::int32_t> QueryUtcOffsetSeconds(std::time_t now);
 
 // Seconds since 1970-01-01 00:00 as a calendar date-time. Milliseconds are the
-// fraction rounded to nearest, halves to even; 1000 of them carry into the next
-// second. A NaN or negative count gives 1970-01-01 00:00:00.000, a count past
-// the end of year 9999 (or +infinity) gives 9999-12-31 23:59:59.999.
+// exact value of the fraction times 1000, rounded to nearest, halves to even
+// (only a fraction that is an odd multiple of 1/16 s is a half); 1000 of them
+// carry into the next second. A NaN or negative count gives 1970-01-01
+// 00:00:00.000, a count past the end of year 9999 (or +infinity) gives
+// 9999-12-31 23:59:59.999.
 DateTime SecondsToDateTime(double seconds);
 
 // A UTC epoch timestamp as local date-time, shifted by the offset; a timestamp
