@@ -58,7 +58,9 @@ class RepetitionsWindow : public QMainWindow {
   static int ValueColumn(Side side, ReportField field, bool after);
 
   QLabel* SummaryLabel;
+  // What a saved image shows: the file's name and a key above both plots.
   QWidget* PlotArea;
+  QLabel* PlotFileLabel;
   TimePlot* LeftPlot;
   TimePlot* RightPlot;
   QTableWidget* RepTable;
@@ -70,7 +72,12 @@ class RepetitionsWindow : public QMainWindow {
   void SaveImageClick();
   void ResetZoomClick();
 
+ protected:
+  void changeEvent(QEvent* event) override;
+
  private:
+  void CreateMenus();
+  void CreateClientArea();
   void FillTable();
 
   Dialogs* FDialogs;
