@@ -1,7 +1,6 @@
 #include "repetitions_window.h"
 
 #include <QAction>
-#include <QEvent>
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QHBoxLayout>
@@ -366,18 +365,6 @@ void RepetitionsWindow::SaveImageClick() {
   const QString suggested = corrected.absolutePath() + QLatin1Char('/') +
                             corrected.completeBaseName() + QStringLiteral("-repetitions.png");
   if (std::optional<QString> path = FDialogs->ChooseImageFile(this, suggested)) SaveImageTo(*path);
-}
-
-void RepetitionsWindow::changeEvent(QEvent* event) {
-  // Whatever changed while the window was minimised is painted anew when it
-  // comes back, the plots as well as the table.
-  if (event->type() == QEvent::WindowStateChange && !isMinimized()) {
-    PlotArea->update();
-    LeftPlot->update();
-    RightPlot->update();
-    RepTable->viewport()->update();
-  }
-  QMainWindow::changeEvent(event);
 }
 
 void RepetitionsWindow::ResetZoomClick() {

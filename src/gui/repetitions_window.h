@@ -72,9 +72,6 @@ class RepetitionsWindow : public QMainWindow {
   void SaveImageClick();
   void ResetZoomClick();
 
- protected:
-  void changeEvent(QEvent* event) override;
-
  private:
   void CreateMenus();
   void CreateClientArea();
