@@ -6,6 +6,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QWindow>
 
 #include "window_setup.h"
 
@@ -24,7 +25,8 @@ void CentreOnScreen(QMessageBox& box) {
 }
 
 // A message box centred on the screen as it shows: only then has it wrapped
-// its text and taken its final size.
+// its text and taken its final size. A window manager's frame is known only
+// once the box is on screen; it is centred again, frame and all, then.
 class CentredMessageBox : public QMessageBox {
  public:
   using QMessageBox::QMessageBox;
@@ -32,8 +34,23 @@ class CentredMessageBox : public QMessageBox {
  protected:
   void showEvent(QShowEvent* event) override {
     QMessageBox::showEvent(event);
+    framed_ = false;
     CentreOnScreen(*this);
   }
+  bool event(QEvent* event) override {
+    const bool handled = QMessageBox::event(event);
+    // The window manager activates the box once it has framed and shown it.
+    if (!framed_ && event->type() == QEvent::WindowActivate && isVisible() &&
+        windowHandle() != nullptr && !windowHandle()->frameMargins().isNull() &&
+        !size().isEmpty()) {
+      framed_ = true;
+      CentreOnScreen(*this);
+    }
+    return handled;
+  }
+
+ private:
+  bool framed_ = false;
 };
 
 std::unique_ptr<QMessageBox> MakeBox(QWidget* parent, QMessageBox::Icon icon, const QString& title,
