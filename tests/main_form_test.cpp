@@ -19,6 +19,7 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QSettings>
+#include <QStyle>
 #include <QTextBlock>
 #include <QTimer>
 #include <QUrl>
@@ -177,6 +178,12 @@ TEST_F(MainFormTest, StartsWithTheDeclaredLayout) {
   };
   for (const auto& m : mnemonics) {
     EXPECT_EQ(QKeySequence::mnemonic(m.action->text()), m.key) << Shown(m.action);
+  }
+  // ...whose letters are not underlined: the captions read as they did.
+  for (const QWidget* menu :
+       {static_cast<QWidget*>(form->menuBar()), static_cast<QWidget*>(form->File1),
+        static_cast<QWidget*>(form->View1), static_cast<QWidget*>(form->Help1)}) {
+    EXPECT_EQ(menu->style()->styleHint(QStyle::SH_UnderlineShortcut, nullptr, menu), 0);
   }
   // Room for the labels and a few lines of the echo, however small the
   // window is made.

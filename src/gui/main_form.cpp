@@ -148,6 +148,7 @@ void TMainForm::CreateMenus() {
   Help1->setObjectName(QStringLiteral("Help1"));
   About1 = Help1->addAction(QStringLiteral("&About T310 Correx"), this, &TMainForm::About1Click);
   About1->setObjectName(QStringLiteral("About1"));
+  KeepMenuCaptionsPlain(this);
   AddMenuKey(this);
 }
 

@@ -195,6 +195,7 @@ void RepetitionsWindow::CreateMenus() {
       view->addAction(QStringLiteral("&Reset Zoom"), this, &RepetitionsWindow::ResetZoomClick);
   ResetZoom1->setObjectName(QStringLiteral("ResetZoom1"));
   ResetZoom1->setShortcut(QKeySequence(QStringLiteral("Ctrl+0")));
+  KeepMenuCaptionsPlain(this);
 }
 
 void RepetitionsWindow::CreateClientArea() {

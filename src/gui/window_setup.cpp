@@ -4,9 +4,12 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QMainWindow>
+#include <QMenu>
 #include <QMenuBar>
+#include <QProxyStyle>
 #include <QScreen>
 #include <QSettings>
+#include <QStyle>
 
 namespace t310 {
 
@@ -39,6 +42,30 @@ void AddMenuKey(QMainWindow* owner) {
     if (!bar->actions().isEmpty()) bar->setActiveAction(bar->actions().first());
   });
   owner->addAction(key);
+}
+
+namespace {
+
+class PlainCaptionsStyle : public QProxyStyle {
+ public:
+  using QProxyStyle::QProxyStyle;
+  int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                QStyleHintReturn* returnData) const override {
+    if (hint == SH_UnderlineShortcut) return 0;
+    return QProxyStyle::styleHint(hint, option, widget, returnData);
+  }
+};
+
+}  // namespace
+
+void KeepMenuCaptionsPlain(QMainWindow* window) {
+  // A proxy of the application's style, owned by the window.
+  auto* style = new PlainCaptionsStyle(QApplication::style()->name());
+  style->setParent(window);
+  window->menuBar()->setStyle(style);
+  for (QAction* action : window->menuBar()->actions()) {
+    if (QMenu* menu = action->menu()) menu->setStyle(style);
+  }
 }
 
 QSize RoomOnScreen(const QWidget* window) {

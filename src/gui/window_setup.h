@@ -23,6 +23,11 @@ void KeepNoToolkitSettings();
 // active, as on the Linux desktops; owner carries the key.
 void AddMenuKey(QMainWindow* owner);
 
+// The window's menus keep their captions as they read: the letters of their
+// mnemonics (Alt+F, ...) are not underlined, as on Windows until Alt is
+// held. Call once the menus exist.
+void KeepMenuCaptionsPlain(QMainWindow* window);
+
 // The room a window has on the screen it is on (or would be shown on): the
 // screen's available area less what a window manager's frame takes.
 QSize RoomOnScreen(const QWidget* window);
