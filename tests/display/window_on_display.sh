@@ -6,11 +6,11 @@
 #  - a warning box whose text wraps is centred on the screen;
 #  - the file dialog leaves no settings behind.
 # Usage: window_on_display.sh T310CORREX
-# Exits 77 (skipped) when Xvfb, openbox, xdotool or xwininfo is missing.
+# Exits 77 (skipped) when Xvfb, openbox, xdotool or x11-utils is missing.
 set -eu
 
 program=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
-for tool in Xvfb openbox xdotool xwininfo; do
+for tool in Xvfb openbox xdotool xwininfo xprop; do
   if ! command -v "$tool" >/dev/null 2>&1; then
     echo "window_on_display: $tool is not installed (scripts/install-deps installs it)"
     exit 77
@@ -40,11 +40,17 @@ mkdir -p "$tmp/config" "$tmp/home"
 mkdir -p "$tmp/wm"
 HOME="$tmp/wm" XDG_CONFIG_HOME="$tmp/wm" XDG_CACHE_HOME="$tmp/wm" openbox >"$tmp/openbox.log" 2>&1 &
 wm=$!
-for _ in $(seq 100); do
-  xdotool getactivewindow >/dev/null 2>&1 && break
-  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
+# openbox is ready once it announces what it supports, the active window
+# among it (xdotool activates windows through that).
+ready=""
+for _ in $(seq 200); do
+  if xprop -root _NET_SUPPORTED 2>/dev/null | grep -q _NET_ACTIVE_WINDOW; then
+    ready=yes
+    break
+  fi
   sleep 0.1
 done
+[ -n "$ready" ] || { cat "$tmp/openbox.log"; echo "window_on_display: openbox did not start"; exit 1; }
 
 failures=0
 fail() {
@@ -92,7 +98,7 @@ window=$(find_window '^Vantor T310 Correx Data')
 if [ -z "$window" ]; then
   fail "the main window did not show"
 else
-  xdotool key --clearmodifiers alt+F4 || true
+  xdotool windowactivate --sync "$window" key --clearmodifiers alt+F4 || true
   xdotool mousemove --window "$window" 12 8 click 1 || true
   wait_for_end
   [ "$status" = 0 ] || fail "the program did not end after its runs (status $status)"
