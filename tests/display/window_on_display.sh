@@ -37,6 +37,10 @@ export DISPLAY
 unset WAYLAND_DISPLAY QT_QPA_PLATFORM QT_SCALE_FACTOR
 export LC_ALL=C.UTF-8 XDG_CONFIG_HOME="$tmp/config" HOME="$tmp/home"
 mkdir -p "$tmp/config" "$tmp/home"
+# Under AddressSanitizer: the session bus library that Qt's X11 platform
+# loads keeps a buffer to the end, which is not the program's leak.
+echo "leak:libdbus-1.so" >"$tmp/lsan.supp"
+export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$tmp/lsan.supp"
 mkdir -p "$tmp/wm"
 HOME="$tmp/wm" XDG_CONFIG_HOME="$tmp/wm" XDG_CACHE_HOME="$tmp/wm" openbox >"$tmp/openbox.log" 2>&1 &
 wm=$!
