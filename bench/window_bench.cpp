@@ -76,9 +76,10 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  t310::bench::UseOffscreenUnlessAsked();
   t310::InitializeTimeModule();
   QApplication app(argc, argv);
+  t310::bench::ForgetOffscreenScreen();
 
   std::string dir = (fs::temp_directory_path() / "t310-window-bench-XXXXXX").string();
   if (mkdtemp(dir.data()) == nullptr || dir.find("FIXED") != std::string::npos) {

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QString>
 #include <QWidget>
 #include <QWindow>
@@ -43,6 +45,34 @@ inline double Median(std::vector<double> values) {
   std::sort(values.begin(), values.end());
   const std::size_t n = values.size();
   return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// Qt's offscreen platform unless another is asked for, on a 1280 x 1024
+// screen (its default of 800 x 800 is narrower than the main window). Call
+// before the application object exists.
+inline void UseOffscreenUnlessAsked() {
+  if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) return;
+  const QString config = QDir::temp().filePath(
+      QStringLiteral("t310-bench-screen-%1.json").arg(QCoreApplication::applicationPid()));
+  QFile file(config);
+  if (file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+      file.write("{\"synchronousWindowSystemEvents\": false, \"windowFrameMargins\": true, "
+                 "\"screens\": [{\"name\": \"bench\", \"x\": 0, \"y\": 0, \"width\": 1280, "
+                 "\"height\": 1024, \"logicalDpi\": 96, \"logicalBaseDpi\": 96, "
+                 "\"dpr\": 1.0}]}") > 0) {
+    file.close();
+    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(config));
+  } else {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+  }
+}
+
+// Removes what UseOffscreenUnlessAsked wrote; call once the application
+// object exists.
+inline void ForgetOffscreenScreen() {
+  const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+  const QByteArray prefix = "offscreen:configfile=";
+  if (platform.startsWith(prefix)) QFile::remove(QFile::decodeName(platform.mid(prefix.size())));
 }
 
 inline void ShowAndWaitForExposure(QWidget& window) {

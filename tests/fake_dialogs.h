@@ -23,6 +23,7 @@ class FakeDialogs : public Dialogs {
       choice.swap(choices.front());
       choices.pop_front();
     }
+    if (onChoose) onChoose();
     return choice;
   }
   void ShowWarning(QWidget*, const QString& message) override {
@@ -54,7 +55,8 @@ class FakeDialogs : public Dialogs {
   int chooserShown = 0;
   std::vector<std::string> warnings;
   std::vector<std::string> errors;
-  std::function<void()> onBox;  // runs while a box would be open
+  std::function<void()> onBox;     // runs while a box would be open
+  std::function<void()> onChoose;  // runs as the file dialog closes
 };
 
 }  // namespace t310::testing

@@ -18,13 +18,21 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <QSettings>
+#include <QStyle>
+#include <QTextBlock>
+#include <QTimer>
 #include <QUrl>
+#include <QtTest/QTest>
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <new>
 #include <set>
 
+#include "caption_label.h"
 #include "fake_dialogs.h"
+#include "repetitions_window.h"
 #include "run_fixture.h"
 #include "scoped_env.h"
 #include "test_files.h"
@@ -55,6 +63,12 @@ std::string Text(const QPlainTextEdit* box) {
 }
 std::string Caption(const QLabel* label) {
   return label->text().toStdString();
+}
+// A menu caption as it reads, without its mnemonic's marker.
+std::string Shown(const QAction* action) {
+  QString text = action->text();
+  text.replace(QStringLiteral("&&"), QStringLiteral("\x01")).remove('&').replace('\x01', '&');
+  return text.toStdString();
 }
 
 class MainFormTest : public ::testing::Test {
@@ -134,24 +148,50 @@ TEST_F(MainFormTest, StartsWithTheDeclaredLayout) {
 
   const QList<QAction*> menus = form->menuBar()->actions();
   ASSERT_EQ(menus.size(), 3);
-  EXPECT_EQ(menus[0]->text(), "File");
-  EXPECT_EQ(menus[1]->text(), "View");
-  EXPECT_EQ(menus[2]->text(), "Help");
+  EXPECT_EQ(Shown(menus[0]), "File");
+  EXPECT_EQ(Shown(menus[1]), "View");
+  EXPECT_EQ(Shown(menus[2]), "Help");
   ASSERT_EQ(form->View1->actions().size(), 1);
   EXPECT_EQ(form->View1->actions()[0], form->Repetitions1);
-  EXPECT_EQ(form->Repetitions1->text(), "Repetitions…");
+  EXPECT_EQ(Shown(form->Repetitions1), "Repetitions…");
   EXPECT_EQ(form->Repetitions1->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_R));
   EXPECT_FALSE(form->Repetitions1->isEnabled());  // no run yet
   ASSERT_EQ(form->Help1->actions().size(), 1);
-  EXPECT_EQ(form->Help1->actions()[0]->text(), "About T310 Correx");
+  EXPECT_EQ(Shown(form->Help1->actions()[0]), "About T310 Correx");
   const QList<QAction*> items = form->File1->actions();
   ASSERT_EQ(items.size(), 2);
   EXPECT_EQ(items[0], form->Open1);
-  EXPECT_EQ(items[0]->text(), "Open");
+  EXPECT_EQ(Shown(items[0]), "Open");
   EXPECT_EQ(items[0]->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_O));
   EXPECT_EQ(items[1], form->Exit1);
-  EXPECT_EQ(items[1]->text(), "Exit");
+  EXPECT_EQ(Shown(items[1]), "Exit");
   EXPECT_EQ(items[1]->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
+  // Every menu and item has a mnemonic.
+  const struct {
+    const QAction* action;
+    QKeySequence key;
+  } mnemonics[] = {
+      {menus[0], Qt::ALT | Qt::Key_F},     {menus[1], Qt::ALT | Qt::Key_V},
+      {menus[2], Qt::ALT | Qt::Key_H},     {form->Open1, Qt::ALT | Qt::Key_O},
+      {form->Exit1, Qt::ALT | Qt::Key_X},  {form->Repetitions1, Qt::ALT | Qt::Key_R},
+      {form->About1, Qt::ALT | Qt::Key_A},
+  };
+  for (const auto& m : mnemonics) {
+    EXPECT_EQ(QKeySequence::mnemonic(m.action->text()), m.key) << Shown(m.action);
+  }
+  // ...whose letters are not underlined: the captions read as they did.
+  for (const QWidget* menu :
+       {static_cast<QWidget*>(form->menuBar()), static_cast<QWidget*>(form->File1),
+        static_cast<QWidget*>(form->View1), static_cast<QWidget*>(form->Help1)}) {
+    EXPECT_EQ(menu->style()->styleHint(QStyle::SH_UnderlineShortcut, nullptr, menu), 0);
+  }
+  // Room for the labels and a few lines of the echo, however small the
+  // window is made.
+  EXPECT_GE(form->minimumSize().width(), 320);
+  EXPECT_GE(form->minimumSize().height(), 160 + form->menuBar()->height());
+  // The program's icon, built in: the tests run it uninstalled.
+  EXPECT_FALSE(form->windowIcon().isNull());
+  EXPECT_FALSE(form->windowIcon().pixmap(64, 64).isNull());
 }
 
 TEST_F(MainFormTest, FormCreateSettings) {
@@ -413,11 +453,7 @@ TEST_F(MainFormTest, NoSecondCommandWhileARunIsInProgress) {
     checked = true;
     EXPECT_TRUE(form->Running());
     EXPECT_FALSE(form->Open1->isEnabled());
-    EXPECT_FALSE(form->Exit1->isEnabled());
     form->ProcessFile(QString::fromStdString(dir / "other.csv"));
-    QCloseEvent close;
-    QApplication::sendEvent(form.get(), &close);
-    EXPECT_FALSE(close.isAccepted());
     EXPECT_FALSE(DragAccepted(*form, DroppedFiles({dir / "other.csv"}).get()));
   };
 
@@ -428,6 +464,267 @@ TEST_F(MainFormTest, NoSecondCommandWhileARunIsInProgress) {
   EXPECT_FALSE(dir.Names().count("otherFIXED.csv"));
   EXPECT_TRUE(form->Open1->isEnabled());
   EXPECT_TRUE(form->isVisible());
+}
+
+// Runs the event loop as the program does until it is told to end, or fails
+// after 10 s; start runs first.
+bool RunsUntilTheProgramEnds(const std::function<void()>& start) {
+  bool timedOut = false;
+  QTimer guard;
+  guard.setSingleShot(true);
+  QObject::connect(&guard, &QTimer::timeout, [&] {
+    timedOut = true;
+    QApplication::exit(1);
+  });
+  guard.start(10000);
+  QTimer::singleShot(0, &guard, start);
+  const int status = QApplication::exec();
+  return !timedOut && status == 0;
+}
+
+// A close asked for while a run's box is open (the window's close button,
+// Ctrl+Q): the run goes on to its end, then the program ends with nothing of
+// it left on screen.
+TEST_F(MainFormTest, ACloseDuringARunEndsTheProgramWhenTheRunEnds) {
+  WriteFile(dir / "run.csv", kSource);
+  auto form = MakeForm();
+  form->ProcessFile(QString::fromStdString(dir / "run.csv"));
+  form->Repetitions1->trigger();
+  RepetitionsWindow* repetitions = form->Repetitions();
+  ASSERT_NE(repetitions, nullptr);
+  bool ignoredWhileRunning = false;
+  dialogs.onBox = [&] {
+    QCloseEvent close;
+    QApplication::sendEvent(form.get(), &close);
+    ignoredWhileRunning = !close.isAccepted() && form->isVisible();
+    form->Exit1->trigger();
+    EXPECT_TRUE(form->isVisible());
+  };
+
+  // The corrected file is refused as a source: the run shows a box.
+  EXPECT_TRUE(RunsUntilTheProgramEnds([&] { OpenThroughMenu(*form, dir / "runFIXED.csv"); }));
+
+  EXPECT_TRUE(ignoredWhileRunning);
+  EXPECT_EQ(dialogs.warnings.size(), 1u);
+  EXPECT_FALSE(form->Running());
+  EXPECT_FALSE(form->isVisible());
+  EXPECT_FALSE(repetitions->isVisible());
+}
+
+// A close that reaches the window once its run is over ends the program even
+// with a menu of it open.
+TEST_F(MainFormTest, ClosingEndsTheProgramWithAMenuOpen) {
+  auto form = MakeForm();
+  EXPECT_TRUE(RunsUntilTheProgramEnds([&] {
+    form->File1->popup(form->mapToGlobal(QPoint(0, 0)));
+    form->close();
+  }));
+  EXPECT_FALSE(form->isVisible());
+}
+
+// A name that is not valid UTF-8 (Latin-1 "ü"): a file manager sends its
+// bytes percent-escaped, and they must reach the engine unchanged.
+TEST_F(MainFormTest, ADroppedNameThatIsNotUtf8IsRepaired) {
+  WriteFile(dir / "M\xfcller_crlf.csv", kSource);
+  auto form = MakeForm();
+  auto mime = std::make_unique<QMimeData>();
+  mime->setData(QStringLiteral("text/uri-list"),
+                QUrl::fromLocalFile(QString::fromStdString(dir.str())).toEncoded() +
+                    "/M%FCller_crlf.csv\r\n");
+  ASSERT_TRUE(DragAccepted(*form, mime.get()));
+  QDropEvent drop(QPointF(100, 150), Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(form.get(), &drop);
+
+  ASSERT_TRUE(ProcessEventsUntil([&] { return !form->Running() && form->LastRepair(); }));
+  EXPECT_TRUE(dialogs.warnings.empty());
+  EXPECT_EQ(form->LastRepair()->SourcePath, dir / "M\xfcller_crlf.csv");
+  EXPECT_EQ(ReadFile(dir / "M\xfcller_crlfFIXED.csv"), kExpectedCorrected);
+}
+
+// Opens every source through the default file access, calling a hook first.
+class OpenHookEnv : public EnvWrapper {
+ public:
+  OpenHookEnv() : EnvWrapper(Env::Default()) {}
+  IoStatus OpenForReading(const std::string& path, std::unique_ptr<SequentialFile>* file) override {
+    if (onOpen) onOpen();
+    return EnvWrapper::OpenForReading(path, file);
+  }
+  std::function<void()> onOpen;
+};
+
+// What a widget and its children painted, as the union of their paint
+// events' regions in the widget's coordinates.
+class PaintLog : public QObject {
+ public:
+  explicit PaintLog(QWidget* widget) : widget_(widget) {
+    widget->installEventFilter(this);
+    for (QWidget* child : widget->findChildren<QWidget*>()) child->installEventFilter(this);
+  }
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Paint) {
+      auto* w = static_cast<QWidget*>(watched);
+      region += static_cast<QPaintEvent*>(event)->region().translated(w->mapTo(widget_, QPoint()));
+    }
+    return false;
+  }
+  QRegion region;
+
+ private:
+  QWidget* widget_;
+};
+
+// The closed dialog's place is painted over before the run holds the event
+// loop: the whole window is painted once the dialog has closed, before the
+// file is opened.
+TEST_F(MainFormTest, TheWholeWindowIsPaintedBeforeARun) {
+  WriteFile(dir / "run.csv", kSource);
+  OpenHookEnv fileEnv;
+  auto form = MakeForm(&fileEnv);
+  QApplication::processEvents();
+  PaintLog log(form->centralWidget());
+  QRegion paintedBeforeTheRun;
+  dialogs.onChoose = [&] { log.region = QRegion(); };
+  fileEnv.onOpen = [&] { paintedBeforeTheRun = log.region; };
+
+  OpenThroughMenu(*form, dir / "run.csv");
+
+  // All of it, but for the text box's lines: Qt repaints them from the
+  // window's store of its pixels, which the repaint puts on the screen with
+  // the rest.
+  const QWidget* lines = form->SummaryData->viewport();
+  const QRegion missing = QRegion(form->centralWidget()->rect()) - paintedBeforeTheRun -
+                          QRect(lines->mapTo(form->centralWidget(), QPoint()), lines->size());
+  EXPECT_TRUE(missing.isEmpty());
+}
+
+TEST_F(MainFormTest, ASelectionDoesNotSpreadIntoTheNextRun) {
+  WriteFile(dir / "a.csv", kSource);
+  WriteFile(dir / "b.csv", kSecondSource);
+  auto form = MakeForm();
+  OpenThroughMenu(*form, dir / "a.csv");
+  form->SummaryData->selectAll();
+  const QString selected = form->SummaryData->textCursor().selectedText();
+  ASSERT_EQ(selected, QString::fromStdString(Joined(kEchoLines)).replace('\n', QChar(0x2029)));
+
+  OpenThroughMenu(*form, dir / "b.csv");
+
+  EXPECT_EQ(form->SummaryData->textCursor().selectedText(), selected);
+  EXPECT_THAT(Text(form->SummaryData), ::testing::EndsWith("\nDone\nKey Number,2\nSecond\nthree\n"
+                                                           "four\n" +
+                                                           std::string(kEcho1) +
+                                                           "\n1608336000.00, 1, 0.5, 1, 10, 1, "
+                                                           "0.5, 1, 10\n1608336000.01, 1, 0.2, 1, "
+                                                           "10, 1, 0.2, 1, 10\nDone"));
+  QScrollBar* bar = form->SummaryData->verticalScrollBar();
+  EXPECT_EQ(bar->value(), bar->maximum());
+}
+
+TEST_F(MainFormTest, ALongPathIsElidedInTheMiddleKeepingTheFileName) {
+  const std::string folder = dir / std::string(120, 'd');
+  std::filesystem::create_directories(folder);
+  const std::string source = folder + "/long_run.csv";
+  WriteFile(source, kSource);
+  auto form = MakeForm();
+  form->ProcessFile(source);
+
+  const QString caption = QString::fromStdString("Current Source File = " + source);
+  CaptionLabel* name = form->NameLabel;
+  EXPECT_EQ(name->Caption(), caption);
+  const QString shown = name->text();
+  EXPECT_TRUE(shown.startsWith(QStringLiteral("Current Source File = /"))) << shown.toStdString();
+  EXPECT_TRUE(shown.endsWith(QStringLiteral("/long_run.csv"))) << shown.toStdString();
+  EXPECT_TRUE(shown.contains(QChar(0x2026))) << shown.toStdString();
+  EXPECT_LE(name->geometry().right(), form->SummaryData->geometry().right());
+  EXPECT_EQ(name->size(), name->sizeHint());
+  EXPECT_EQ(name->toolTip(), caption);
+
+  // Wide enough for all of it: the whole caption, no tooltip.
+  form->resize(name->fontMetrics().horizontalAdvance(caption) + 100, form->height());
+  EXPECT_EQ(name->text(), caption);
+  EXPECT_TRUE(name->toolTip().isEmpty());
+}
+
+TEST(CaptionLabelTest, ElidesTheFoldersBeforeTheFileName) {
+  const QFontMetrics fm(QApplication::font());
+  const QString caption = QStringLiteral("Current Source File = /home/user/") + QString(60, 'x') +
+                          QStringLiteral("/data/run.csv");
+  const int full = fm.horizontalAdvance(caption);
+  EXPECT_EQ(ElidedCaption(fm, caption, full), caption);
+  for (int width : {full - 1, full / 2,
+                    fm.horizontalAdvance(QStringLiteral("Current Source File = /…/run.csv")) + 2}) {
+    const QString shown = ElidedCaption(fm, caption, width);
+    SCOPED_TRACE(shown.toStdString());
+    EXPECT_LE(fm.horizontalAdvance(shown), width);
+    EXPECT_TRUE(shown.endsWith(QStringLiteral("/run.csv")));
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("Current")));
+    EXPECT_TRUE(shown.contains(QChar(0x2026)));
+  }
+  // Too narrow even for the file name: the whole caption is elided.
+  const QString narrow =
+      ElidedCaption(fm, caption, fm.horizontalAdvance(QStringLiteral("run.csv")));
+  EXPECT_LE(fm.horizontalAdvance(narrow), fm.horizontalAdvance(QStringLiteral("run.csv")));
+}
+
+TEST_F(MainFormTest, TheTextBoxFollowsTheWindowsSize) {
+  WriteFile(dir / "run.csv", kSource);
+  auto form = MakeForm();
+  const QWidget* client = form->centralWidget();
+  QPlainTextEdit* box = form->SummaryData;
+
+  form->resize(1200, 600);
+  EXPECT_EQ(client->size(), QSize(1200, 600 - form->menuBar()->height()));
+  EXPECT_EQ(box->geometry(), QRect(0, 92, client->width() - 2, client->height() - 96));
+
+  // As small as it goes: the minimum size keeps a few lines of the echo, the
+  // last one "Done".
+  form->resize(1, 1);
+  EXPECT_EQ(form->size(), form->minimumSize());
+  EXPECT_EQ(box->geometry(), QRect(0, 92, client->width() - 2, client->height() - 96));
+  OpenThroughMenu(*form, dir / "run.csv");
+  EXPECT_GE(box->viewport()->height(), 3 * box->fontMetrics().lineSpacing());
+  const QTextBlock last = box->document()->lastBlock();
+  EXPECT_EQ(last.text(), "Done");
+  const QRect lastRect = box->cursorRect(QTextCursor(last));
+  EXPECT_GE(lastRect.top(), 0);
+  EXPECT_LE(lastRect.bottom(), box->viewport()->height());
+}
+
+// Menus open from the keyboard: Alt and a mnemonic, or F10.
+TEST_F(MainFormTest, TheKeyboardOpensTheMenus) {
+  auto form = MakeForm();
+  form->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+  for (const QKeyCombination key : {Qt::ALT | Qt::Key_F, QKeyCombination(Qt::Key_F10)}) {
+    SCOPED_TRACE(QKeySequence(key).toString().toStdString());
+    QTest::keyClick(form.get(), key.key(), key.keyboardModifiers());
+    EXPECT_EQ(QApplication::activePopupWidget(), form->File1);
+    QTest::keyClick(form->File1, Qt::Key_Escape);
+    QTest::keyClick(form->menuBar(), Qt::Key_Escape);
+  }
+  QTest::keyClick(form.get(), Qt::Key_H, Qt::AltModifier);
+  EXPECT_EQ(QApplication::activePopupWidget(), form->Help1);
+  QTest::keyClick(form->Help1, Qt::Key_A);  // About
+  EXPECT_EQ(dialogs.abouts.size(), 1u);
+}
+
+// F10 opens the repetitions window's menu, and Ctrl+Q ends the program from
+// there too.
+TEST_F(MainFormTest, TheKeyboardWorksInTheRepetitionsWindow) {
+  WriteFile(dir / "run.csv", kSource);
+  auto form = MakeForm();
+  form->ProcessFile(QString::fromStdString(dir / "run.csv"));
+  form->Repetitions1->trigger();
+  RepetitionsWindow* repetitions = form->Repetitions();
+  ASSERT_NE(repetitions, nullptr);
+  repetitions->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(repetitions));
+  QTest::keyClick(repetitions, Qt::Key_F10);
+  EXPECT_EQ(QApplication::activePopupWidget(), repetitions->menuBar()->actions().first()->menu());
+  if (QWidget* popup = QApplication::activePopupWidget()) QTest::keyClick(popup, Qt::Key_Escape);
+  QTest::keyClick(repetitions->menuBar(), Qt::Key_Escape);
+  QTest::keyClick(repetitions, Qt::Key_Q, Qt::ControlModifier);
+  EXPECT_FALSE(form->isVisible());
+  EXPECT_FALSE(repetitions->isVisible());
 }
 
 TEST_F(MainFormTest, ExitClosesTheWindow) {
@@ -484,9 +781,37 @@ TEST(DialogsTest, MessageBoxes) {
     EXPECT_EQ(box.defaultButton(), ok);
     EXPECT_EQ(box.escapeButton(), ok);
   }
-  const QMessageBox& warning = *cases[0].box;
+  // Every box is centred on the screen once shown, also with text that wraps.
   const QPoint centre = QGuiApplication::primaryScreen()->availableGeometry().center();
-  EXPECT_LE((warning.frameGeometry().center() - centre).manhattanLength(), 2);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_LE((c.box->frameGeometry().center() - centre).manhattanLength(), 2);
+    c.box->setText(QString(QStringLiteral("Cannot open /a/rather/long/path/")).repeated(12) +
+                   QStringLiteral(".csv"));
+    c.box->show();
+    EXPECT_GT(c.box->height(), 3 * c.box->fontMetrics().height());  // wrapped
+    EXPECT_LE((c.box->frameGeometry().center() - centre).manhattanLength(), 2);
+    c.box->hide();
+  }
+  // The About box shows the icon built into the program.
+  EXPECT_FALSE(cases[2].box->iconPixmap().isNull());
+}
+
+// Qt's file dialogs would keep their history and last folder in the user's
+// settings (QtProject.conf); the program keeps none.
+TEST(DialogsTest, NoSettingsAreKept) {
+  TempDir config;
+  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                     QString::fromStdString(config.str()));
+  QSettings::setPath(QSettings::IniFormat, QSettings::UserScope,
+                     QString::fromStdString(config.str()));
+  {
+    auto dialog = MakeOpenDialog(nullptr);
+    dialog->setDirectory(QString::fromStdString(config.str()));
+    dialog->show();
+  }
+  { MakeSaveImageDialog(nullptr, QString::fromStdString(config / "x.png"))->show(); }
+  EXPECT_TRUE(config.Names().empty());
 }
 
 }  // namespace

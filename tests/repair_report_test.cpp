@@ -44,7 +44,8 @@ class RepairReportTest : public ::testing::Test {
 };
 
 // Worked out from the fixture's trace (run_fixture.h): times count from s0 at
-// 1608336000.00; a recomputed time is its sample's plus 0.0001.
+// 1608336000.000; a recomputed time is its sample's plus 0.0001, written to
+// the millisecond.
 TEST_F(RepairReportTest, FixtureRowsBeforeAndAfter) {
   const RepairDetails d = Repair("run.csv", kSource);
   EXPECT_DOUBLE_EQ(TimeOrigin(d), 1608336000.0);
@@ -67,11 +68,12 @@ TEST_F(RepairReportTest, FixtureRowsBeforeAndAfter) {
        Side::Right,
        {"120.5", "0.2500", "0.8000", "700.000", "1.500"},
        {"360.0", "0.2000", "1.2000", "300.000", "0.020"}},
-      // The zero record's time 0.0001 lies 1608335999.9999 s before s0.
+      // The zero record: its time 0.0001 is written as 0.000 and shown so,
+      // not as an offset from s0.
       {2,
        Side::Left,
        {"610.0", "0.4500", "1.1000", "780.000", "2.125"},
-       {"0.0", "0.0000", "0.0000", "0.000", "-1608336000.000"}},
+       {"0.0", "0.0000", "0.0000", "0.000", "0.000"}},
       // The right side closed one rep only: entry 2 is written as read.
       {2,
        Side::Right,
@@ -157,6 +159,58 @@ TEST_F(RepairReportTest, EntriesMissingOnEitherSide) {
     EXPECT_EQ(row.Value(Side::Right, ReportField::Power).After, e.rightAfter);
     EXPECT_EQ(row.Changed(Side::Left), i != 3);
   }
+}
+
+// The first sample lies 0.4 ms past a whole second and the peak sample 1.0345 s
+// later, so the recomputed time 1608336001.0346 is written as ...001.035,
+// exactly what the source's rep line holds: no field of the left side changed
+// (unrounded, the two times would be 1.0346 and 1.0342 s from the first
+// sample). The right side closes no rep; its zero time is kept and shown as
+// the file holds it.
+TEST_F(RepairReportTest, ValuesAreTheFilesTextsAndTimesKeepTheirDigits) {
+  const std::string source =
+      "Key Number\r\n2\r\n3\r\n4\r\n5\r\n"
+      "1, 70.0, 0.0, 0.5, 0.0, 1.0, 0.0, 1.0, 0.0, 1608336001.035, 0.0, 0,0,0,0,0,0,0,0,0,0, "
+      "0, 0, 0, 0\r\n"
+      "0\r\nheader\r\n"
+      "1608336000.0004, 1, 0.0, 1, 0, 1, 0, 1, 0\r\n"
+      "1608336001.0345, 1, 0.5, 1, 70, 1, 0, 1, 0\r\n"
+      "1608336002.0000, 1, 0.0, 1, 0, 1, 0, 1, 0\r\n";
+  const RepairDetails d = Repair("same.csv", source);
+  ASSERT_EQ(d.RowCount, 1);
+  EXPECT_DOUBLE_EQ(TimeOrigin(d), 1608336000.0);
+  const std::vector<ReportRow> rows = BuildReport(d);
+  ASSERT_EQ(rows.size(), 1u);
+  const std::array<const char*, kReportFieldCount> left{"70.0", "0.5000", "1.0000", "1.000",
+                                                        "1.035"};
+  const std::array<const char*, kReportFieldCount> right{"0.0", "0.0000", "0.0000", "0.000",
+                                                         "0.000"};
+  for (int f = 0; f < kReportFieldCount; ++f) {
+    SCOPED_TRACE("field " + std::to_string(f));
+    const ReportValue& l = rows[0].Value(Side::Left, static_cast<ReportField>(f));
+    EXPECT_EQ(l.Before, left[static_cast<std::size_t>(f)]);
+    EXPECT_EQ(l.After, left[static_cast<std::size_t>(f)]);
+    EXPECT_FALSE(l.Changed);
+    const ReportValue& r = rows[0].Value(Side::Right, static_cast<ReportField>(f));
+    EXPECT_EQ(r.Before, right[static_cast<std::size_t>(f)]);
+    EXPECT_EQ(r.After, right[static_cast<std::size_t>(f)]);
+    EXPECT_FALSE(r.Changed);
+  }
+}
+
+// Times before the first sample and times too large for the arithmetic.
+TEST_F(RepairReportTest, TimesFarFromTheFirstSample) {
+  const std::string source =
+      "Key Number\r\n2\r\n3\r\n4\r\n5\r\n"
+      "1, 1, 1, 1, 1, 1, 1, 1, 1, 1608335999.5, 2000000000000000000, 0,0,0,0,0,0,0,0,0,0, 0, 0, 0, "
+      "0\r\n"
+      "0\r\nheader\r\n"
+      "1608336000.25, 1, 0.0, 1, 0, 1, 0, 1, 0\r\n";
+  const RepairDetails d = Repair("far.csv", source);
+  const std::vector<ReportRow> rows = BuildReport(d);
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].Value(Side::Left, ReportField::Time).Before, "-0.750");
+  EXPECT_EQ(rows[0].Value(Side::Right, ReportField::Time).Before, "2E018");
 }
 
 TEST_F(RepairReportTest, NoRepsAndNoSamples) {

@@ -9,10 +9,13 @@
 #include <QFile>
 #include <QImage>
 #include <QLabel>
+#include <QPixmap>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QTableWidget>
 #include <filesystem>
 
+#include "caption_label.h"
 #include "command_line.h"
 #include "fake_dialogs.h"
 #include "main_form.h"
@@ -245,6 +248,8 @@ TEST_F(RepetitionsWindowTest, TableOfTheFixture) {
       {1, Side::Left, F::Velocity, "1.1000", "0.0000"},
       {1, Side::Right, F::Power, "9999.9", "9999.9"},
       {1, Side::Right, F::Position, "7.5000", "7.5000"},
+      // No peak: the zero time as the corrected file holds it.
+      {1, Side::Left, F::Time, "2.125", "0.000"},
   };
   for (const Expected& e : expected) {
     SCOPED_TRACE("row " + std::to_string(e.row) + " column " +
@@ -324,6 +329,70 @@ TEST_F(RepetitionsWindowTest, SaveImageWritesAPngOfThePlots) {
   ASSERT_EQ(dialogs.errors.size(), 1u);
   EXPECT_THAT(dialogs.errors[0], HasSubstr("Cannot save " + bad));
   EXPECT_EQ(dir.Names(), (std::set<std::string>{"plots.png", "run.csv", "runFIXED.csv"}));
+}
+
+// A saved image names the file and carries a key to the plots; the hint
+// names both buttons that pan.
+TEST_F(RepetitionsWindowTest, TheImageNamesTheFileAndHasAKey) {
+  auto form = MakeForm();
+  form->ProcessFile(QString::fromStdString(dir / "run.csv"));
+  RepetitionsWindow* window = OpenRepetitions(*form);
+  ASSERT_NE(window, nullptr);
+  window->resize(1000, 700);
+  QApplication::processEvents();
+
+  EXPECT_THAT(window->findChild<QLabel*>("HintLabel")->text().toStdString(),
+              HasSubstr("right or middle button to pan"));
+  QWidget* legend = window->findChild<QWidget*>("PlotLegend");
+  ASSERT_NE(legend, nullptr);
+  EXPECT_TRUE(window->PlotArea->isAncestorOf(legend));
+  EXPECT_TRUE(window->PlotArea->isAncestorOf(window->PlotFileLabel));
+  EXPECT_EQ(window->PlotFileLabel->text().toStdString(), "run.csv  →  runFIXED.csv");
+
+  // Above the plots in the image: the key's peak dot and curve colours.
+  const QImage image = window->PlotImage().convertToFormat(QImage::Format_RGB32);
+  const int plotsTop = window->LeftPlot->y() * image.height() / window->PlotArea->height();
+  ASSERT_GT(plotsTop, 5);
+  auto seen = [&](const QColor& colour) {
+    for (int y = 0; y < plotsTop; ++y) {
+      for (int x = 0; x < image.width(); ++x) {
+        if ((image.pixel(x, y) & 0xffffff) == (colour.rgb() & 0xffffff)) return true;
+      }
+    }
+    return false;
+  };
+  EXPECT_TRUE(seen(TimePlot::kPeakFillColor));
+  EXPECT_TRUE(seen(window->LeftPlot->Curves()[0].Color));
+  EXPECT_TRUE(seen(window->LeftPlot->Curves()[1].Color));
+}
+
+// Under QT_SCALE_FACTOR=2 on a 1280 x 960 screen (ctest's SmallScaledScreen):
+// both windows fit the screen and the plots are drawn at its pixels.
+TEST(SmallScaledScreen, WindowsFitTheScreen) {
+  QScreen* screen = QGuiApplication::primaryScreen();
+  if (screen->availableGeometry().width() >= 911 || screen->devicePixelRatio() < 2) {
+    GTEST_SKIP() << "needs a screen narrower than the window at two pixels to a point";
+  }
+  ScopedEnv env;
+  env.Set("LC_ALL", "C");
+  InitializeTimeModule(TimeModuleState{0, "."});
+  TempDir dir;
+  WriteFile(dir / "run.csv", kSource);
+  FakeDialogs dialogs;
+  TMainForm form(&dialogs);
+  form.show();
+  const QRect room = screen->availableGeometry();
+  EXPECT_LE(form.frameGeometry().width(), room.width());
+  EXPECT_LE(form.frameGeometry().height(), room.height());
+  form.ProcessFile(QString::fromStdString(dir / "run.csv"));
+  form.Repetitions1->trigger();
+  RepetitionsWindow* window = form.Repetitions();
+  ASSERT_NE(window, nullptr);
+  EXPECT_LE(window->frameGeometry().width(), room.width());
+  EXPECT_LE(window->frameGeometry().height(), room.height());
+  const QPixmap plot = window->LeftPlot->grab();
+  EXPECT_EQ(plot.devicePixelRatio(), 2);
+  EXPECT_EQ(plot.width(), 2 * window->LeftPlot->width());
 }
 
 TEST_F(RepetitionsWindowTest, AboutNamesTheVersion) {

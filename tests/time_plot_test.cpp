@@ -605,6 +605,84 @@ TEST(TimePlotDrawing, MarksShowOnlyInsideTheView) {
   }
 }
 
+// About a hundred reps: their numbers sit in a band above the curves, apart
+// from each other, and neither curves nor peak dots are drawn over them.
+TEST(TimePlotDrawing, RepNumbersStayApartAndClearOfTheCurves) {
+  TimePlot plot;
+  plot.resize(900, 300);
+  std::vector<double> x, y;
+  for (int i = 0; i <= 1000; ++i) {
+    x.push_back(i * 0.1);
+    y.push_back(i % 10 == 5 ? 10.0 : 0.0);  // a peak at the top every second
+  }
+  plot.SetCurves({Line(x, y)});
+  std::vector<Mark> marks;
+  for (int rep = 1; rep <= 96; ++rep) {
+    const double at = rep * 100.0 / 97;
+    marks.push_back({MarkKind::RepClose, 0, at, 0, QString::number(rep)});
+    marks.push_back({MarkKind::PeakPower, 0, at - 0.3, 10, QString::number(rep)});
+  }
+  plot.SetMarks(marks);
+  const QRect area = plot.PlotArea();
+  const auto labels = plot.RepLabels();
+  ASSERT_GE(labels.size(), 10u);
+  const int blank = plot.fontMetrics().horizontalAdvance(QLatin1Char(' '));
+  int bandTop = area.top();
+  for (std::size_t i = 0; i < labels.size(); ++i) {
+    const QRect& r = labels[i].first;
+    SCOPED_TRACE(labels[i].second.toStdString());
+    EXPECT_LT(r.bottom(), area.top() - 1);  // above the area and its frame
+    EXPECT_GE(r.left(), 0);
+    EXPECT_LE(r.right(), plot.width() - 1);
+    EXPECT_GE(r.width(), plot.fontMetrics().horizontalAdvance(labels[i].second));
+    if (i > 0) {
+      EXPECT_GE(r.left() - labels[i - 1].first.right() - 1, blank);
+      EXPECT_GT(labels[i].second.toInt(), labels[i - 1].second.toInt());
+    }
+    bandTop = std::min(bandTop, r.top());
+  }
+  // Each number over its own line.
+  const QRect first = labels.front().first;
+  EXPECT_NEAR(first.center().x(), plot.MapX(100.0 / 97), 2);
+
+  const QImage image = Render(plot);
+  for (int r = bandTop; r < area.top() - 1; ++r) {
+    for (int c = 0; c < image.width(); ++c) {
+      ASSERT_FALSE(IsColour(image, c, r, TimePlot::kPeakFillColor)) << c << "," << r;
+      ASSERT_FALSE(IsColour(image, c, r, kRed)) << c << "," << r;
+    }
+  }
+}
+
+// On a screen with two pixels to a point the curve is drawn at the screen's
+// pixels: a diagonal climbs in steps of one pixel, not of two.
+TEST(TimePlotDrawing, CurvesUseEveryDevicePixel) {
+  TimePlot plot;
+  plot.resize(300, 300);
+  plot.SetCurves({Line({0, 100}, {0, 100})});
+  const QRect area = plot.PlotArea();
+  QImage image(plot.size() * 2, QImage::Format_RGB32);
+  image.setDevicePixelRatio(2);
+  image.fill(Qt::black);
+  plot.render(&image);
+  int columns = 0, pairsAlike = 0;
+  auto rowsOf = [&](int c) {
+    std::vector<int> rows;
+    for (int r = 2 * area.top(); r < 2 * (area.bottom() + 1); ++r) {
+      if (IsColour(image, c, r, kRed)) rows.push_back(r);
+    }
+    return rows;
+  };
+  for (int c = 2 * area.left() + 10; c + 1 < 2 * (area.right() + 1) - 10; c += 2) {
+    const std::vector<int> a = rowsOf(c), b = rowsOf(c + 1);
+    ASSERT_FALSE(a.empty()) << c;
+    ++columns;
+    pairsAlike += a == b;
+  }
+  ASSERT_GT(columns, 100);
+  EXPECT_LT(pairsAlike, columns / 4);
+}
+
 // Hostile data and sizes: the plot draws and answers every command without a
 // crash and keeps a sensible view.
 TEST(TimePlotRobustness, DrawsAnythingAtAnySize) {

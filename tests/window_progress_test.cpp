@@ -8,6 +8,7 @@
 #include <QScrollBar>
 #include <QWindow>
 
+#include "caption_label.h"
 #include "fake_dialogs.h"
 #include "main_form.h"
 #include "scoped_env.h"

@@ -1,6 +1,8 @@
 #include "repair_report.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <optional>
 
 #include "number_format.h"
 
@@ -10,11 +12,12 @@ namespace {
 
 constexpr std::string_view kMissing = "-";
 
-// The decimals of each field in the corrected file (times are shown as
-// seconds to the millisecond, as the file has them).
+// The decimals of each field in the corrected file; times are epoch seconds
+// there, to the millisecond.
 constexpr std::array<int, kReportFieldCount> kPrecision{1, 4, 4, 3, 3};
 
-std::string FieldText(const TRepSummary& e, ReportField field, double origin) {
+// A field as the corrected file writes it (without the blanks a width adds).
+std::string FileText(const TRepSummary& e, ReportField field) {
   const int p = kPrecision[static_cast<std::size_t>(field)];
   switch (field) {
     case ReportField::Power:
@@ -26,9 +29,54 @@ std::string FieldText(const TRepSummary& e, ReportField field, double origin) {
     case ReportField::Force:
       return FormatFixed(e.PeakPowerForce, 1, p, ".");
     case ReportField::Time:
-      return FormatFixed(e.PeakPowerTime - origin, 1, p, ".");
+      return FormatFixed(e.PeakPowerTime, 1, p, ".");
   }
   return std::string(kMissing);
+}
+
+// The thousandths in a time text of three decimals ("-12.345"), or nothing
+// for a text that is no such number or too large to subtract exactly.
+std::optional<std::int64_t> Thousandths(std::string_view text) {
+  const bool negative = !text.empty() && text.front() == '-';
+  if (negative) text.remove_prefix(1);
+  const std::size_t point = text.find('.');
+  if (point == std::string_view::npos || point == 0 || point > 15 || text.size() != point + 4) {
+    return std::nullopt;
+  }
+  std::int64_t value = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (i == point) continue;
+    if (text[i] < '0' || text[i] > '9') return std::nullopt;
+    value = value * 10 + (text[i] - '0');
+  }
+  return negative ? -value : value;
+}
+
+std::string ThousandthsText(std::int64_t value) {
+  std::string text;
+  if (value < 0) text.push_back('-');
+  const std::uint64_t magnitude =
+      value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
+  std::string digits = std::to_string(magnitude);
+  if (digits.size() < 4) digits.insert(0, 4 - digits.size(), '0');
+  text.append(digits, 0, digits.size() - 3).append(".").append(digits, digits.size() - 3);
+  return text;
+}
+
+bool AllZero(std::string_view text) {
+  return text.find_first_not_of("-0.") == std::string_view::npos;
+}
+
+// What the table shows for a field whose file text is text: times as seconds
+// from the origin, worked out on the file's own digits so that equal texts
+// stay equal; a zero time (no peak) as the file has it; a time too large for
+// that as the file has it too.
+std::string ShownText(ReportField field, const std::string& text,
+                      std::optional<std::int64_t> origin) {
+  if (field != ReportField::Time || AllZero(text) || !origin) return text;
+  const std::optional<std::int64_t> t = Thousandths(text);
+  if (!t) return text;
+  return ThousandthsText(*t - *origin);
 }
 
 void AppendPadded(std::string& out, std::string_view text, std::size_t width) {
@@ -43,7 +91,23 @@ bool ReportRow::Changed(Side side) const {
   return std::any_of(values.begin(), values.end(), [](const ReportValue& v) { return v.Changed; });
 }
 
+namespace {
+
+// The first sample's time to the millisecond, as the file's times are.
+std::optional<std::int64_t> OriginThousandths(const RepairDetails& details) {
+  const std::size_t n = std::min(details.IsSample.size(), details.Samples.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    if (details.IsSample[i])
+      return Thousandths(FormatFixed(details.Samples[i].DateTime, 1, 3, "."));
+  }
+  return std::int64_t{0};
+}
+
+}  // namespace
+
 double TimeOrigin(const RepairDetails& details) {
+  const std::optional<std::int64_t> origin = OriginThousandths(details);
+  if (origin) return static_cast<double>(*origin) / 1000.0;
   const std::size_t n = std::min(details.IsSample.size(), details.Samples.size());
   for (std::size_t i = 0; i < n; ++i) {
     if (details.IsSample[i]) return details.Samples[i].DateTime;
@@ -59,7 +123,7 @@ std::vector<ReportRow> BuildReport(const RepairDetails& details) {
       break;
     }
   }
-  const double origin = TimeOrigin(details);
+  const std::optional<std::int64_t> origin = OriginThousandths(details);
   const std::array<const RepTable*, 2> before{&details.SourceLeft, &details.SourceRight};
   const std::array<const RepTable*, 2> after{&details.Left, &details.Right};
 
@@ -76,11 +140,13 @@ std::vector<ReportRow> BuildReport(const RepairDetails& details) {
       for (int f = 0; f < kReportFieldCount; ++f) {
         const auto field = static_cast<ReportField>(f);
         ReportValue& v = row.Values[s][static_cast<std::size_t>(f)];
-        v.Before =
-            row.InSource ? FieldText((*before[s])[entry], field, origin) : std::string(kMissing);
-        v.After =
-            row.Written ? FieldText((*after[s])[entry], field, origin) : std::string(kMissing);
-        v.Changed = v.Before != v.After;
+        const std::string beforeText =
+            row.InSource ? FileText((*before[s])[entry], field) : std::string(kMissing);
+        const std::string afterText =
+            row.Written ? FileText((*after[s])[entry], field) : std::string(kMissing);
+        v.Changed = beforeText != afterText;
+        v.Before = row.InSource ? ShownText(field, beforeText, origin) : beforeText;
+        v.After = row.Written ? ShownText(field, afterText, origin) : afterText;
       }
     }
     rows.push_back(std::move(row));

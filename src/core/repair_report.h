@@ -5,10 +5,13 @@
 // The rows are entries 1 up to the larger of the rows written and the highest
 // entry a rep line of the source set. A value missing on one side of the
 // comparison (no rep line for the entry, or no row written for it) is "-".
-// Times are seconds from the first sample of the data section (epoch seconds
-// when it has no sample), so that they read on the plot's time axis; the other
-// values are written with the corrected file's decimals. A value counts as
-// changed when its two texts differ.
+// Every value is shown as the corrected file writes it (its decimals, '.' as
+// decimal separator), the source's too, and counts as changed when those file
+// texts differ. Times are shown as seconds from the first sample, worked out
+// from the file's millisecond digits and the first sample's time to the
+// millisecond, so that they read on the plot's time axis and equal file texts
+// show equal; a time the file holds as zero (a rep without a peak) shows as
+// "0.000", and a time beyond that arithmetic as the file has it.
 #pragma once
 
 #include <array>
@@ -42,7 +45,7 @@ struct ReportRow {
 };
 
 // The time the report's and the plot's times count from: the first sample's
-// DateTime, or 0 when the data section holds no sample.
+// DateTime to the millisecond, or 0 when the data section holds no sample.
 double TimeOrigin(const RepairDetails& details);
 
 std::vector<ReportRow> BuildReport(const RepairDetails& details);

@@ -6,35 +6,69 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QWindow>
+
+#include "window_setup.h"
 
 namespace t310 {
 namespace {
 
-std::unique_ptr<QMessageBox> MakeBox(QWidget* parent, QMessageBox::Icon icon, const QString& title,
-                                     const QString& message) {
-  auto box = std::make_unique<QMessageBox>(icon, title, message, QMessageBox::Ok, parent);
-  QAbstractButton* ok = box->button(QMessageBox::Ok);
-  box->setDefaultButton(qobject_cast<QPushButton*>(ok));
-  box->setEscapeButton(ok);
-  box->setTextFormat(Qt::PlainText);  // messages hold file names, never markup
-  return box;
-}
-
 // Centres the box on the screen its parent is on; moving it before it shows
 // keeps Qt from placing it over the parent instead.
 void CentreOnScreen(QMessageBox& box) {
-  QScreen* screen = box.parentWidget() ? box.parentWidget()->screen() : nullptr;
+  QScreen* screen = box.parentWidget() ? box.parentWidget()->screen() : box.screen();
   if (screen == nullptr) screen = QGuiApplication::primaryScreen();
   if (screen == nullptr) return;
-  box.adjustSize();
   QRect frame = box.frameGeometry();
   frame.moveCenter(screen->availableGeometry().center());
   box.move(frame.topLeft());
 }
 
+// A message box centred on the screen as it shows: only then has it wrapped
+// its text and taken its final size. A window manager's frame is known only
+// once the box is on screen; it is centred again, frame and all, then.
+class CentredMessageBox : public QMessageBox {
+ public:
+  using QMessageBox::QMessageBox;
+
+ protected:
+  void showEvent(QShowEvent* event) override {
+    QMessageBox::showEvent(event);
+    framed_ = false;
+    CentreOnScreen(*this);
+  }
+  bool event(QEvent* event) override {
+    const bool handled = QMessageBox::event(event);
+    // The window manager activates the box once it has framed and shown it.
+    if (!framed_ && event->type() == QEvent::WindowActivate && isVisible() &&
+        windowHandle() != nullptr && !windowHandle()->frameMargins().isNull() &&
+        !size().isEmpty()) {
+      framed_ = true;
+      CentreOnScreen(*this);
+    }
+    return handled;
+  }
+
+ private:
+  bool framed_ = false;
+};
+
+std::unique_ptr<QMessageBox> MakeBox(QWidget* parent, QMessageBox::Icon icon, const QString& title,
+                                     const QString& message) {
+  auto box = std::make_unique<CentredMessageBox>(icon, title, message, QMessageBox::Ok, parent);
+  QAbstractButton* ok = box->button(QMessageBox::Ok);
+  box->setDefaultButton(qobject_cast<QPushButton*>(ok));
+  box->setEscapeButton(ok);
+  box->setTextFormat(Qt::PlainText);  // messages hold file names, never markup
+  box->adjustSize();
+  CentreOnScreen(*box);
+  return box;
+}
+
 }  // namespace
 
 std::unique_ptr<QFileDialog> MakeOpenDialog(QWidget* parent) {
+  KeepNoToolkitSettings();
   auto dialog = std::make_unique<QFileDialog>(
       parent, QStringLiteral("Select a data file with Right Corruption to fix"));
   dialog->setObjectName(QStringLiteral("OpenDialog1"));
@@ -50,6 +84,7 @@ std::unique_ptr<QFileDialog> MakeOpenDialog(QWidget* parent) {
 }
 
 std::unique_ptr<QFileDialog> MakeSaveImageDialog(QWidget* parent, const QString& suggested) {
+  KeepNoToolkitSettings();
   auto dialog = std::make_unique<QFileDialog>(parent, QStringLiteral("Save Image"));
   dialog->setObjectName(QStringLiteral("SaveImageDialog"));
   dialog->setAcceptMode(QFileDialog::AcceptSave);
@@ -63,16 +98,14 @@ std::unique_ptr<QFileDialog> MakeSaveImageDialog(QWidget* parent, const QString&
 }
 
 std::unique_ptr<QMessageBox> MakeWarningBox(QWidget* parent, const QString& message) {
-  auto box = MakeBox(parent, QMessageBox::Warning, QStringLiteral("Warning"), message);
-  CentreOnScreen(*box);
-  return box;
+  return MakeBox(parent, QMessageBox::Warning, QStringLiteral("Warning"), message);
 }
 
 std::unique_ptr<QMessageBox> MakeAboutBox(QWidget* parent, const QString& title,
                                           const QString& text) {
   auto box = MakeBox(parent, QMessageBox::NoIcon, title, text);
   box->setObjectName(QStringLiteral("AboutBox"));
-  box->setIconPixmap(QApplication::windowIcon().pixmap(64, 64));
+  box->setIconPixmap(ApplicationIcon().pixmap(64, 64));
   return box;
 }
 

@@ -40,13 +40,15 @@ class StandardDialogs : public Dialogs {
 };
 
 // OpenDialog1: existing .csv files, hidden files shown, no read-only check
-// box, resizable, nothing added to the recent documents.
+// box, resizable, nothing added to the recent documents. The file dialogs
+// keep no history or last folder after the program ends.
 std::unique_ptr<QFileDialog> MakeOpenDialog(QWidget* parent);
 // The save dialog for images: PNG files, ".png" added to a name without a
 // suffix, confirmation before an existing file is replaced.
 std::unique_ptr<QFileDialog> MakeSaveImageDialog(QWidget* parent, const QString& suggested);
+// Every box is centred on the screen, also once it has wrapped its text.
 // The warning box: title "Warning", exclamation icon, one OK button that is
-// both default and escape, centred on the screen.
+// both default and escape.
 std::unique_ptr<QMessageBox> MakeWarningBox(QWidget* parent, const QString& message);
 // The About box: the application's icon, plain text, one OK.
 std::unique_ptr<QMessageBox> MakeAboutBox(QWidget* parent, const QString& title,

@@ -1,6 +1,4 @@
 #include <QApplication>
-#include <QFileInfo>
-#include <QIcon>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -9,14 +7,13 @@
 #include "main_form.h"
 #include "process_setup.h"
 #include "unix_time.h"
+#include "window_setup.h"
 
 namespace {
 
-// Prints what --version and --help ask for and returns the exit status, or -1
-// to go on. Qt's own options (-platform ...) are only known once the
-// application object has taken them out, so an unknown option is only an
-// error then.
-int Answer(const t310::WindowCommandLine& cl, bool qtOptionsRemoved) {
+// Prints what --version, --help or a wrong option ask for and returns the
+// exit status, or -1 to go on.
+int Answer(const t310::WindowCommandLine& cl) {
   using Action = t310::WindowCommandLine::Action;
   switch (cl.What) {
     case Action::Version:
@@ -26,13 +23,16 @@ int Answer(const t310::WindowCommandLine& cl, bool qtOptionsRemoved) {
       std::cout << t310::WindowHelpText() << std::flush;
       return 0;
     case Action::UsageError:
-      if (!qtOptionsRemoved) return -1;
       std::cerr << "t310correx: " << cl.Problem << '\n' << t310::kWindowUsage << '\n';
       return 2;
     case Action::Run:
       return -1;
   }
   return -1;
+}
+
+std::vector<std::string> Arguments(int argc, char** argv) {
+  return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);
 }
 
 }  // namespace
@@ -42,9 +42,11 @@ int main(int argc, char** argv) {
   // standard descriptor, and a stopped run must not leave its temporary file.
   t310::SetUpProcess();
 
-  // --version and --help work without a display.
-  const std::vector<std::string> raw(argv + (argc > 0 ? 1 : 0), argv + argc);
-  if (int status = Answer(t310::ParseWindowCommandLine(raw), false); status >= 0) return status;
+  // --version, --help and a wrong option are answered without a display: the
+  // toolkit's own options are only passed over here.
+  if (int status = Answer(t310::ParseWindowCommandLine(Arguments(argc, argv), true)); status >= 0) {
+    return status;
+  }
 
   // The UTC offset and the system decimal separator are fixed once, before
   // the window exists, as every timestamp text depends on them.
@@ -55,22 +57,18 @@ int main(int argc, char** argv) {
   // the window's caption.)
   QApplication::setApplicationName(QStringLiteral("T310 Correx"));
   QApplication::setDesktopFileName(QStringLiteral("t310correx"));
-  QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("t310correx")));
+  QApplication::setWindowIcon(t310::ApplicationIcon());
+  t310::KeepNoToolkitSettings();
 
-  std::vector<std::string> args;
-  const QStringList qtArgs = QApplication::arguments();
-  for (qsizetype i = 1; i < qtArgs.size(); ++i) {
-    args.push_back(QFile::encodeName(qtArgs[i]).toStdString());
-  }
-  const t310::WindowCommandLine cl = t310::ParseWindowCommandLine(args);
-  if (int status = Answer(cl, true); status >= 0) return status;
+  // The application object has taken its options out of argv; the rest are
+  // read as the bytes they are, as file names need not be valid UTF-8.
+  const t310::WindowCommandLine cl = t310::ParseWindowCommandLine(Arguments(argc, argv));
+  if (int status = Answer(cl); status >= 0) return status;
 
   t310::TMainForm MainForm;
   MainForm.show();
-  QStringList files;
-  for (const std::string& file : cl.Files) {
-    files.append(QFileInfo(QFile::decodeName(file.c_str())).absoluteFilePath());
-  }
+  std::vector<std::string> files;
+  for (const std::string& file : cl.Files) files.push_back(t310::AbsolutePath(file));
   MainForm.QueueFiles(files);
   return QApplication::exec();
 }

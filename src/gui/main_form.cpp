@@ -1,30 +1,43 @@
 #include "main_form.h"
 
+#include <sys/stat.h>
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
-#include <QFileInfo>
 #include <QLabel>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QTimer>
 #include <QUrl>
+
+#include <algorithm>
+#include <cctype>
 #include <exception>
 #include <new>
 
+#include "caption_label.h"
 #include "repetitions_window.h"
 #include "version.h"
 #include "window_progress.h"
+#include "window_setup.h"
 
 namespace t310 {
 namespace {
 
 constexpr int kClientWidth = 911;
 constexpr int kClientHeight = 229;
+// The text box's place, and its margins to the client area's right and
+// bottom edges, as at the window's first size.
+constexpr int kBoxTop = 92;
+constexpr int kBoxRightMargin = kClientWidth - 909;
+constexpr int kBoxBottomMargin = kClientHeight - (kBoxTop + 133);
+// Room for the labels' captions and a few lines of the echo.
+constexpr int kMinClientWidth = 320;
+constexpr int kMinClientHeight = 160;
 
 QFont TahomaFont(int pixelHeight) {
   // Tahoma where installed; otherwise the font system picks the closest
@@ -35,9 +48,9 @@ QFont TahomaFont(int pixelHeight) {
   return font;
 }
 
-QLabel* MakeLabel(QWidget* parent, const char* name, const char* caption, int x, int y, int w,
-                  int h) {
-  auto* label = new QLabel(QString::fromLatin1(caption), parent);
+CaptionLabel* MakeLabel(QWidget* parent, const char* name, const char* caption, int x, int y, int w,
+                        int h) {
+  auto* label = new CaptionLabel(QString::fromLatin1(caption), parent);
   label->setObjectName(QString::fromLatin1(name));
   label->setFont(TahomaFont(16));
   label->setGeometry(x, y, w, h);
@@ -45,22 +58,35 @@ QLabel* MakeLabel(QWidget* parent, const char* name, const char* caption, int x,
   return label;
 }
 
-// The local .csv files among dropped URLs, in the order they were dropped.
-QStringList DroppedDataFiles(const QMimeData* mime) {
-  QStringList files;
-  if (mime == nullptr || !mime->hasUrls()) return files;
-  for (const QUrl& url : mime->urls()) {
-    if (!url.isLocalFile()) continue;
-    const QString path = url.toLocalFile();
-    const QFileInfo info(path);
-    if (info.isFile() && info.suffix().compare(QLatin1String("csv"), Qt::CaseInsensitive) == 0) {
-      files.append(path);
-    }
-  }
-  return files;
+bool EndsWithCsv(const std::string& path) {
+  if (path.size() < 4) return false;
+  std::string suffix = path.substr(path.size() - 4);
+  for (char& c : suffix) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return suffix == ".csv";
+}
+
+bool IsRegularFile(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 }  // namespace
+
+std::vector<std::string> DroppedDataFiles(const QMimeData* mime) {
+  std::vector<std::string> files;
+  if (mime == nullptr || !mime->hasUrls()) return files;
+  for (const QUrl& url : mime->urls()) {
+    if (!url.isLocalFile()) continue;
+    if (!url.host().isEmpty() && url.host() != QLatin1String("localhost")) continue;
+    // The URL's own percent escapes give the path's bytes; its decoded text
+    // would turn bytes that are not UTF-8 into replacement characters.
+    const QByteArray bytes =
+        QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
+    std::string path(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    if (EndsWithCsv(path) && IsRegularFile(path)) files.push_back(std::move(path));
+  }
+  return files;
+}
 
 QString AboutText() {
   return QStringLiteral(
@@ -78,6 +104,7 @@ TMainForm::TMainForm(Dialogs* dialogs, Env* env, QWidget* parent)
       FEngine(env) {
   setObjectName(QStringLiteral("MainForm"));
   setWindowTitle(QStringLiteral("Vantor T310 Correx Data (BETA)"));
+  setWindowIcon(ApplicationIcon());
   // A system menu and a close button, no minimise or maximise button; the
   // border stays resizable.
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -88,27 +115,43 @@ TMainForm::TMainForm(Dialogs* dialogs, Env* env, QWidget* parent)
   setPalette(buttonFace);
   setAutoFillBackground(true);
 
-  File1 = menuBar()->addMenu(QStringLiteral("File"));
+  CreateMenus();
+  CreateClientArea();
+  FitToScreen();
+  move(0, 0);
+  setAcceptDrops(true);
+
+  FormCreate();
+}
+
+void TMainForm::CreateMenus() {
+  // Mnemonics (Alt+F, ...) leave the captions as they read.
+  File1 = menuBar()->addMenu(QStringLiteral("&File"));
   File1->setObjectName(QStringLiteral("File1"));
-  Open1 = File1->addAction(QStringLiteral("Open"), this, &TMainForm::Open1Click);
+  Open1 = File1->addAction(QStringLiteral("&Open"), this, &TMainForm::Open1Click);
   Open1->setObjectName(QStringLiteral("Open1"));
   Open1->setShortcut(QKeySequence(QStringLiteral("Ctrl+O")));
-  Exit1 = File1->addAction(QStringLiteral("Exit"), this, &TMainForm::Exit1Click);
+  Exit1 = File1->addAction(QStringLiteral("E&xit"), this, &TMainForm::Exit1Click);
   Exit1->setObjectName(QStringLiteral("Exit1"));
   Exit1->setShortcut(QKeySequence(QStringLiteral("Ctrl+Q")));
-  View1 = menuBar()->addMenu(QStringLiteral("View"));
+  // Ctrl+Q ends the program from every window of it.
+  Exit1->setShortcutContext(Qt::ApplicationShortcut);
+  View1 = menuBar()->addMenu(QStringLiteral("&View"));
   View1->setObjectName(QStringLiteral("View1"));
   Repetitions1 =
-      View1->addAction(QStringLiteral("Repetitions…"), this, &TMainForm::Repetitions1Click);
+      View1->addAction(QStringLiteral("&Repetitions…"), this, &TMainForm::Repetitions1Click);
   Repetitions1->setObjectName(QStringLiteral("Repetitions1"));
   Repetitions1->setShortcut(QKeySequence(QStringLiteral("Ctrl+R")));
   Repetitions1->setEnabled(false);  // until a run has been done
-  Help1 = menuBar()->addMenu(QStringLiteral("Help"));
+  Help1 = menuBar()->addMenu(QStringLiteral("&Help"));
   Help1->setObjectName(QStringLiteral("Help1"));
-  About1 = Help1->addAction(QStringLiteral("About T310 Correx"), this, &TMainForm::About1Click);
+  About1 = Help1->addAction(QStringLiteral("&About T310 Correx"), this, &TMainForm::About1Click);
   About1->setObjectName(QStringLiteral("About1"));
+  KeepMenuCaptionsPlain(this);
+  AddMenuKey(this);
+}
 
-  // The components keep their positions and sizes when the window is resized.
+void TMainForm::CreateClientArea() {
   auto* client = new QWidget(this);
   client->setObjectName(QStringLiteral("ClientArea"));
   setCentralWidget(client);
@@ -118,7 +161,7 @@ TMainForm::TMainForm(Dialogs* dialogs, Env* env, QWidget* parent)
 
   SummaryData = new QPlainTextEdit(client);
   SummaryData->setObjectName(QStringLiteral("SummaryData"));
-  SummaryData->setGeometry(0, 92, 909, 133);
+  SummaryData->setGeometry(0, kBoxTop, 909, 133);
   SummaryData->setLineWrapMode(QPlainTextEdit::WidgetWidth);
   SummaryData->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   SummaryData->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -129,12 +172,30 @@ TMainForm::TMainForm(Dialogs* dialogs, Env* env, QWidget* parent)
   SummaryData->setReadOnly(true);
   SummaryData->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
   SummaryData->setFocus();
+  client->installEventFilter(this);
+}
 
-  resize(kClientWidth, kClientHeight + menuBar()->sizeHint().height());
-  move(0, 0);
-  setAcceptDrops(true);
+void TMainForm::FitToScreen() {
+  // The specified size, unless the screen is smaller.
+  const int menuHeight = menuBar()->sizeHint().height();
+  const QSize room = RoomOnScreen(this);
+  setMinimumSize(QSize(kMinClientWidth, kMinClientHeight + menuHeight).boundedTo(room));
+  resize(QSize(kClientWidth, kClientHeight + menuHeight).boundedTo(room));
+}
 
-  FormCreate();
+void TMainForm::LayOutClientArea() {
+  const QWidget* client = centralWidget();
+  const int width = std::max(1, client->width() - kBoxRightMargin);
+  const int height = std::max(1, client->height() - kBoxTop - kBoxBottomMargin);
+  SummaryData->setGeometry(0, kBoxTop, width, height);
+  for (CaptionLabel* label : {NameLabel, RepLinesLabel, DataLinesLabel}) {
+    label->SetRightLimit(width);
+  }
+}
+
+bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == centralWidget() && event->type() == QEvent::Resize) LayOutClientArea();
+  return QMainWindow::eventFilter(watched, event);
 }
 
 TMainForm::~TMainForm() = default;
@@ -157,7 +218,6 @@ void TMainForm::Open1Click() {
 }
 
 void TMainForm::Exit1Click() {
-  if (FRunning) return;
   close();
 }
 
@@ -177,11 +237,17 @@ void TMainForm::About1Click() {
 }
 
 void TMainForm::ProcessFile(const QString& path) {
+  ProcessFile(QFile::encodeName(path).toStdString());
+}
+
+void TMainForm::ProcessFile(const std::string& path) {
   if (FRunning) return;
   FRunning = true;
   Open1->setEnabled(false);
-  Exit1->setEnabled(false);
   Repetitions1->setEnabled(false);
+  // The run holds the event loop: whatever a closed dialog or a first show
+  // left unpainted is painted now, not after the run.
+  repaint();
   // The engine hands over what the run found only once it is done.
   auto details = std::make_shared<RepairDetails>();
   {
@@ -189,8 +255,7 @@ void TMainForm::ProcessFile(const QString& path) {
                             FUpdateInterval);
     const EchoSettings echo{FListSeparator, FScreen};
     try {
-      FLastResult =
-          FEngine.ProcessFile(QFile::encodeName(path).toStdString(), echo, progress, details.get());
+      FLastResult = FEngine.ProcessFile(path, echo, progress, details.get());
     } catch (const std::bad_alloc&) {
       FLastResult = RunResult{};
       FLastResult.Outcome = RunOutcome::Failed;
@@ -208,9 +273,12 @@ void TMainForm::ProcessFile(const QString& path) {
     if (FRepetitions != nullptr) FRepetitions->ShowDetails(FLastRepair);
   }
   Open1->setEnabled(true);
-  Exit1->setEnabled(true);
   Repetitions1->setEnabled(FLastRepair != nullptr);
   FRunning = false;
+  if (FCloseAfterRun) {
+    FCloseAfterRun = false;
+    close();
+  }
 }
 
 void TMainForm::changeEvent(QEvent* event) {
@@ -221,23 +289,31 @@ void TMainForm::changeEvent(QEvent* event) {
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {
-  // A run is never cut short: its corrected file is either complete or absent.
+  // A run is never cut short: its corrected file is either complete or
+  // absent. The close is carried out once it has ended.
   if (FRunning) {
+    FCloseAfterRun = true;
     event->ignore();
     return;
   }
+  FQueued.clear();
+  if (FRepetitions != nullptr) FRepetitions->close();
   QMainWindow::closeEvent(event);
+  // The program ends with its main window, even if a menu or another window
+  // of it is still open.
+  if (event->isAccepted()) QCoreApplication::quit();
 }
 
 void TMainForm::dragEnterEvent(QDragEnterEvent* event) {
-  if (!FRunning && !DroppedDataFiles(event->mimeData()).isEmpty()) {
+  if (!FRunning && !DroppedDataFiles(event->mimeData()).empty()) {
     event->acceptProposedAction();
   }
 }
 
 void TMainForm::dropEvent(QDropEvent* event) {
-  const QStringList files = FRunning ? QStringList() : DroppedDataFiles(event->mimeData());
-  if (files.isEmpty()) return;
+  if (FRunning) return;
+  const std::vector<std::string> files = DroppedDataFiles(event->mimeData());
+  if (files.empty()) return;
   event->acceptProposedAction();
   // The runs start once the drop has returned, so that the file manager is
   // not kept waiting for them.
@@ -245,20 +321,28 @@ void TMainForm::dropEvent(QDropEvent* event) {
 }
 
 void TMainForm::QueueFiles(const QStringList& paths) {
-  if (paths.isEmpty()) return;
-  const bool idle = FQueued.isEmpty();
-  FQueued += paths;
+  std::vector<std::string> bytes;
+  for (const QString& path : paths) bytes.push_back(QFile::encodeName(path).toStdString());
+  QueueFiles(bytes);
+}
+
+void TMainForm::QueueFiles(const std::vector<std::string>& paths) {
+  if (paths.empty()) return;
+  const bool idle = FQueued.empty();
+  FQueued.insert(FQueued.end(), paths.begin(), paths.end());
   if (idle) QTimer::singleShot(0, this, &TMainForm::RunQueuedFiles);
 }
 
 void TMainForm::RunQueuedFiles() {
-  while (!FQueued.isEmpty()) {
+  while (!FQueued.empty()) {
     if (FRunning) {
       // A box of an earlier run is still open; try again when it has closed.
       QTimer::singleShot(50, this, &TMainForm::RunQueuedFiles);
       return;
     }
-    ProcessFile(FQueued.takeFirst());
+    const std::string path = std::move(FQueued.front());
+    FQueued.pop_front();
+    ProcessFile(path);
   }
 }
 

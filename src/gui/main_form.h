@@ -12,7 +12,10 @@
 #include <QMainWindow>
 #include <QStringList>
 #include <chrono>
+#include <deque>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "dialogs.h"
 #include "regional_settings.h"
@@ -22,11 +25,17 @@ class QAction;
 class QCloseEvent;
 class QLabel;
 class QMenu;
+class QMimeData;
 class QPlainTextEdit;
 
 namespace t310 {
 
+class CaptionLabel;
 class RepetitionsWindow;
+
+// The local .csv files among dropped URLs, in the order they were dropped,
+// as the bytes of their paths (a name need not be valid UTF-8).
+std::vector<std::string> DroppedDataFiles(const QMimeData* mime);
 
 // The About box's text: the version, a line on what the program does and its
 // licence.
@@ -50,12 +59,15 @@ class TMainForm : public QMainWindow {
   explicit TMainForm(Dialogs* dialogs = nullptr, Env* env = nullptr, QWidget* parent = nullptr);
   ~TMainForm() override;
 
-  // Runs one repair of the file at path, as if it had been chosen in the
-  // dialog. Does nothing while another run is in progress.
+  // Runs one repair of the file at path (its bytes, as the system gave
+  // them), as if it had been chosen in the dialog. Does nothing while another
+  // run is in progress.
+  void ProcessFile(const std::string& path);
   void ProcessFile(const QString& path);
 
   // Runs the files one after another from the event loop, each as if chosen
   // in the dialog (the desktop opens files with the program this way).
+  void QueueFiles(const std::vector<std::string>& paths);
   void QueueFiles(const QStringList& paths);
 
   // How long the display collects updates before it paints them.
@@ -71,9 +83,9 @@ class TMainForm : public QMainWindow {
   // The repetitions window once it has been opened.
   RepetitionsWindow* Repetitions() const { return FRepetitions; }
 
-  QLabel* NameLabel;
-  QLabel* RepLinesLabel;
-  QLabel* DataLinesLabel;
+  CaptionLabel* NameLabel;
+  CaptionLabel* RepLinesLabel;
+  CaptionLabel* DataLinesLabel;
   QPlainTextEdit* SummaryData;
   QMenu* File1;
   QAction* Open1;
@@ -90,13 +102,20 @@ class TMainForm : public QMainWindow {
   void About1Click();
 
  protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void changeEvent(QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dropEvent(QDropEvent* event) override;
 
  private:
+  void CreateMenus();
+  void CreateClientArea();
+  void FitToScreen();
   void FormCreate();
+  // The text box keeps its place and follows the client area's right and
+  // bottom edges; the labels stop short of its right edge.
+  void LayOutClientArea();
   void RunQueuedFiles();
 
   StandardDialogs FStandardDialogs;
@@ -116,7 +135,9 @@ class TMainForm : public QMainWindow {
   std::shared_ptr<const RepairDetails> FLastRepair;
   RepetitionsWindow* FRepetitions = nullptr;
   bool FRunning = false;
-  QStringList FQueued;
+  // A close asked for during a run, carried out when it ends.
+  bool FCloseAfterRun = false;
+  std::deque<std::string> FQueued;
   std::chrono::milliseconds FUpdateInterval{16};
 };
 

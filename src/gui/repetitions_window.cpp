@@ -2,16 +2,20 @@
 
 #include <QAction>
 #include <QFileInfo>
+#include <QFontMetrics>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QImage>
 #include <QLabel>
 #include <QMenuBar>
+#include <QPainter>
 #include <QSaveFile>
 #include <QSplitter>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
 #include "window_progress.h"
+#include "window_setup.h"
 
 namespace t310 {
 
@@ -55,6 +59,60 @@ std::optional<std::size_t> MarkSlot(const RepairDetails& d, std::size_t i) {
   }
   return std::nullopt;
 }
+
+// A key to the plots: the curves' colours and the two marks.
+class PlotLegend : public QWidget {
+ public:
+  explicit PlotLegend(QWidget* parent) : QWidget(parent) {}
+
+  QSize sizeHint() const override {
+    const QFontMetrics fm(font());
+    int width = 0;
+    for (const QString& text : Texts())
+      width += kSwatch + kGap + fm.horizontalAdvance(text) + kSpace;
+    return QSize(width, fm.height() + 4);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    const QFontMetrics fm(font());
+    const int middle = height() / 2;
+    const int baseline = middle + fm.ascent() / 2 - fm.descent() / 2;
+    int x = 0;
+    const QStringList texts = Texts();
+    for (int i = 0; i < texts.size(); ++i) {
+      painter.setRenderHint(QPainter::Antialiasing, i == 3);
+      if (i < 2) {
+        painter.setPen(QPen(i == 0 ? kPositionColor : kPowerColor, 2));
+        painter.drawLine(x, middle, x + kSwatch, middle);
+      } else if (i == 2) {
+        QPen dashed(TimePlot::kRepCloseColor);
+        dashed.setStyle(Qt::DashLine);
+        painter.setPen(dashed);
+        painter.drawLine(x + kSwatch / 2, middle - 6, x + kSwatch / 2, middle + 6);
+      } else {
+        painter.setPen(QPen(TimePlot::kPeakOutlineColor, 1));
+        painter.setBrush(TimePlot::kPeakFillColor);
+        painter.drawEllipse(QPointF(x + kSwatch / 2.0, middle + 0.5), 3.5, 3.5);
+        painter.setBrush(Qt::NoBrush);
+      }
+      x += kSwatch + kGap;
+      painter.setPen(palette().color(QPalette::WindowText));
+      painter.drawText(x, baseline, texts[i]);
+      x += fm.horizontalAdvance(texts[i]) + kSpace;
+    }
+  }
+
+ private:
+  static constexpr int kSwatch = 18;
+  static constexpr int kGap = 4;
+  static constexpr int kSpace = 14;
+  static QStringList Texts() {
+    return {QStringLiteral("Position"), QStringLiteral("Power"),
+            QStringLiteral("rep closed (its number above)"), QStringLiteral("peak power")};
+  }
+};
 
 QString SideName(Side side) {
   return side == Side::Left ? QStringLiteral("Left") : QStringLiteral("Right");
@@ -115,21 +173,32 @@ RepetitionsWindow::RepetitionsWindow(Dialogs* dialogs, QWidget* parent)
   setObjectName(QStringLiteral("RepetitionsWindow"));
   setWindowTitle(QStringLiteral("Repetitions"));
 
-  QMenu* file = menuBar()->addMenu(QStringLiteral("File"));
+  setWindowIcon(ApplicationIcon());
+  CreateMenus();
+  CreateClientArea();
+  // As large as planned, unless the screen is smaller.
+  resize(QSize(1200, 860).boundedTo(RoomOnScreen(this)));
+}
+
+void RepetitionsWindow::CreateMenus() {
+  QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
   SaveImage1 =
-      file->addAction(QStringLiteral("Save Image…"), this, &RepetitionsWindow::SaveImageClick);
+      file->addAction(QStringLiteral("&Save Image…"), this, &RepetitionsWindow::SaveImageClick);
   SaveImage1->setObjectName(QStringLiteral("SaveImage1"));
   SaveImage1->setShortcut(QKeySequence(QStringLiteral("Ctrl+S")));
   file->addSeparator();
-  Close1 = file->addAction(QStringLiteral("Close"), this, &QWidget::close);
+  Close1 = file->addAction(QStringLiteral("&Close"), this, &QWidget::close);
   Close1->setObjectName(QStringLiteral("Close1"));
   Close1->setShortcut(QKeySequence(QStringLiteral("Ctrl+W")));
-  QMenu* view = menuBar()->addMenu(QStringLiteral("View"));
+  QMenu* view = menuBar()->addMenu(QStringLiteral("&View"));
   ResetZoom1 =
-      view->addAction(QStringLiteral("Reset Zoom"), this, &RepetitionsWindow::ResetZoomClick);
+      view->addAction(QStringLiteral("&Reset Zoom"), this, &RepetitionsWindow::ResetZoomClick);
   ResetZoom1->setObjectName(QStringLiteral("ResetZoom1"));
   ResetZoom1->setShortcut(QKeySequence(QStringLiteral("Ctrl+0")));
+  KeepMenuCaptionsPlain(this);
+}
 
+void RepetitionsWindow::CreateClientArea() {
   auto* client = new QWidget(this);
   setCentralWidget(client);
   auto* layout = new QVBoxLayout(client);
@@ -141,9 +210,9 @@ RepetitionsWindow::RepetitionsWindow(Dialogs* dialogs, QWidget* parent)
   layout->addWidget(SummaryLabel);
   auto* hint = new QLabel(
       QStringLiteral("Drag to zoom in on a time span, turn the wheel to zoom, drag with the right "
-                     "button to pan, Home or a double-click to see it all. Dashed lines: where a "
-                     "rep closed; dots: its peak-power sample."),
+                     "or middle button to pan, Home or a double-click to see it all."),
       client);
+  hint->setObjectName(QStringLiteral("HintLabel"));
   hint->setWordWrap(true);
   layout->addWidget(hint);
 
@@ -154,6 +223,17 @@ RepetitionsWindow::RepetitionsWindow(Dialogs* dialogs, QWidget* parent)
   PlotArea->setAutoFillBackground(true);
   auto* plots = new QVBoxLayout(PlotArea);
   plots->setContentsMargins(0, 0, 0, 0);
+  // The file and a key to the plots, inside the area a saved image shows.
+  auto* header = new QHBoxLayout;
+  header->setContentsMargins(6, 4, 6, 0);
+  PlotFileLabel = new QLabel(PlotArea);
+  PlotFileLabel->setObjectName(QStringLiteral("PlotFileLabel"));
+  PlotFileLabel->setTextFormat(Qt::PlainText);
+  header->addWidget(PlotFileLabel, 1);
+  auto* legend = new PlotLegend(PlotArea);
+  legend->setObjectName(QStringLiteral("PlotLegend"));
+  header->addWidget(legend);
+  plots->addLayout(header);
   LeftPlot = new TimePlot(PlotArea);
   LeftPlot->setObjectName(QStringLiteral("LeftPlot"));
   LeftPlot->SetTitle(QStringLiteral("Left side"));
@@ -188,8 +268,6 @@ RepetitionsWindow::RepetitionsWindow(Dialogs* dialogs, QWidget* parent)
   splitter->setStretchFactor(1, 1);
   // Room for the plots and several rows of the table from the start.
   splitter->setSizes({560, 240});
-
-  resize(1200, 860);
 }
 
 RepetitionsWindow::~RepetitionsWindow() = default;
@@ -208,6 +286,9 @@ void RepetitionsWindow::ShowDetails(std::shared_ptr<const RepairDetails> details
                             .arg(d.Closed[SideIndex(Side::Right)].size())
                             .arg(d.RowCount));
   SummaryLabel->setToolTip(source + QStringLiteral("\n") + corrected);
+  PlotFileLabel->setText(QFileInfo(source).fileName() + QStringLiteral("  →  ") +
+                         QFileInfo(corrected).fileName());
+  PlotFileLabel->setToolTip(source + QStringLiteral("\n") + corrected);
 
   LeftPlot->SetCurves(SideCurves(d, Side::Left));
   LeftPlot->SetMarks(SideMarks(d, Side::Left));

@@ -58,7 +58,9 @@ class RepetitionsWindow : public QMainWindow {
   static int ValueColumn(Side side, ReportField field, bool after);
 
   QLabel* SummaryLabel;
+  // What a saved image shows: the file's name and a key above both plots.
   QWidget* PlotArea;
+  QLabel* PlotFileLabel;
   TimePlot* LeftPlot;
   TimePlot* RightPlot;
   QTableWidget* RepTable;
@@ -71,6 +73,8 @@ class RepetitionsWindow : public QMainWindow {
   void ResetZoomClick();
 
  private:
+  void CreateMenus();
+  void CreateClientArea();
   void FillTable();
 
   Dialogs* FDialogs;

@@ -135,8 +135,13 @@ void TimePlot::SetCurves(std::vector<Curve> curves) {
 }
 
 void TimePlot::SetMarks(std::vector<Mark> marks) {
+  const bool band = HasRepLabels();
   marks_ = std::move(marks);
-  update();
+  if (band != HasRepLabels()) {
+    Invalidate();
+  } else {
+    update();
+  }
 }
 
 void TimePlot::ComputeFullRanges() {
@@ -289,7 +294,7 @@ void TimePlot::AlignScalesWith(TimePlot* other) {
 int TimePlot::ScaleTicks(int axis, std::vector<double>& ticks, double& step) const {
   const QFontMetrics fm(font());
   const int line = fm.height();
-  const int top = kPad + (title_.isEmpty() ? 0 : line + kGap);
+  const int top = AreaTop(fm);
   const int bottom = kTick + kGap + line + kGap + line + kPad;
   const int areaHeight = height() - top - bottom;
   const auto [lo, hi] = rangeY_[axis];
@@ -297,6 +302,43 @@ int TimePlot::ScaleTicks(int axis, std::vector<double>& ticks, double& step) con
   int width = 0;
   for (double v : ticks) width = std::max(width, fm.horizontalAdvance(TickText(v, step)));
   return width;
+}
+
+bool TimePlot::HasRepLabels() const {
+  return std::any_of(marks_.begin(), marks_.end(), [](const Mark& m) {
+    return m.Kind == MarkKind::RepClose && !m.Label.isEmpty();
+  });
+}
+
+int TimePlot::AreaTop(const QFontMetrics& fm) const {
+  // The title, then a band of its own for the rep numbers, so that neither
+  // curves nor marks are drawn over them.
+  const int line = fm.height();
+  return kPad + (title_.isEmpty() ? 0 : line + kGap) + (HasRepLabels() ? line + kGap : 0);
+}
+
+std::vector<std::pair<QRect, QString>> TimePlot::RepLabels() const {
+  std::vector<std::pair<QRect, QString>> labels;
+  const QRect area = PlotArea();
+  if (area.isEmpty()) return labels;
+  const QFontMetrics fm(font());
+  const LinearMap mapX(viewMin_, viewMax_, area.width());
+  // Centred over their line, a blank's width apart at least; a number that
+  // would come closer to the one before it is left out.
+  const int gap = std::max(4, fm.horizontalAdvance(QLatin1Char(' ')));
+  const int top = area.top() - 1 - kGap / 2 - fm.height();
+  int end = INT_MIN;
+  for (const Mark& mark : marks_) {
+    if (mark.Kind != MarkKind::RepClose || mark.Label.isEmpty() || !std::isfinite(mark.X)) continue;
+    if (mark.X < viewMin_ || mark.X > viewMax_) continue;
+    const int x = area.left() + std::min(static_cast<int>(mapX(mark.X)), area.width() - 1);
+    const int w = fm.horizontalAdvance(mark.Label);
+    const int left = std::clamp(x - w / 2, 0, std::max(0, width() - w));
+    if (left < end + gap) continue;
+    labels.push_back({QRect(left, top, w, fm.height()), mark.Label});
+    end = left + w;
+  }
+  return labels;
 }
 
 int TimePlot::NaturalLabelWidth(int axis) const {
@@ -320,7 +362,7 @@ void TimePlot::EnsureLayout() const {
   l.used[0] = hasCurves[0] || !hasCurves[1];
   l.used[1] = hasCurves[1];
 
-  const int top = kPad + (title_.isEmpty() ? 0 : line + kGap);
+  const int top = AreaTop(fm);
   const int bottom = kTick + kGap + line + kGap + line + kPad;
   const int areaHeight = height() - top - bottom;
   for (int axis = 0; axis < 2; ++axis) {
@@ -355,14 +397,31 @@ void TimePlot::paintEvent(QPaintEvent*) {
   painter.save();
   painter.setClipRect(area);
   painter.setRenderHint(QPainter::Antialiasing, false);
+  // The curves are drawn in device pixels, so that a scaled screen shows as
+  // much detail as it has pixels.
+  const double ratio = std::max(1.0, painter.device()->devicePixelRatioF());
+  painter.save();
+  painter.scale(1 / ratio, 1 / ratio);
+  const QRect deviceArea(static_cast<int>(std::lround(area.left() * ratio)),
+                         static_cast<int>(std::lround(area.top() * ratio)),
+                         static_cast<int>(std::lround(area.width() * ratio)),
+                         static_cast<int>(std::lround(area.height() * ratio)));
   for (const Curve& curve : curves_) {
     QPen pen(curve.Color.isValid() ? curve.Color : QColor(Qt::black));
-    pen.setWidth(0);  // cosmetic: the raster engine's fastest line
+    // Cosmetic: at one device pixel the raster engine's fastest line.
+    pen.setWidth(static_cast<int>(std::lround(ratio)) > 1 ? static_cast<int>(std::lround(ratio))
+                                                          : 0);
+    pen.setCosmetic(true);
     painter.setPen(pen);
-    DrawCurve(painter, area, curve);
+    DrawCurve(painter, deviceArea, curve);
   }
+  painter.restore();
   DrawMarks(painter, area);
   painter.restore();
+  painter.setPen(kRepCloseColor);
+  for (const auto& [rect, text] : RepLabels()) {
+    painter.drawText(rect, Qt::AlignLeft | Qt::AlignTop, text);
+  }
 
   painter.setPen(kFrameColor);
   painter.setBrush(Qt::NoBrush);
@@ -581,24 +640,17 @@ void TimePlot::DrawCurve(QPainter& painter, const QRect& area, const Curve& curv
 
 void TimePlot::DrawMarks(QPainter& painter, const QRect& area) {
   if (marks_.empty()) return;
-  const QFontMetrics fm(font());
   const LinearMap mapX(viewMin_, viewMax_, area.width());
   QPen closePen(kRepCloseColor);
   closePen.setStyle(Qt::DashLine);
-  // Rep-close lines first, so that peak marks sit on top of them. A label
-  // that would overlap the one before it is left out.
-  int labelEnd = INT_MIN;
+  // Rep-close lines first, so that peak marks sit on top of them; their
+  // numbers are drawn above the area.
+  painter.setPen(closePen);
   for (const Mark& mark : marks_) {
     if (mark.Kind != MarkKind::RepClose || !std::isfinite(mark.X)) continue;
     if (mark.X < viewMin_ || mark.X > viewMax_) continue;
     const int x = area.left() + std::min(static_cast<int>(mapX(mark.X)), area.width() - 1);
-    painter.setPen(closePen);
     painter.drawLine(x, area.top(), x, area.bottom());
-    if (!mark.Label.isEmpty() && x + 3 > labelEnd) {
-      painter.setPen(kRepCloseColor);
-      painter.drawText(x + 3, area.top() + 2 + fm.ascent(), mark.Label);
-      labelEnd = x + 3 + fm.horizontalAdvance(mark.Label) + 2;
-    }
   }
   painter.setRenderHint(QPainter::Antialiasing, true);
   painter.setPen(QPen(kPeakOutlineColor, 1));

@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+class QFontMetrics;
 class QRubberBand;
 class QPainter;
 
@@ -82,6 +83,11 @@ class TimePlot : public QWidget {
   // The rectangle the curves are drawn in, in widget pixels (empty when the
   // widget is too small for one).
   QRect PlotArea() const;
+  // Where the numbers of the rep-close marks are drawn, in widget pixels, and
+  // their texts: in a band above the plot area, over their lines, none
+  // closer than a blank's width to the next (those that would be are left
+  // out).
+  std::vector<std::pair<QRect, QString>> RepLabels() const;
   // The y range of a scale, margin included: the finite Y of its curves over
   // the full data, or 0..1 when it has none.
   std::pair<double, double> RangeY(int axis) const;
@@ -134,6 +140,8 @@ class TimePlot : public QWidget {
   };
 
   void ComputeFullRanges();
+  bool HasRepLabels() const;
+  int AreaTop(const QFontMetrics& fm) const;
   // A scale's ticks and step at the plot's current size; returns the width of
   // its widest label.
   int ScaleTicks(int axis, std::vector<double>& ticks, double& step) const;

@@ -7,6 +7,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 
+#include "caption_label.h"
 #include "dialogs.h"
 #include "env.h"
 
@@ -23,6 +24,12 @@ void TextBoxAppender::Append(const QString& lines) {
   // The box keeps a marker of whether anything was appended, as an empty
   // document cannot tell "nothing" from "one empty line".
   const bool first = !box_->property("t310HasLines").toBool();
+  // The user's selection: text inserted where it ends would move its end
+  // along and so join it.
+  const QTextCursor user = box_->textCursor();
+  const bool selection = user.hasSelection();
+  const int anchor = user.anchor();
+  const int position = user.position();
   QTextCursor cursor(box_->document());
   cursor.movePosition(QTextCursor::End);
   cursor.beginEditBlock();
@@ -30,6 +37,13 @@ void TextBoxAppender::Append(const QString& lines) {
   cursor.insertText(lines);
   cursor.endEditBlock();
   if (first) box_->setProperty("t310HasLines", true);
+  if (selection &&
+      (box_->textCursor().anchor() != anchor || box_->textCursor().position() != position)) {
+    QTextCursor kept(box_->document());
+    kept.setPosition(anchor);
+    kept.setPosition(position, QTextCursor::KeepAnchor);
+    box_->setTextCursor(kept);
+  }
 }
 
 void TextBoxAppender::ShowNewest() {
@@ -93,8 +107,12 @@ void WindowProgress::Flush() {
   for (int i = 0; i < 3; ++i) {
     if (!captionPending_[i]) continue;
     QLabel* label = LabelOf(static_cast<ProgressLabel>(i));
-    label->setText(pendingCaptions_[i]);
-    label->adjustSize();  // labels size themselves to their captions
+    if (auto* caption = qobject_cast<CaptionLabel*>(label)) {
+      caption->SetCaption(pendingCaptions_[i]);
+    } else {
+      label->setText(pendingCaptions_[i]);
+      label->adjustSize();  // labels size themselves to their captions
+    }
     label->repaint();
     captionPending_[i] = false;
   }
