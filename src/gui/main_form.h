@@ -32,15 +32,6 @@ class RepetitionsWindow;
 // licence.
 QString AboutText();
 
-// The separators of the corrected file's numbers and dates.
-struct TFormatSettings {
-  std::string DecimalSeparator;
-  std::string ThousandSeparator;
-  std::string DateSeparator;
-  std::string TimeSeparator;
-  std::string ListSeparator;
-};
-
 class TMainForm : public QMainWindow {
   Q_OBJECT
 

@@ -9,6 +9,7 @@
 
 #include "dialogs.h"
 #include "env.h"
+#include "messages.h"
 
 namespace t310 {
 
