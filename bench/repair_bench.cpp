@@ -31,6 +31,7 @@
 
 #include "datadefs.h"
 #include "max_size_source.h"
+#include "messages.h"
 #include "progress.h"
 #include "repair_run.h"
 #include "unix_time.h"

@@ -4,6 +4,7 @@
 
 #include <clocale>
 #include <locale>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,7 +12,6 @@
 #include "datadefs.h"
 #include "env.h"
 #include "output_file.h"
-#include "rep_detector.h"
 
 namespace t310 {
 namespace {
@@ -140,30 +140,77 @@ TEST(CorrectedFileRows, PointWhateverTheProcessLocale) {
             "0.00");
 }
 
-// A file in memory. Append number failAt fails with failCode; any later one
-// fails with a different code, so a kept status shows which came first.
-class MemoryFile : public WritableFile {
- public:
-  explicit MemoryFile(int failAt = 0, int failCode = 28) : failAt_(failAt), failCode_(failCode) {}
-
-  IoStatus Append(std::string_view data) override {
-    appends.emplace_back(data);
-    const int n = static_cast<int>(appends.size());
-    if (failAt_ > 0 && n == failAt_) return {failCode_};
-    if (failAt_ > 0 && n > failAt_) return {kIoAccessDenied};
-    text.append(data);
-    return {};
-  }
-  IoStatus Sync() override { return {}; }
-  IoStatus Close() override { return {}; }
-
+// What one corrected file in memory received. Append number failAt fails
+// with failCode; any later one fails with a different code, so a kept status
+// shows which came first.
+struct MemoryFileLog {
+  int failAt = 0;
+  int failCode = 0;
   std::vector<std::string> appends;  // every call, failed ones included
   std::string text;                  // what was stored
+  bool synced = false;
+  bool closed = false;
+  std::string movedTo;  // the final name, once moved
+  bool removed = false;
+};
+
+class MemoryFile : public WritableFile {
+ public:
+  explicit MemoryFile(MemoryFileLog* log) : log_(log) {}
+
+  IoStatus Append(std::string_view data) override {
+    log_->appends.emplace_back(data);
+    const int n = static_cast<int>(log_->appends.size());
+    if (log_->failAt > 0 && n == log_->failAt) return {log_->failCode};
+    if (log_->failAt > 0 && n > log_->failAt) return {kIoAccessDenied};
+    log_->text.append(data);
+    return {};
+  }
+  IoStatus Sync() override {
+    log_->synced = true;
+    return {};
+  }
+  IoStatus Close() override {
+    log_->closed = true;
+    return {};
+  }
 
  private:
-  int failAt_;
-  int failCode_;
+  MemoryFileLog* log_;
 };
+
+// Creates every new file in memory, under the name "temp".
+class MemoryEnv : public EnvWrapper {
+ public:
+  explicit MemoryEnv(MemoryFileLog* log) : EnvWrapper(nullptr), log_(log) {}
+  IoStatus CreateTemporaryBeside(const std::string&, unsigned, std::string* tempPath,
+                                 std::unique_ptr<WritableFile>* file) override {
+    *tempPath = "temp";
+    *file = std::make_unique<MemoryFile>(log_);
+    return {};
+  }
+  IoStatus ReplaceFile(const std::string& from, const std::string& to) override {
+    EXPECT_EQ(from, "temp");
+    log_->movedTo = to;
+    return {};
+  }
+  IoStatus SyncFolderOf(const std::string&) override { return {}; }
+  IoStatus RemoveFile(const std::string& path) override {
+    EXPECT_EQ(path, "temp");
+    log_->removed = true;
+    return {};
+  }
+
+ private:
+  MemoryFileLog* log_;
+};
+
+// A new corrected file in memory, with a buffer of bufferSize bytes.
+std::unique_ptr<OutputFile> NewFile(MemoryEnv& env, std::size_t bufferSize) {
+  std::unique_ptr<OutputFile> out;
+  EXPECT_TRUE(OutputFile::Create(&env, "final", 0644, &out, bufferSize).ok());
+  return out;
+}
 
 std::string Lines(std::initializer_list<std::string_view> lines) {
   std::string text;
@@ -221,51 +268,60 @@ TEST(CorrectedFileTables, WholeText) {
   };
   for (const TablesCase& c : cases) {
     SCOPED_TRACE(c.name);
-    MemoryFile file;
-    OutputFile out(&file);
-    WriteTables(out, left, right, c.rows, c.samples);
-    out.Flush();
-    EXPECT_TRUE(out.status().ok());
+    MemoryFileLog file;
+    MemoryEnv env(&file);
+    std::unique_ptr<OutputFile> out = NewFile(env, OutputFile::kDefaultBufferSize);
+    WriteTables(*out, left, right, c.rows, c.samples);
+    EXPECT_TRUE(out->Commit().ok());
     EXPECT_EQ(file.text, c.expected);
   }
 }
 
-TEST(CorrectedFileOutput, BufferReachesTheFileWhenFullAndAtFlush) {
-  MemoryFile file;
-  OutputFile out(&file, 16);
-  out.WriteLine("abc");
+TEST(CorrectedFileOutput, BufferReachesTheFileWhenFullAndAtCommit) {
+  MemoryFileLog file;
+  MemoryEnv env(&file);
+  std::unique_ptr<OutputFile> out = NewFile(env, 16);
+  out->WriteLine("abc");
   EXPECT_TRUE(file.appends.empty()) << "5 of 16 bytes buffered";
-  out.LineBuffer().append("0123456789");
-  out.EndLine();  // 17 bytes: full
+  out->LineBuffer().append("0123456789");
+  out->EndLine();  // 17 bytes: full
   ASSERT_EQ(file.appends.size(), 1u);
   EXPECT_EQ(file.appends[0], "abc\r\n0123456789\r\n");
-  out.WriteLine("");
-  out.WriteLine("x");
+  out->WriteLine("");
+  out->WriteLine("x");
   EXPECT_EQ(file.appends.size(), 1u);
-  out.Flush();
-  out.Flush();  // nothing left: no empty write
+  EXPECT_TRUE(out->Commit().ok());
   EXPECT_EQ(file.appends, (std::vector<std::string>{"abc\r\n0123456789\r\n", "\r\nx\r\n"}));
-  EXPECT_TRUE(out.status().ok());
+  EXPECT_TRUE(file.synced && file.closed);
+  EXPECT_EQ(file.movedTo, "final");
+  out.reset();
+  EXPECT_FALSE(file.removed) << "a file moved into place stays";
 }
 
 TEST(CorrectedFileOutput, FirstFailureIsKeptAndLaterWritesAreSkipped) {
   for (int failAt = 1; failAt <= 3; ++failAt) {
     SCOPED_TRACE("failing write " + std::to_string(failAt));
+    MemoryFileLog file;
+    file.failAt = failAt;
+    file.failCode = kIoDiskFull;
+    MemoryEnv env(&file);
     // A one-byte buffer hands every line to the file on its own.
-    MemoryFile file(failAt, 28);
-    OutputFile out(&file, 1);
+    std::unique_ptr<OutputFile> out = NewFile(env, 1);
     const char* lines[] = {"a", "b", "c", "d"};
     std::string stored;
     for (int i = 0; i < 4; ++i) {
-      out.WriteLine(lines[i]);
+      out->WriteLine(lines[i]);
       const bool failed = i + 1 >= failAt;
-      EXPECT_EQ(out.status().code, failed ? 28 : 0) << "after line " << i + 1;
+      EXPECT_EQ(out->status().code, failed ? kIoDiskFull : 0) << "after line " << i + 1;
       if (!failed) stored += std::string(lines[i]) + "\r\n";
     }
-    out.Flush();
-    EXPECT_EQ(out.status().code, 28);
+    EXPECT_EQ(out->Commit().code, kIoDiskFull);
     EXPECT_EQ(file.appends.size(), static_cast<std::size_t>(failAt));
     EXPECT_EQ(file.text, stored);
+    EXPECT_FALSE(file.synced) << "a file that failed is never synced nor moved";
+    EXPECT_EQ(file.movedTo, "");
+    out.reset();
+    EXPECT_TRUE(file.removed);
   }
 }
 

@@ -17,6 +17,7 @@
 
 #include "cli.h"
 #include "fault_env.h"
+#include "messages.h"
 #include "repair_run.h"
 #include "robust_fixtures.h"
 #include "test_files.h"

@@ -90,21 +90,19 @@ TEST(RegionalSettings, NumbersAndTimesFollowTheirOwnCategories) {
 }
 
 TEST(RegionalSettings, MissingLocaleCountsAsC) {
-  RegionalSettings s =
-      RegionalSettingsFromLocales("xx_NOWHERE.UTF-8", "xx_NOWHERE.UTF-8", "xx_NOWHERE.UTF-8");
+  RegionalSettings s = RegionalSettingsFromLocales("xx_NOWHERE.UTF-8", "xx_NOWHERE.UTF-8");
   EXPECT_EQ(s.DecimalSeparator, ".");
   EXPECT_EQ(s.ListSeparator, ",");
   EXPECT_EQ(s.ShortDateFormat, "%m/%d/%y");
-  EXPECT_EQ(s.SysDecimalSeparator, ".");
+  EXPECT_EQ(SystemDecimalSeparator("xx_NOWHERE.UTF-8"), ".");
 }
 
 TEST(RegionalSettings, SystemDecimalSeparatorComesFromTheSystemLocale) {
   REQUIRE_LOCALE("de_DE.UTF-8");
   ScopedEnv env;
   env.Set("LC_ALL", "C.UTF-8");
-  RegionalSettings s = RegionalSettingsFromLocales("", "", "de_DE.UTF-8");
-  EXPECT_EQ(s.DecimalSeparator, ".");  // the user's
-  EXPECT_EQ(s.SysDecimalSeparator, ",");
+  EXPECT_EQ(RegionalSettingsFromLocales("", "").DecimalSeparator, ".");  // the user's
+  EXPECT_EQ(SystemDecimalSeparator("de_DE.UTF-8"), ",");
 }
 
 class SystemLocaleFile : public ::testing::Test {

@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "messages.h"
 #include "progress.h"
 #include "repair_report.h"
 #include "source_format.h"

@@ -8,8 +8,6 @@ namespace t310 {
 
 namespace {
 
-constexpr std::string_view kPoint = ".";
-
 const FormatPattern& RepRowPattern() {
   static const FormatPattern pattern(
       "%d, %4.1f, %4.1f, %1.4f, %1.4f, %1.4f, %1.4f, %4.3f, %4.3f, %7.3f, %7.3f, %4.1f, %4.1f, "
@@ -25,7 +23,12 @@ const FormatPattern& SampleRowPattern() {
 
 }  // namespace
 
-void AppendRepRow(std::string& out, int entry, const TRepSummary& l, const TRepSummary& r) {
+TFormatSettings CorrectedFileFormat() {
+  return {std::string(kFileDecimalSeparator), ",", "/", ":", ","};
+}
+
+void AppendRepRow(std::string& out, int entry, const TRepSummary& l, const TRepSummary& r,
+                  const TFormatSettings& format) {
   using Arg = FormatPattern::Arg;
   const std::array<Arg, 25> args{
       Arg{std::int64_t{entry}},
@@ -54,31 +57,31 @@ void AppendRepRow(std::string& out, int entry, const TRepSummary& l, const TRepS
       Arg{l.ReactionTime},
       Arg{r.ReactionTime},
   };
-  RepRowPattern().AppendTo(out, args, kPoint);
+  RepRowPattern().AppendTo(out, args, format.DecimalSeparator);
 }
 
-void AppendSampleRow(std::string& out, const TSample& s) {
+void AppendSampleRow(std::string& out, const TSample& s, const TFormatSettings& format) {
   using Arg = FormatPattern::Arg;
   const std::array<Arg, 11> args{
       Arg{s.DateTime},   Arg{s.LeftForce},  Arg{s.LeftPosition},  Arg{s.LeftVelocity},
       Arg{s.LeftPower},  Arg{s.RightForce}, Arg{s.RightPosition}, Arg{s.RightVelocity},
       Arg{s.RightPower}, Arg{s.LeftAccel},  Arg{s.RightAccel},
   };
-  SampleRowPattern().AppendTo(out, args, kPoint);
+  SampleRowPattern().AppendTo(out, args, format.DecimalSeparator);
 }
 
 void WriteTables(OutputFile& out, const RepTable& left, const RepTable& right, int rows,
-                 std::span<const TSample> samples) {
+                 std::span<const TSample> samples, const TFormatSettings& format) {
   out.WriteLine(kRepTableHeader);
   for (int e = 1; e <= rows && e < MaxReps; ++e) {
     AppendRepRow(out.LineBuffer(), e, left[static_cast<std::size_t>(e)],
-                 right[static_cast<std::size_t>(e)]);
+                 right[static_cast<std::size_t>(e)], format);
     out.EndLine();
   }
   out.WriteLine("");
   out.WriteLine(kSampleTableHeader);
   for (const TSample& s : samples) {
-    AppendSampleRow(out.LineBuffer(), s);
+    AppendSampleRow(out.LineBuffer(), s, format);
     out.EndLine();
   }
 }

@@ -1,7 +1,8 @@
 // The tables of a corrected file. The run has already written the three
 // header lines and an empty line; then come the rep table header, one row per
 // rep entry 1..rows, an empty line, the sample table header and one row per
-// sample slot. Numbers always use '.' as decimal separator and no grouping.
+// sample slot. Numbers are written with the decimal separator of the output
+// format settings, which is always '.', and no grouping.
 #pragma once
 
 #include <span>
@@ -10,9 +11,23 @@
 
 #include "datadefs.h"
 #include "output_file.h"
-#include "rep_detector.h"
 
 namespace t310 {
+
+// The separators a corrected file is written with (the window's
+// FOutputFormat). Only the decimal separator shows in the file: numbers have
+// no grouping and the file holds no dates, times or lists of the program's.
+struct TFormatSettings {
+  std::string DecimalSeparator;
+  std::string ThousandSeparator;
+  std::string DateSeparator;
+  std::string TimeSeparator;
+  std::string ListSeparator;
+};
+
+// Every corrected file's settings, whatever the user's: ".", ",", "/", ":"
+// and ",".
+TFormatSettings CorrectedFileFormat();
 
 inline constexpr std::string_view kRepTableHeader =
     "Rep #, L-R Peak PWR Pwr,, L-R Peak PWR Pos,, L-R Peak PWR Vel,, L-R Peak PWR Force,, "
@@ -25,12 +40,15 @@ inline constexpr std::string_view kSampleTableHeader =
 
 // Row `entry` of the rep table, without its line break. The ten peak-velocity
 // columns are always zeros.
-void AppendRepRow(std::string& out, int entry, const TRepSummary& left, const TRepSummary& right);
+void AppendRepRow(std::string& out, int entry, const TRepSummary& left, const TRepSummary& right,
+                  const TFormatSettings& format = CorrectedFileFormat());
 
 // The row of one sample slot, without its line break.
-void AppendSampleRow(std::string& out, const TSample& sample);
+void AppendSampleRow(std::string& out, const TSample& sample,
+                     const TFormatSettings& format = CorrectedFileFormat());
 
 void WriteTables(OutputFile& out, const RepTable& left, const RepTable& right, int rows,
-                 std::span<const TSample> samples);
+                 std::span<const TSample> samples,
+                 const TFormatSettings& format = CorrectedFileFormat());
 
 }  // namespace t310

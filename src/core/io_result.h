@@ -1,4 +1,5 @@
-// The numbers and texts of I/O failures that the user sees.
+// The numbers of I/O failures that the user sees (their texts are in
+// messages.h).
 //
 // Every file operation of a run ends in an IOResult code: 0 for success, else
 // the number the data files' home platform gives the same failure, so that a
@@ -6,8 +7,6 @@
 // system's own error values onto these; a failure the table does not know
 // keeps its system value and reads as "I/O error <code>".
 #pragma once
-
-#include <string>
 
 namespace t310 {
 
@@ -30,12 +29,5 @@ inline constexpr int kIoOperationAborted = 995;
 inline constexpr int kIoDeviceError = 1117;
 inline constexpr int kIoNetworkUnreachable = 1231;
 inline constexpr int kIoQuotaExceeded = 1295;
-
-// The user's text for an IOResult code, without a full stop ("Disk full"),
-// or "I/O error <code>" for a code without a text of its own.
-std::string IoErrorText(int code);
-
-// Whether the code has a text of its own in the table above.
-bool IoErrorHasText(int code);
 
 }  // namespace t310

@@ -45,7 +45,9 @@ Digits SignificantDigits(double magnitude) {
 }
 
 // Rounds the digit string to its first keep digits (halves away from zero,
-// judged on the first dropped digit alone); dropped digits become 0.
+// judged on the first dropped digit alone); dropped digits become 0. This is
+// the rounding rule of number texts; detail::AppendFixedFast() gives the same
+// result without the digit string, and declines wherever it could differ.
 void RoundAt(Digits& d, int keep) {
   if (keep >= d.count) return;
   bool up = keep >= 0 && d.digit[keep] >= '5';

@@ -1,10 +1,19 @@
-// Lines written to a corrected file, each ended by CR LF, through a buffer
-// that reaches the file whenever it fills and at Flush(). The first failure
-// is kept and every later write is skipped, so a caller checks status() once
-// at the end, or after any write whose failure it must act on at once.
+// The corrected file while it is written: a new file beside its final name,
+// filled with lines and moved into place in one step once complete.
+//
+// Create() makes the new file beside finalPath (Env::CreateTemporaryBeside:
+// private to its owner until complete). Lines are written with WriteLine(),
+// or built in LineBuffer() and ended with EndLine(); each ends with CR LF and
+// reaches the file through a buffer, whenever it fills and at Commit(). The
+// first failure is kept and every later write skipped, so a caller checks
+// status() once at the end, or after any write whose failure it must act on.
+// Commit() writes what is buffered, syncs, closes, moves the file over
+// finalPath and syncs the folder. Unless Commit() has moved it, Discard() or
+// the destructor closes and removes the new file.
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -16,25 +25,47 @@ class OutputFile {
  public:
   static constexpr std::size_t kDefaultBufferSize = 64 * 1024;
 
-  explicit OutputFile(WritableFile* file, std::size_t bufferSize = kDefaultBufferSize);
+  // permissions: the source's, for a new corrected file (see
+  // Env::CreateTemporaryBeside). env must outlive the file.
+  static IoStatus Create(Env* env, const std::string& finalPath, unsigned permissions,
+                         std::unique_ptr<OutputFile>* file,
+                         std::size_t bufferSize = kDefaultBufferSize);
+
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+  ~OutputFile();
 
   void WriteLine(std::string_view text);
-
-  // For building a line in place: append its text to LineBuffer(), then call
-  // EndLine().
   std::string& LineBuffer() { return buffer_; }
   void EndLine();
 
-  // Hands everything buffered to the file.
-  void Flush();
-
+  // The first failure of a write so far, or ok.
   IoStatus status() const { return status_; }
 
+  // Once the move has succeeded the file stays in place, even when the sync
+  // of the folder that follows fails.
+  IoStatus Commit();
+
+  // The status of the removal; nothing to do (ok) once moved or discarded.
+  IoStatus Discard();
+
+  // The name the file has until it is moved.
+  const std::string& TempPath() const { return tempPath_; }
+
  private:
-  WritableFile* file_;
+  OutputFile(Env* env, std::string finalPath, std::string tempPath,
+             std::unique_ptr<WritableFile> file, std::size_t bufferSize);
+  void Flush();
+
+  Env* env_;
+  std::string finalPath_;
+  std::string tempPath_;
+  std::unique_ptr<WritableFile> file_;
   std::string buffer_;
   std::size_t bufferSize_;
   IoStatus status_;
+  bool moved_ = false;
+  bool discarded_ = false;
 };
 
 }  // namespace t310

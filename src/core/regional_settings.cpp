@@ -160,8 +160,7 @@ std::string SystemLocaleName(const std::vector<std::string>& configFiles) {
 }
 
 RegionalSettings RegionalSettingsFromLocales(const std::string& numericLocale,
-                                             const std::string& timeLocale,
-                                             const std::string& systemLocale) {
+                                             const std::string& timeLocale) {
   RegionalSettings s;
   CategoryLocale numeric(LC_NUMERIC_MASK, numericLocale);
   s.DecimalSeparator = numeric.Item(RADIXCHAR, ".");
@@ -180,14 +179,16 @@ RegionalSettings RegionalSettingsFromLocales(const std::string& numericLocale,
     s.ShortDayNames[i] = time.Item(ABDAY_1 + i, s.ShortDayNames[i].c_str());
     s.LongDayNames[i] = time.Item(DAY_1 + i, s.LongDayNames[i].c_str());
   }
-
-  CategoryLocale system(LC_NUMERIC_MASK, systemLocale.empty() ? SystemLocaleName() : systemLocale);
-  s.SysDecimalSeparator = system.Item(RADIXCHAR, ".");
   return s;
 }
 
+std::string SystemDecimalSeparator(const std::string& systemLocale) {
+  CategoryLocale system(LC_NUMERIC_MASK, systemLocale.empty() ? SystemLocaleName() : systemLocale);
+  return system.Item(RADIXCHAR, ".");
+}
+
 RegionalSettings CaptureRegionalSettings() {
-  return RegionalSettingsFromLocales("", "", "");
+  return RegionalSettingsFromLocales("", "");
 }
 
 }  // namespace t310

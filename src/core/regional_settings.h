@@ -1,6 +1,8 @@
 // The regional settings the program shows numbers and timestamps with, read
 // from the POSIX locale system. The window and the command-line tool both take
-// them from CaptureRegionalSettings(); the corrected file never uses them.
+// them from CaptureRegionalSettings(); the corrected file never uses them. The
+// system's decimal separator (before a timestamp's milliseconds) is read once,
+// by the time module at start-up, with SystemDecimalSeparator().
 //
 // Where each value comes from on Linux:
 //   DecimalSeparator     the user's LC_NUMERIC locale (LC_ALL, else LC_NUMERIC,
@@ -12,8 +14,8 @@
 //                        punctuation character between two date fields;
 //   TimeSeparator        the same locale's t_fmt (the character after the hour);
 //   month and day names  the same locale;
-//   SysDecimalSeparator  the system-wide default locale: LC_ALL, else LC_NUMERIC,
-//                        else LANG in /etc/default/locale or /etc/locale.conf.
+//   system decimal       the system-wide default locale: LC_ALL, else LC_NUMERIC,
+//   separator            else LANG in /etc/default/locale or /etc/locale.conf.
 // A locale that is not installed counts as "C".
 #pragma once
 
@@ -32,7 +34,6 @@ struct RegionalSettings {
   std::string ShortDateFormat = "%m/%d/%y";
   std::string DateSeparator = "/";
   std::string TimeSeparator = ":";
-  std::string SysDecimalSeparator = ".";
   std::array<std::string, 12> ShortMonthNames{"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                               "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
   std::array<std::string, 12> LongMonthNames{"January",   "February", "March",    "April",
@@ -49,10 +50,13 @@ struct RegionalSettings {
 RegionalSettings CaptureRegionalSettings();
 
 // The same from named locales. An empty numericLocale or timeLocale means "as
-// the environment says", an empty systemLocale "as SystemLocaleName() says".
+// the environment says".
 RegionalSettings RegionalSettingsFromLocales(const std::string& numericLocale,
-                                             const std::string& timeLocale,
-                                             const std::string& systemLocale);
+                                             const std::string& timeLocale);
+
+// The decimal separator of the system default locale, or of the named one
+// (an empty name means "as SystemLocaleName() says").
+std::string SystemDecimalSeparator(const std::string& systemLocale = "");
 
 // The system default locale's name for numbers as the first of the files that
 // names one says ("C" when none does).

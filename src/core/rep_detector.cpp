@@ -1,20 +1,10 @@
 #include "rep_detector.h"
 
+#include <algorithm>
+
 namespace t310 {
 
 namespace {
-
-struct SideFields {
-  double TSample::*Force;
-  double TSample::*Position;
-  double TSample::*Velocity;
-  double TSample::*Power;
-};
-
-constexpr SideFields kLeftFields{&TSample::LeftForce, &TSample::LeftPosition,
-                                 &TSample::LeftVelocity, &TSample::LeftPower};
-constexpr SideFields kRightFields{&TSample::RightForce, &TSample::RightPosition,
-                                  &TSample::RightVelocity, &TSample::RightPower};
 
 // One sample on one side. Returns false when the sample would close a rep
 // that no longer fits the table.
@@ -71,28 +61,22 @@ bool Step(DetectorSideState& st, const TSample& s, std::size_t index, const Side
 DetectionResult RepDetector::Detect(std::span<const TSample> samples, RepTable& left,
                                     RepTable& right, DetectionLog* log) {
   state_ = {};
-  std::vector<ClosedRep>* leftLog = nullptr;
-  std::vector<ClosedRep>* rightLog = nullptr;
   if (log != nullptr) {
     for (auto& side : *log) side.clear();
-    leftLog = &(*log)[static_cast<int>(Side::Left)];
-    rightLog = &(*log)[static_cast<int>(Side::Right)];
   }
-  DetectorSideState& l = state_[static_cast<int>(Side::Left)];
-  DetectorSideState& r = state_[static_cast<int>(Side::Right)];
+  const std::array<RepTable*, 2> tables{&left, &right};
   DetectionResult result;
-  for (std::size_t i = 0; i < samples.size(); ++i) {
-    const TSample& s = samples[i];
-    if (!Step(l, s, i, kLeftFields, left, leftLog)) {
-      result.Overflow = Side::Left;
-      break;
-    }
-    if (!Step(r, s, i, kRightFields, right, rightLog)) {
-      result.Overflow = Side::Right;
-      break;
+  for (std::size_t i = 0; i < samples.size() && !result.Overflow; ++i) {
+    for (Side side : kSides) {
+      const std::size_t k = SideIndex(side);
+      std::vector<ClosedRep>* closed = log != nullptr ? &(*log)[k] : nullptr;
+      if (!Step(state_[k], samples[i], i, FieldsOf(side), *tables[k], closed)) {
+        result.Overflow = side;
+        break;
+      }
     }
   }
-  result.RowCount = l.FRepCount > r.FRepCount ? l.FRepCount : r.FRepCount;
+  result.RowCount = std::max(State(Side::Left).FRepCount, State(Side::Right).FRepCount);
   return result;
 }
 

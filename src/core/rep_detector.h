@@ -25,9 +25,6 @@ namespace t310 {
 inline constexpr double PositionBand = 0.039;
 inline constexpr double PeakTimeOffset = 0.0001;
 
-// One side's summaries; entry 0 is never written to a corrected file.
-using RepTable = std::array<TRepSummary, MaxReps>;
-
 struct DetectorSideState {
   TSample FPeak = ZeroSample;      // highest power since the last close
   TSample FTrack = ZeroSample;     // the anchor of the band
@@ -66,7 +63,7 @@ class RepDetector {
   DetectionResult Detect(std::span<const TSample> samples, RepTable& left, RepTable& right,
                          DetectionLog* log = nullptr);
 
-  const DetectorSideState& State(Side side) const { return state_[static_cast<int>(side)]; }
+  const DetectorSideState& State(Side side) const { return state_[SideIndex(side)]; }
 
  private:
   std::array<DetectorSideState, 2> state_;

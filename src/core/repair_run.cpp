@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "corrected_file.h"
 #include "line_reader.h"
+#include "messages.h"
 #include "number_format.h"
 #include "output_file.h"
 #include "source_format.h"
@@ -14,11 +14,6 @@ namespace t310 {
 
 namespace {
 
-// Messages use the program's own number texts; they only hold %s and %d.
-std::string Message(std::string_view pattern, std::initializer_list<FormatPattern::Arg> args) {
-  return Format(pattern, args, ".");
-}
-
 const FormatPattern& RepEchoPattern() {
   static const FormatPattern pattern(
       "%d%s %5.1f%s %5.1f%s %1.4f%s %1.4f%s %2.3f%s %2.3f%s %4.2f%s %4.2f%s %s%s %s%s %6.1f%s "
@@ -26,6 +21,8 @@ const FormatPattern& RepEchoPattern() {
   return pattern;
 }
 
+// The on-screen line of a rep line: its number and the left and right values
+// of its entry, the times as local date-times, with the user's separators.
 std::string RepEchoLine(std::int32_t number, const TRepSummary& l, const TRepSummary& r,
                         const EchoSettings& echo) {
   using Arg = FormatPattern::Arg;
@@ -59,305 +56,292 @@ std::string RepEchoLine(std::int32_t number, const TRepSummary& l, const TRepSum
   return line;
 }
 
-// Builds "<text><count>" in caption, reusing its storage: the data-line
-// caption changes on every line.
-std::string_view CountCaption(std::string& caption, std::string_view text, int count) {
-  caption.assign(text);
-  AppendInteger(caption, count);
-  return caption;
-}
-
-// The corrected file while it is written under its temporary name. Unless
-// Commit() has moved it into place, Discard() or the destructor removes it.
-class PendingFile {
- public:
-  PendingFile(Env* env, std::string tempPath, std::unique_ptr<WritableFile> file)
-      : env_(env), tempPath_(std::move(tempPath)), file_(std::move(file)) {}
-  PendingFile(const PendingFile&) = delete;
-  PendingFile& operator=(const PendingFile&) = delete;
-  ~PendingFile() { Discard(); }
-
-  WritableFile* file() { return file_.get(); }
-  const std::string& tempPath() const { return tempPath_; }
-
-  // Syncs and closes the file, moves it over finalPath and makes the move
-  // durable. Once the move is done the file stays in place, even when the
-  // folder sync that follows fails.
-  IoStatus Commit(const std::string& finalPath) {
-    IoStatus s = file_->Sync();
-    IoStatus c = file_->Close();
-    if (s.ok()) s = c;
-    if (!s.ok()) return s;
-    if (s = env_->ReplaceFile(tempPath_, finalPath); !s.ok()) return s;
-    moved_ = true;
-    return env_->SyncFolderOf(finalPath);
-  }
-
-  // Closes and removes the temporary file unless it was moved into place;
-  // the status of the removal (a second call does nothing).
-  IoStatus Discard() {
-    if (moved_ || discarded_) return {};
-    discarded_ = true;
-    file_.reset();
-    return env_->RemoveFile(tempPath_);
-  }
-
- private:
-  Env* env_;
-  std::string tempPath_;
-  std::unique_ptr<WritableFile> file_;
-  bool moved_ = false;
-  bool discarded_ = false;
-};
-
 }  // namespace
 
-RepairEngine::RepairEngine(Env* env)
-    : env_(env != nullptr ? env : Env::Default()), samples_(new TSample[MaxSamples]) {
-  std::fill_n(samples_.get(), MaxSamples, ZeroSample);
-}
+// One run of ProcessFile(). Each phase returns false once the run has ended
+// early; Stop() has then told the user.
+class RepairEngine::Run {
+ public:
+  Run(RepairEngine& engine, const std::string& path, const EchoSettings& echo, Progress& progress,
+      RepairDetails* details)
+      : engine_(engine), path_(path), echo_(echo), progress_(progress), details_(details) {
+    // Filled as the run goes and handed over only once it is Done.
+    if (details != nullptr) seen_ = std::make_unique<RepairDetails>();
+    left_->fill(ZeroRepSummary);
+    right_->fill(ZeroRepSummary);
+    // Slots past those the last run filled still hold the zero record.
+    std::fill_n(engine.samples_.get(), engine.samplesInUse_, ZeroSample);
+    engine.samplesInUse_ = 0;
+  }
+
+  bool OpenSource();
+  bool ReadFirstLine();
+  bool CreateCorrectedFile();
+  bool CopyHeader();
+  bool ReadRepLines();
+  bool ReadDataLines();
+  bool CheckSourceUnchanged();
+  bool DetectReps();
+  bool WriteAndCommit();
+  void HandOver();
+
+  const RunResult& Result() const { return result_; }
+
+ private:
+  // How a failure is told: a warning, or the error report of an I/O code.
+  struct Failure {
+    RunOutcome outcome;
+    std::string warning;
+    int errorReport = 0;
+  };
+
+  // The failure policy (repair_run.h), in one place: tells the user, removes
+  // the unfinished corrected file and says so when it cannot.
+  bool Stop(const Failure& failure);
+  bool Refuse(std::string warning) { return Stop({RunOutcome::Refused, std::move(warning)}); }
+  bool Fail(std::string warning) { return Stop({RunOutcome::Failed, std::move(warning)}); }
+  // An I/O failure: while the header section (lines 1 to 5) is read or
+  // copied it goes to the error report, later to a warning from pattern.
+  bool FailIo(IoStatus status, std::string_view pattern, const std::string& name) {
+    if (inHeader_) return Stop({RunOutcome::Failed, {}, status.code});
+    return Fail(Message(pattern, {name, std::int64_t{status.code}}));
+  }
+
+  // Reads the next line into line_; false once the run has stopped (a read
+  // failure or a line past the limit).
+  bool ReadLine();
+  void SetCount(ProgressLabel label, std::string_view caption, int count);
+
+  RepairEngine& engine_;
+  const std::string& path_;
+  const EchoSettings& echo_;
+  Progress& progress_;
+  RepairDetails* details_;
+  std::unique_ptr<RepairDetails> seen_;
+
+  RunResult result_;
+  std::unique_ptr<RepTable> left_ = std::make_unique<RepTable>();
+  std::unique_ptr<RepTable> right_ = std::make_unique<RepTable>();
+  std::unique_ptr<SequentialFile> source_;
+  FileState atOpen_;
+  std::unique_ptr<LineReader> reader_;
+  std::unique_ptr<OutputFile> out_;
+  bool inHeader_ = true;
+  std::string line_;
+  std::string caption_;
+  int dataLines_ = 0;
+  DetectionResult detection_;
+};
 
 RunResult RepairEngine::ProcessFile(const std::string& path, const EchoSettings& echo,
                                     Progress& progress, RepairDetails* details) {
-  RunResult result;
-  auto fail = [&result](RunOutcome outcome) {
-    result.Outcome = outcome;
-    return result;
-  };
-
-  // Filled as the run goes and handed over only once it is Done.
-  std::unique_ptr<RepairDetails> seen;
-  if (details != nullptr) seen = std::make_unique<RepairDetails>();
-
-  auto left = std::make_unique<RepTable>();
-  auto right = std::make_unique<RepTable>();
-  left->fill(ZeroRepSummary);
-  right->fill(ZeroRepSummary);
-  // Slots past those the last run filled still hold the zero record.
-  std::fill_n(samples_.get(), samplesInUse_, ZeroSample);
-  samplesInUse_ = 0;
-
-  if (path.find("FIXED") != std::string::npos) {
-    progress.Warn(Message("Can not process an already processed file, %s", {path}));
-    return fail(RunOutcome::Refused);
+  Run run(*this, path, echo, progress, details);
+  if (run.OpenSource() && run.ReadFirstLine() && run.CreateCorrectedFile() && run.CopyHeader() &&
+      run.ReadRepLines() && run.ReadDataLines() && run.CheckSourceUnchanged() && run.DetectReps() &&
+      run.WriteAndCommit()) {
+    run.HandOver();
   }
+  return run.Result();
+}
 
-  std::unique_ptr<SequentialFile> source;
-  FileState atOpen;
-  IoStatus opened = env_->OpenForReading(path, &source);
-  if (opened.ok()) opened = source->GetState(&atOpen);
-  if (!opened.ok()) {
-    progress.Warn(Message("Cannot open %s, IOResult = %d", {path, std::int64_t{opened.code}}));
-    return fail(RunOutcome::Refused);
+bool RepairEngine::Run::Stop(const Failure& failure) {
+  result_.Outcome = failure.outcome;
+  if (failure.errorReport != 0) {
+    progress_.ReportIoError(failure.errorReport);
+  } else {
+    progress_.Warn(failure.warning);
   }
-  progress.SetLabel(ProgressLabel::NameLabel, "Current Source File = " + path);
-
-  LineReader reader(source.get());
-  auto tooLong = [&]() {
-    progress.Warn(Message("Cannot process %s, line %d is longer than %d bytes",
-                          {path, std::int64_t{reader.LineNumber()},
-                           static_cast<std::int64_t>(reader.MaxLineLength())}));
-  };
-  std::string line;
-  std::string caption;
-  if (!reader.ReadLine(&line)) {
-    if (reader.TooLong()) {
-      tooLong();
-      return fail(RunOutcome::Refused);
+  if (out_) {
+    if (IoStatus s = out_->Discard(); !s.ok()) {
+      progress_.Warn(Message(kCannotRemoveUnfinished, {out_->TempPath(), std::int64_t{s.code}}));
     }
-    progress.ReportIoError(reader.status().code);
-    return fail(RunOutcome::Failed);
   }
-  if (line.find("Key Number") == std::string::npos) {
-    progress.Warn("File format not recognized");
-    return fail(RunOutcome::Refused);
-  }
-  if (line.find("Translated") != std::string::npos) {
-    progress.Warn("Can not display a translated file");
-    return fail(RunOutcome::Refused);
-  }
+  return false;
+}
 
-  const std::string correctedPath = CorrectedFilePath(path);
-  result.CorrectedPath = correctedPath;
+bool RepairEngine::Run::ReadLine() {
+  if (reader_->ReadLine(&line_)) return true;
+  if (reader_->TooLong()) {
+    // Nothing is known of the file past the limit: refused while nothing has
+    // been written yet, failed afterwards.
+    return Stop({out_ ? RunOutcome::Failed : RunOutcome::Refused,
+                 Message(kLineTooLong, {path_, std::int64_t{reader_->LineNumber()},
+                                        static_cast<std::int64_t>(reader_->MaxLineLength())})});
+  }
+  return FailIo(reader_->status(), kCannotRead, path_);
+}
+
+void RepairEngine::Run::SetCount(ProgressLabel label, std::string_view caption, int count) {
+  // The data-line caption changes on every line: its storage is reused.
+  caption_.assign(caption);
+  AppendInteger(caption_, count);
+  progress_.SetLabel(label, caption_);
+}
+
+bool RepairEngine::Run::OpenSource() {
+  if (path_.find("FIXED") != std::string::npos) return Refuse(Message(kAlreadyProcessed, {path_}));
+  IoStatus opened = engine_.env_->OpenForReading(path_, &source_);
+  if (opened.ok()) opened = source_->GetState(&atOpen_);
+  if (!opened.ok()) return Refuse(Message(kCannotOpen, {path_, std::int64_t{opened.code}}));
+  progress_.SetLabel(ProgressLabel::NameLabel, std::string(kNameCaption) + path_);
+  reader_ = std::make_unique<LineReader>(source_.get());
+  return true;
+}
+
+bool RepairEngine::Run::ReadFirstLine() {
+  if (!ReadLine()) return false;
+  if (line_.find("Key Number") == std::string::npos) {
+    return Refuse(std::string(kFormatNotRecognized));
+  }
+  if (line_.find("Translated") != std::string::npos) return Refuse(std::string(kTranslatedFile));
+  return true;
+}
+
+bool RepairEngine::Run::CreateCorrectedFile() {
+  const std::string correctedPath = CorrectedFilePath(path_);
+  result_.CorrectedPath = correctedPath;
   // Writing the corrected file must never destroy the source: a source that
   // is a link to its own corrected file, or a corrected name that is another
   // link to the source, would be replaced by what is read from it.
   FileState target;
-  if (IoStatus s = env_->GetFileState(correctedPath, &target); !s.ok()) {
-    progress.Warn(
-        Message("Cannot create %s, IOResult = %d", {correctedPath, std::int64_t{s.code}}));
-    return fail(RunOutcome::Refused);
+  if (IoStatus s = engine_.env_->GetFileState(correctedPath, &target); !s.ok()) {
+    return Refuse(Message(kCannotCreate, {correctedPath, std::int64_t{s.code}}));
   }
-  if (SameFile(target, atOpen)) {
-    progress.Warn(Message("Cannot process %s, it is the same file as its corrected file %s",
-                          {path, correctedPath}));
-    return fail(RunOutcome::Refused);
-  }
-  if (std::any_of(written_.begin(), written_.end(),
+  if (SameFile(target, atOpen_)) return Refuse(Message(kSameFile, {path_, correctedPath}));
+  const std::vector<FileState>& written = engine_.written_;
+  if (std::any_of(written.begin(), written.end(),
                   [&target](const FileState& w) { return SameFile(w, target); })) {
-    progress.Warn(
-        Message("Cannot process %s, its corrected file %s was already written in this batch",
-                {path, correctedPath}));
-    return fail(RunOutcome::Refused);
+    return Refuse(Message(kAlreadyWrittenInBatch, {path_, correctedPath}));
   }
-
-  std::string tempPath;
-  std::unique_ptr<WritableFile> tempFile;
-  if (IoStatus s =
-          env_->CreateTemporaryBeside(correctedPath, atOpen.permissions, &tempPath, &tempFile);
+  if (IoStatus s = OutputFile::Create(engine_.env_, correctedPath, atOpen_.permissions, &out_);
       !s.ok()) {
-    progress.Warn(
-        Message("Cannot create %s, IOResult = %d", {correctedPath, std::int64_t{s.code}}));
-    return fail(RunOutcome::Refused);
+    return Refuse(Message(kCannotCreate, {correctedPath, std::int64_t{s.code}}));
   }
-  PendingFile pending(env_, std::move(tempPath), std::move(tempFile));
-  OutputFile out(pending.file());
+  return true;
+}
 
-  // From here on a failure removes the unfinished file once the user has been
-  // told why, and says so if it cannot.
-  auto abandon = [&](RunOutcome outcome) {
-    if (IoStatus s = pending.Discard(); !s.ok()) {
-      progress.Warn(Message("Cannot remove the unfinished file %s, IOResult = %d",
-                            {pending.tempPath(), std::int64_t{s.code}}));
-    }
-    return fail(outcome);
-  };
-
-  // The header section. A failure here goes to the front end's error report.
-  auto headerFailed = [&]() {
-    IoStatus s = !reader.status().ok() ? reader.status() : out.status();
-    if (s.ok()) return false;
-    progress.ReportIoError(s.code);
-    return true;
-  };
-  out.WriteLine(line);
-  if (headerFailed()) return abandon(RunOutcome::Failed);
-  progress.AppendLine(line);
+bool RepairEngine::Run::CopyHeader() {
+  out_->WriteLine(line_);
+  if (!out_->status().ok()) return FailIo(out_->status(), kCannotWrite, result_.CorrectedPath);
+  progress_.AppendLine(line_);
   for (int lineNumber = 2; lineNumber <= 5; ++lineNumber) {
-    reader.ReadLine(&line);
-    if (reader.TooLong()) {
-      tooLong();
-      return abandon(RunOutcome::Failed);
-    }
-    if (lineNumber <= 3) out.WriteLine(line);
-    if (lineNumber == 3) out.WriteLine("");
-    if (headerFailed()) return abandon(RunOutcome::Failed);
-    if (lineNumber <= 4) progress.AppendLine(line);
+    if (!ReadLine()) return false;
+    if (lineNumber <= 3) out_->WriteLine(line_);
+    if (lineNumber == 3) out_->WriteLine("");
+    if (!out_->status().ok()) return FailIo(out_->status(), kCannotWrite, result_.CorrectedPath);
+    if (lineNumber <= 4) progress_.AppendLine(line_);
   }
+  inHeader_ = false;
+  return true;
+}
 
-  auto readFailed = [&]() {
-    if (reader.TooLong()) {
-      tooLong();
-      return true;
-    }
-    if (reader.status().ok()) return false;
-    progress.Warn(
-        Message("Cannot read %s, IOResult = %d", {path, std::int64_t{reader.status().code}}));
-    return true;
-  };
-
-  // The rep section, up to and including the first line of rep number 0.
+bool RepairEngine::Run::ReadRepLines() {
   for (;;) {
-    reader.ReadLine(&line);
-    if (readFailed()) return abandon(RunOutcome::Failed);
-    RepLine rep = ParseRepLine(line);
+    if (!ReadLine()) return false;
+    const RepLine rep = ParseRepLine(line_);
     if (rep.Number >= MaxReps) {
-      progress.Warn(Message("Cannot process %s, rep number %d exceeds the limit of %d reps",
-                            {path, std::int64_t{rep.Number}, std::int64_t{MaxReps - 1}}));
-      return abandon(RunOutcome::Failed);
+      return Fail(Message(kRepNumberBeyondLimit,
+                          {path_, std::int64_t{rep.Number}, std::int64_t{MaxReps - 1}}));
     }
-    (*left)[static_cast<std::size_t>(rep.Number)] = rep.Left;
-    (*right)[static_cast<std::size_t>(rep.Number)] = rep.Right;
+    const auto entry = static_cast<std::size_t>(rep.Number);
+    (*left_)[entry] = rep.Left;
+    (*right_)[entry] = rep.Right;
     if (rep.Number == 0) break;
-    if (seen) seen->SourceHasEntry[static_cast<std::size_t>(rep.Number)] = true;
-    ++result.RepLines;
-    progress.SetLabel(ProgressLabel::RepLinesLabel,
-                      CountCaption(caption, "Rep Lines Read = ", result.RepLines));
-    progress.AppendLine(RepEchoLine(rep.Number, rep.Left, rep.Right, echo));
+    if (seen_) seen_->SourceHasEntry[entry] = true;
+    ++result_.RepLines;
+    SetCount(ProgressLabel::RepLinesLabel, kRepLinesCaption, result_.RepLines);
+    progress_.AppendLine(RepEchoLine(rep.Number, rep.Left, rep.Right, echo_));
   }
+  return ReadLine();  // the data section's column header, dropped
+}
 
-  reader.ReadLine(&line);  // the data section's column header
-  if (readFailed()) return abandon(RunOutcome::Failed);
-
-  int n = 0;
-  while (!reader.AtEnd()) {
-    reader.ReadLine(&line);
-    if (readFailed()) return abandon(RunOutcome::Failed);
-    if (n == MaxSamples) {
-      progress.Warn(Message("Cannot process %s, its data section exceeds the limit of %d lines",
-                            {path, std::int64_t{MaxSamples}}));
-      return abandon(RunOutcome::Failed);
+bool RepairEngine::Run::ReadDataLines() {
+  TSample* samples = engine_.samples_.get();
+  while (!reader_->AtEnd()) {
+    if (!ReadLine()) return false;
+    if (dataLines_ == MaxSamples) {
+      return Fail(Message(kDataSectionBeyondLimit, {path_, std::int64_t{MaxSamples}}));
     }
-    progress.AppendLine(line);
-    const bool isSample = IsSampleLine(line);
+    progress_.AppendLine(line_);
+    const bool isSample = IsSampleLine(line_);
     if (isSample) {
-      samples_[static_cast<std::size_t>(n)] = ParseSampleLine(line);
-      samplesInUse_ = static_cast<std::size_t>(n) + 1;
+      samples[dataLines_] = ParseSampleLine(line_);
+      engine_.samplesInUse_ = static_cast<std::size_t>(dataLines_) + 1;
     }
-    if (seen) seen->IsSample.push_back(isSample);
-    ++n;
-    result.DataLines = n;
-    progress.SetLabel(ProgressLabel::DataLinesLabel,
-                      CountCaption(caption, "Data Lines Read = ", n));
+    if (seen_) seen_->IsSample.push_back(isSample);
+    result_.DataLines = ++dataLines_;
+    SetCount(ProgressLabel::DataLinesLabel, kDataLinesCaption, dataLines_);
   }
-  if (readFailed()) return abandon(RunOutcome::Failed);
+  // Looking for the end reads ahead, and that read can fail too.
+  if (!reader_->status().ok()) return FailIo(reader_->status(), kCannotRead, path_);
+  return true;
+}
 
+bool RepairEngine::Run::CheckSourceUnchanged() {
   // What was read must be one version of the file: a source rewritten while
   // it was read would give a corrected file of two versions mixed.
   FileState atEnd;
-  if (IoStatus s = source->GetState(&atEnd); !s.ok()) {
-    progress.Warn(Message("Cannot read %s, IOResult = %d", {path, std::int64_t{s.code}}));
-    return abandon(RunOutcome::Failed);
-  }
-  if (ChangedBetween(atOpen, atEnd)) {
-    progress.Warn(Message("Cannot process %s, it changed while it was read", {path}));
-    return abandon(RunOutcome::Refused);
-  }
-  source.reset();
-
-  const std::span<const TSample> samples(samples_.get(), static_cast<std::size_t>(n));
-  if (seen) {
-    seen->SourceLeft = *left;
-    seen->SourceRight = *right;
-  }
-  DetectionResult detection =
-      detector_.Detect(samples, *left, *right, seen ? &seen->Closed : nullptr);
-  result.RepsClosed = {detector_.State(Side::Left).FRepCount,
-                       detector_.State(Side::Right).FRepCount};
-  if (detection.Overflow) {
-    const char* side = *detection.Overflow == Side::Left ? "left" : "right";
-    progress.Warn(Message("Cannot process %s, the %s side exceeds the limit of %d reps",
-                          {path, std::string_view(side), std::int64_t{MaxReps - 1}}));
-    return abandon(RunOutcome::Failed);
-  }
-  result.RepRows = detection.RowCount;
-
-  WriteTables(out, *left, *right, detection.RowCount, samples);
-  out.Flush();
-  IoStatus written = out.status();
-  if (written.ok()) written = pending.Commit(correctedPath);
-  if (!written.ok()) {
-    progress.Warn(
-        Message("Cannot write %s, IOResult = %d", {correctedPath, std::int64_t{written.code}}));
-    return abandon(RunOutcome::Failed);
-  }
-  if (rememberWritten_) {
-    FileState now;
-    if (env_->GetFileState(correctedPath, &now).ok() && now.exists) written_.push_back(now);
-  }
-
-  if (seen) {
-    seen->SourcePath = path;
-    seen->CorrectedPath = correctedPath;
-    seen->Left = *left;
-    seen->Right = *right;
-    seen->RowCount = detection.RowCount;
-    seen->Samples.assign(samples.begin(), samples.end());
-    *details = std::move(*seen);
-  }
-  progress.AppendLine("Done");
-  result.Outcome = RunOutcome::Done;
-  return result;
+  if (IoStatus s = source_->GetState(&atEnd); !s.ok()) return FailIo(s, kCannotRead, path_);
+  if (ChangedBetween(atOpen_, atEnd)) return Refuse(Message(kChangedWhileRead, {path_}));
+  reader_.reset();
+  source_.reset();
+  return true;
 }
+
+bool RepairEngine::Run::DetectReps() {
+  const std::span<const TSample> samples(engine_.samples_.get(),
+                                         static_cast<std::size_t>(dataLines_));
+  if (seen_) {
+    seen_->SourceLeft = *left_;
+    seen_->SourceRight = *right_;
+  }
+  detection_ = engine_.detector_.Detect(samples, *left_, *right_, seen_ ? &seen_->Closed : nullptr);
+  result_.RepsClosed = {engine_.detector_.State(Side::Left).FRepCount,
+                        engine_.detector_.State(Side::Right).FRepCount};
+  if (detection_.Overflow) {
+    const std::string_view pattern =
+        *detection_.Overflow == Side::Left ? kLeftRepsBeyondLimit : kRightRepsBeyondLimit;
+    return Fail(Message(pattern, {path_, std::int64_t{MaxReps - 1}}));
+  }
+  result_.RepRows = detection_.RowCount;
+  return true;
+}
+
+bool RepairEngine::Run::WriteAndCommit() {
+  const std::span<const TSample> samples(engine_.samples_.get(),
+                                         static_cast<std::size_t>(dataLines_));
+  WriteTables(*out_, *left_, *right_, detection_.RowCount, samples, engine_.outputFormat_);
+  if (IoStatus s = out_->Commit(); !s.ok()) return FailIo(s, kCannotWrite, result_.CorrectedPath);
+  if (engine_.rememberWritten_) {
+    FileState now;
+    if (engine_.env_->GetFileState(result_.CorrectedPath, &now).ok() && now.exists) {
+      engine_.written_.push_back(now);
+    }
+  }
+  return true;
+}
+
+void RepairEngine::Run::HandOver() {
+  if (seen_) {
+    seen_->SourcePath = path_;
+    seen_->CorrectedPath = result_.CorrectedPath;
+    seen_->Left = *left_;
+    seen_->Right = *right_;
+    seen_->RowCount = detection_.RowCount;
+    seen_->Samples.assign(engine_.samples_.get(), engine_.samples_.get() + dataLines_);
+    *details_ = std::move(*seen_);
+  }
+  progress_.AppendLine(kDoneLine);
+  result_.Outcome = RunOutcome::Done;
+}
+
+RepairEngine::RepairEngine(Env* env, TFormatSettings outputFormat)
+    : env_(env != nullptr ? env : Env::Default()),
+      outputFormat_(std::move(outputFormat)),
+      samples_(new TSample[MaxSamples]) {
+  std::fill_n(samples_.get(), MaxSamples, ZeroSample);
+}
+
+RepairEngine::~RepairEngine() = default;
 
 }  // namespace t310

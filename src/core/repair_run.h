@@ -1,24 +1,35 @@
 // The repair run: reads a source data file, recomputes both sides' peak-power
 // summaries of every rep and writes the corrected file beside the source.
 //
+// A run reads the source's lines 1 to 5 (copying 1 to 3 and an empty line to
+// the corrected file, echoing 1 to 4), then the rep lines up to the first rep
+// number 0 (each echoed), drops one line and reads every data line to the end
+// (each echoed). After the rep detection the tables are written, the
+// corrected file is moved into place and "Done" ends the echo.
+//
 // A run refuses, in this order: a path containing "FIXED", a source that
 // cannot be opened, a first line longer than a line may be, without "Key
 // Number" or with "Translated", a corrected file that is the source itself
 // (through a link), one that this engine has just written from another source
-// when asked to guard them, and a corrected file that cannot be created. It
-// then copies lines 1 to 3 of the source (and an empty line) to the corrected
-// file, echoes lines 1 to 4, drops line 5, reads and echoes the rep lines up
-// to the first rep number 0, drops one line and reads and echoes every data
-// line to the end. A source that changed while it was read is refused then.
-// After the rep detection and the tables, "Done" ends the echo.
+// when asked to guard them, and a corrected file that cannot be created; and
+// after the reading, a source that changed while it was read.
+//
+// The failure policy, applied in one place (RepairEngine::Run::Stop()):
+// - a refusal is a warning, with the outcome Refused;
+// - an I/O failure while lines 1 to 5 are read or copied goes to the front
+//   end's error report (Progress::ReportIoError), with the outcome Failed;
+// - any other failure (an I/O failure after line 5, a line too long, a table
+//   limit) is a warning, with the outcome Failed;
+// - whatever ends a run early, the unfinished corrected file is removed (a
+//   further warning names it when it cannot be) and "Done" is not added.
 //
 // The corrected file is written under a temporary name in its folder, private
 // to the user until it is complete, synced and only then moved over the final
-// name, and the move is synced too. A run that fails or refuses leaves no
-// partial file behind (and says so when it cannot remove one), a corrected
-// file of an earlier run stays as it was unless the move itself succeeded,
-// and "Done" is only added once the new file is complete and durable in its
-// place. The source is only ever read.
+// name, and the move is synced too (OutputFile). A run that fails or refuses
+// leaves no partial file behind, a corrected file of an earlier run stays as
+// it was unless the move itself succeeded, and "Done" is only added once the
+// new file is complete and durable in its place. The source is only ever
+// read.
 #pragma once
 
 #include <array>
@@ -26,6 +37,7 @@
 #include <string>
 #include <vector>
 
+#include "corrected_file.h"
 #include "datadefs.h"
 #include "env.h"
 #include "progress.h"
@@ -80,8 +92,10 @@ struct RepairDetails {
 
 class RepairEngine {
  public:
-  // env must outlive the engine; nullptr means Env::Default().
-  explicit RepairEngine(Env* env = nullptr);
+  // env must outlive the engine; nullptr means Env::Default(). Every number
+  // of a corrected file is written with outputFormat.
+  explicit RepairEngine(Env* env = nullptr, TFormatSettings outputFormat = CorrectedFileFormat());
+  ~RepairEngine();
 
   // Runs one repair of the file at path. Every outcome is told to progress;
   // the result is a summary for front ends that need one. When details is
@@ -103,7 +117,10 @@ class RepairEngine {
   }
 
  private:
+  class Run;  // one run of ProcessFile(), phase by phase
+
   Env* env_;
+  TFormatSettings outputFormat_;
   bool rememberWritten_ = false;
   std::vector<FileState> written_;      // corrected files written while guarding
   std::unique_ptr<TSample[]> samples_;  // FSamples: one slot per data line

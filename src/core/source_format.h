@@ -33,7 +33,7 @@ bool IsSampleLine(std::string_view line);
 TSample ParseSampleLine(std::string_view line);
 
 // The folder of sourcePath (through its last '/'), then its file name up to
-// the first ".csv" in any letter case (the whole name when there is none),
+// the first ".csv" in any letter case (nothing of it when there is none),
 // then "FIXED.csv": "/d/Run.CSV" gives "/d/RunFIXED.csv", "/d/run.csv.bak"
 // gives "/d/runFIXED.csv", "/d/run.txt" gives "/d/FIXED.csv".
 std::string CorrectedFilePath(const std::string& sourcePath);

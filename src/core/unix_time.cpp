@@ -192,7 +192,7 @@ void InitializeTimeModule() {
   TimeModuleState state;
   state.UtcOffsetSeconds =
       QueryUtcOffsetSeconds(std::time(nullptr)).value_or(kFallbackUtcOffsetSeconds);
-  state.SysDecimalSeparator = CaptureRegionalSettings().SysDecimalSeparator;
+  state.SysDecimalSeparator = SystemDecimalSeparator();
   g_state = state;
 }
 

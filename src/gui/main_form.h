@@ -41,15 +41,6 @@ std::vector<std::string> DroppedDataFiles(const QMimeData* mime);
 // licence.
 QString AboutText();
 
-// The separators of the corrected file's numbers and dates.
-struct TFormatSettings {
-  std::string DecimalSeparator;
-  std::string ThousandSeparator;
-  std::string DateSeparator;
-  std::string TimeSeparator;
-  std::string ListSeparator;
-};
-
 class TMainForm : public QMainWindow {
   Q_OBJECT
 

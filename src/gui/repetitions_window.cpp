@@ -32,10 +32,6 @@ const QColor kNotWritten(128, 128, 128);
 constexpr std::array<const char*, kReportFieldCount> kFieldNames{"power", "position", "velocity",
                                                                  "force", "time (s)"};
 
-std::size_t SideIndex(Side side) {
-  return static_cast<std::size_t>(side);
-}
-
 double SidePosition(const TSample& s, Side side) {
   return side == Side::Left ? s.LeftPosition : s.RightPosition;
 }

@@ -10,6 +10,7 @@
 #include "caption_label.h"
 #include "dialogs.h"
 #include "env.h"
+#include "messages.h"
 
 namespace t310 {
 

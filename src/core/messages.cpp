@@ -1,7 +1,9 @@
-#include "io_result.h"
+#include "messages.h"
 
 #include <array>
-#include <string_view>
+
+#include "datadefs.h"
+#include "io_result.h"
 
 namespace t310 {
 
@@ -12,7 +14,7 @@ struct CodeText {
   std::string_view text;
 };
 
-constexpr std::array<CodeText, 19> kTexts{{
+constexpr std::array<CodeText, 19> kIoTexts{{
     {kIoInvalidFunction, "Invalid function"},
     {kIoFileNotFound, "File not found"},
     {kIoPathNotFound, "Path not found"},
@@ -35,13 +37,18 @@ constexpr std::array<CodeText, 19> kTexts{{
 }};
 
 const CodeText* Find(int code) {
-  for (const CodeText& t : kTexts) {
+  for (const CodeText& t : kIoTexts) {
     if (t.code == code) return &t;
   }
   return nullptr;
 }
 
 }  // namespace
+
+std::string Message(std::string_view pattern, std::initializer_list<FormatPattern::Arg> args) {
+  // Only %s and %d: the separator is never used.
+  return Format(pattern, args, kFileDecimalSeparator);
+}
 
 std::string IoErrorText(int code) {
   if (const CodeText* t = Find(code)) return std::string(t->text);
