@@ -21,16 +21,16 @@ namespace t310 {
 namespace {
 
 namespace fs = std::filesystem;
+using test::ReadFile;
+using test::TempDir;
+using test::WriteFile;
 using ::testing::AllOf;
 using ::testing::ContainsRegex;
 using ::testing::EndsWith;
 using ::testing::Eq;
 using ::testing::HasSubstr;
 using ::testing::MatchesRegex;
-using testing::ReadFile;
 using ::testing::StartsWith;
-using testing::TempDir;
-using testing::WriteFile;
 
 // Two rep lines (the second one short), the empty line that ends the rep
 // section and five samples. Left rises 0 -> 0.3 -> 0.5 and falls to 0.2, which
@@ -413,7 +413,7 @@ TEST_F(CliTest, BinaryRepairsWithTheEnvironmentsSettings) {
 }
 
 TEST_F(CliTest, BinaryTakesTheListSeparatorFromTheLocale) {
-  if (!testing::LocaleInstalled("de_DE.UTF-8")) GTEST_SKIP() << "de_DE.UTF-8 is not installed";
+  if (!test::LocaleInstalled("de_DE.UTF-8")) GTEST_SKIP() << "de_DE.UTF-8 is not installed";
   WriteFile(dir / "run.csv", kSource);
 
   const BinaryRun run = RunBinary(dir.str(), "LC_ALL=de_DE.UTF-8 TZ=UTC", "--echo run.csv");

@@ -11,7 +11,7 @@
 
 #include "dialogs.h"
 
-namespace t310::testing {
+namespace t310::test {
 
 // Answers the dialogs in place of a user and records what they were shown.
 class FakeDialogs : public Dialogs {
@@ -59,4 +59,4 @@ class FakeDialogs : public Dialogs {
   std::function<void()> onChoose;  // runs as the file dialog closes
 };
 
-}  // namespace t310::testing
+}  // namespace t310::test

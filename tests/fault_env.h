@@ -1,13 +1,9 @@
-// Shared by the robustness suites: a front end that records what a run tells
-// it, an Env that numbers every I/O call of a run and can fail any one of
-// them, and a few helpers for large files that must not be held in memory.
+// An Env that numbers every I/O call of a run and can fail any one of them.
 #pragma once
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -16,47 +12,8 @@
 #include <vector>
 
 #include "env.h"
-#include "progress.h"
 
-namespace t310::testing {
-
-// Everything a run tells its front end, in order, as "kind: text". Echo lines
-// longer than kKeep bytes are kept as their length and first bytes, so that a
-// run over a line of 100 MB does not hold another copy of it.
-class RecordingProgress : public Progress {
- public:
-  static constexpr std::size_t kKeep = 4096;
-
-  void SetLabel(ProgressLabel label, std::string_view caption) override {
-    lastCaption[static_cast<int>(label)] = std::string(caption);
-  }
-  void AppendLine(std::string_view line) override {
-    lineLengths.push_back(line.size());
-    std::string kept = line.size() <= kKeep ? std::string(line)
-                                            : "[" + std::to_string(line.size()) + " bytes] " +
-                                                  std::string(line.substr(0, 64));
-    events.push_back("line: " + kept);
-    lines.push_back(std::move(kept));
-  }
-  void Warn(std::string_view message) override {
-    events.push_back("warning: " + std::string(message));
-    warnings.emplace_back(message);
-  }
-  void ReportIoError(int code) override {
-    events.push_back("error: " + std::to_string(code));
-    ioErrors.push_back(code);
-  }
-
-  // How many times "Done" was added.
-  long DoneCount() const { return std::count(lines.begin(), lines.end(), "Done"); }
-
-  std::vector<std::string> events;  // label captions are left out
-  std::vector<std::string> lines;
-  std::vector<std::size_t> lineLengths;
-  std::vector<std::string> warnings;
-  std::vector<int> ioErrors;
-  std::string lastCaption[3];  // by ProgressLabel
-};
+namespace t310::test {
 
 // The I/O calls of a run, in the order the run makes them. Stat is a look at
 // the open source's state; FileState one at what is at a path.
@@ -251,72 +208,4 @@ class CountingEnv : public EnvWrapper {
   std::vector<IoPoint> points_;
 };
 
-// Writes count copies of piece to out (a file being generated in parts).
-inline void WriteRepeated(std::ofstream& out, std::string_view piece, std::size_t count) {
-  std::string block;
-  const std::size_t perBlock =
-      std::max<std::size_t>(1, (1 << 20) / std::max<std::size_t>(1, piece.size()));
-  for (std::size_t i = 0; i < perBlock; ++i) block.append(piece);
-  while (count >= perBlock) {
-    out.write(block.data(), static_cast<std::streamsize>(block.size()));
-    count -= perBlock;
-  }
-  for (; count > 0; --count) out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
-}
-
-// A file's expected content as parts, each a text repeated a number of times,
-// so that a file of 100 MB can be described and checked without a copy.
-struct Part {
-  std::string text;
-  std::size_t repeat = 1;
-};
-
-// Whether the file at path holds exactly the parts; *where says where the
-// first difference is.
-inline bool FileHolds(const std::string& path, const std::vector<Part>& parts, std::string* where) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    *where = "cannot open " + path;
-    return false;
-  }
-  std::uint64_t offset = 0;
-  std::vector<char> got;
-  // Compares the next n bytes of the file with want.
-  auto next = [&](const char* want, std::size_t n) {
-    got.resize(n);
-    in.read(got.data(), static_cast<std::streamsize>(n));
-    const auto have = static_cast<std::size_t>(in.gcount());
-    if (std::memcmp(want, got.data(), have) != 0) {
-      std::size_t same = 0;
-      while (want[same] == got[same]) ++same;
-      *where = "byte " + std::to_string(offset + same) + " differs";
-      return false;
-    }
-    if (have < n) {
-      *where = "the file ends at byte " + std::to_string(offset + have);
-      return false;
-    }
-    offset += n;
-    return true;
-  };
-  for (const Part& part : parts) {
-    if (part.text.empty()) continue;
-    // Whole copies of the text, about 1 MiB at a time.
-    const std::size_t perBlock = std::max<std::size_t>(1, (1 << 20) / part.text.size());
-    std::string block;
-    for (std::size_t i = 0; i < std::min(perBlock, part.repeat); ++i) block += part.text;
-    for (std::size_t left = part.repeat; left > 0;) {
-      const std::size_t copies = std::min(left, perBlock);
-      if (!next(block.data(), copies * part.text.size())) return false;
-      left -= copies;
-    }
-  }
-  char extra;
-  if (in.read(&extra, 1); in.gcount() == 1) {
-    *where = "the file goes on past byte " + std::to_string(offset);
-    return false;
-  }
-  return true;
-}
-
-}  // namespace t310::testing
+}  // namespace t310::test

@@ -28,6 +28,7 @@
 
 #include "fault_env.h"
 #include "process_setup.h"
+#include "recording_progress.h"
 #include "repair_run.h"
 #include "robust_fixtures.h"
 #include "test_files.h"
@@ -36,16 +37,16 @@
 namespace t310 {
 namespace {
 
-using testing::CountingEnv;
+using test::CountingEnv;
+using test::IoOp;
+using test::IoPoint;
+using test::kSmallCorrected;
+using test::kSmallSource;
+using test::ReadFile;
+using test::RecordingProgress;
+using test::TempDir;
+using test::WriteFile;
 using ::testing::ElementsAre;
-using testing::IoOp;
-using testing::IoPoint;
-using testing::kSmallCorrected;
-using testing::kSmallSource;
-using testing::ReadFile;
-using testing::RecordingProgress;
-using testing::TempDir;
-using testing::WriteFile;
 
 const std::string kEarlier = "corrected by an earlier run\r\n";
 constexpr uid_t kNobody = 65534;
@@ -298,7 +299,7 @@ TEST_F(FileSafetyTest, TerminatingSignalsRemoveTheTemporaryFile) {
   for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
     for (IoOp stop : stops) {
       for (bool earlier : {false, true}) {
-        SCOPED_TRACE(std::string(strsignal(sig)) + " after " + testing::IoOpName(stop) +
+        SCOPED_TRACE(std::string(strsignal(sig)) + " after " + test::IoOpName(stop) +
                      (earlier ? ", earlier corrected file" : ""));
         std::filesystem::remove(corrected);
         WriteFile(source, kSmallSource);

@@ -19,6 +19,7 @@
 
 #include "cli.h"
 #include "fault_env.h"
+#include "recording_progress.h"
 #include "repair_run.h"
 #include "robust_fixtures.h"
 #include "test_files.h"
@@ -27,21 +28,21 @@
 namespace t310 {
 namespace {
 
+using test::FileHolds;
+using test::kMinimalCorrectedHead;
+using test::kMinimalHeader;
+using test::kPeakVelocityZeros;
+using test::kRepTableLine;
+using test::kSampleTableLine;
+using test::kZeroRow;
+using test::Part;
+using test::ReadFile;
+using test::RecordingProgress;
+using test::TempDir;
+using test::WriteFile;
+using test::WriteRepeated;
 using ::testing::ElementsAre;
-using testing::FileHolds;
 using ::testing::IsEmpty;
-using testing::kMinimalCorrectedHead;
-using testing::kMinimalHeader;
-using testing::kPeakVelocityZeros;
-using testing::kRepTableLine;
-using testing::kSampleTableLine;
-using testing::kZeroRow;
-using testing::Part;
-using testing::ReadFile;
-using testing::RecordingProgress;
-using testing::TempDir;
-using testing::WriteFile;
-using testing::WriteRepeated;
 
 // Fixed-seed bytes (splitmix64, each output little-endian): the same on every
 // platform, and easy to reproduce outside this program.

@@ -18,6 +18,7 @@
 #include "cli.h"
 #include "fault_env.h"
 #include "messages.h"
+#include "recording_progress.h"
 #include "repair_run.h"
 #include "robust_fixtures.h"
 #include "test_files.h"
@@ -26,19 +27,19 @@
 namespace t310 {
 namespace {
 
-using testing::CountingEnv;
+using test::CountingEnv;
+using test::IoOp;
+using test::IoOpName;
+using test::IoPoint;
+using test::kSmallCorrected;
+using test::kSmallSource;
+using test::LineStart;
+using test::ReadFile;
+using test::RecordingProgress;
+using test::TempDir;
+using test::WriteFile;
 using ::testing::HasSubstr;
-using testing::IoOp;
-using testing::IoOpName;
-using testing::IoPoint;
-using testing::kSmallCorrected;
-using testing::kSmallSource;
-using testing::LineStart;
 using ::testing::Not;
-using testing::ReadFile;
-using testing::RecordingProgress;
-using testing::TempDir;
-using testing::WriteFile;
 
 const std::string kEarlier = "corrected by an earlier run\r\n";
 
@@ -326,7 +327,7 @@ TEST_F(IoFaultTest, CommandLineTool) {
           EXPECT_THAT(text.substr(0, secondStart), Not(HasSubstr("Done")));
           EXPECT_EQ(text.substr(text.size() - 5), "Done\n");
         } else {
-          EXPECT_EQ(out.str(), testing::SmallSummary(second, secondCorrected));
+          EXPECT_EQ(out.str(), test::SmallSummary(second, secondCorrected));
         }
         // A failed folder sync comes after the move: the first file's repair
         // is in place, only not known to be durable.

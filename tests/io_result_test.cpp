@@ -17,7 +17,7 @@ namespace {
 // numbers the data files' home platform gives the same failures, so that a
 // code means the same everywhere.
 TEST(IoResult, ErrorValuesMapToTheirCodesAndTexts) {
-  testing::TempDir dir;
+  test::TempDir dir;
   const struct {
     int error;
     int code;

@@ -10,7 +10,7 @@
 namespace t310 {
 namespace {
 
-using testing::StringSequentialFile;
+using test::StringSequentialFile;
 
 // Every line up to the end, then one read beyond it.
 std::vector<std::string> ReadAll(LineReader& reader, std::string* beyond) {

@@ -41,16 +41,16 @@
 namespace t310 {
 namespace {
 
+using test::FakeDialogs;
+using test::kEcho1;
+using test::kEchoLines;
+using test::kExpectedCorrected;
+using test::kSource;
+using test::ReadFile;
+using test::ScopedEnv;
+using test::TempDir;
+using test::WriteFile;
 using ::testing::ElementsAre;
-using testing::FakeDialogs;
-using testing::kEcho1;
-using testing::kEchoLines;
-using testing::kExpectedCorrected;
-using testing::kSource;
-using testing::ReadFile;
-using testing::ScopedEnv;
-using testing::TempDir;
-using testing::WriteFile;
 
 std::string Joined(const std::vector<std::string>& lines) {
   std::string text;
@@ -196,7 +196,7 @@ TEST_F(MainFormTest, StartsWithTheDeclaredLayout) {
 
 TEST_F(MainFormTest, FormCreateSettings) {
   env.Set("LC_ALL", "de_DE.UTF-8");
-  if (!testing::LocaleInstalled("de_DE.UTF-8")) GTEST_SKIP() << "de_DE.UTF-8 is not installed";
+  if (!test::LocaleInstalled("de_DE.UTF-8")) GTEST_SKIP() << "de_DE.UTF-8 is not installed";
   auto form = MakeForm();
 
   EXPECT_EQ(form->ListSeparator(), ";");
@@ -307,7 +307,7 @@ TEST_F(MainFormTest, RefusalsShowTheirWarning) {
 
 TEST_F(MainFormTest, SemicolonListSeparatorOnScreenOnly) {
   env.Set("LC_ALL", "de_DE.UTF-8");
-  if (!testing::LocaleInstalled("de_DE.UTF-8")) GTEST_SKIP() << "de_DE.UTF-8 is not installed";
+  if (!test::LocaleInstalled("de_DE.UTF-8")) GTEST_SKIP() << "de_DE.UTF-8 is not installed";
   WriteFile(dir / "run.csv", kSource);
   auto form = MakeForm();
 
@@ -325,7 +325,7 @@ TEST_F(MainFormTest, SemicolonListSeparatorOnScreenOnly) {
 
 TEST_F(MainFormTest, LocaleChangeRereadsScreenSettingsButKeepsTheListSeparator) {
   env.Set("LC_ALL", "de_DE.UTF-8");
-  if (!testing::LocaleInstalled("de_DE.UTF-8")) GTEST_SKIP() << "de_DE.UTF-8 is not installed";
+  if (!test::LocaleInstalled("de_DE.UTF-8")) GTEST_SKIP() << "de_DE.UTF-8 is not installed";
   WriteFile(dir / "run.csv", kSource);
   auto form = MakeForm();
 
@@ -416,7 +416,7 @@ TEST_F(MainFormTest, HeaderReadFailureGoesToTheErrorReport) {
   WriteFile(dir / "run.csv", kSource);
   // Line 1 takes two reads of 16 bytes; the third read, into line 2, fails.
   StringSourceEnv fileEnv(
-      [] { return std::make_unique<testing::StringSequentialFile>(kSource, 16, 3, 5); });
+      [] { return std::make_unique<test::StringSequentialFile>(kSource, 16, 3, 5); });
   auto form = MakeForm(&fileEnv);
 
   OpenThroughMenu(*form, dir / "run.csv");

@@ -24,6 +24,7 @@
 
 #include "cli.h"
 #include "fault_env.h"
+#include "recording_progress.h"
 #include "repair_run.h"
 #include "robust_fixtures.h"
 #include "test_files.h"
@@ -32,19 +33,19 @@
 namespace t310 {
 namespace {
 
-using testing::CountingEnv;
+using test::CountingEnv;
+using test::IoOp;
+using test::IoPoint;
+using test::kRepTableLine;
+using test::kSampleTableLine;
+using test::kSmallCorrected;
+using test::kSmallSource;
+using test::LineStart;
+using test::ReadFile;
+using test::RecordingProgress;
+using test::TempDir;
+using test::WriteFile;
 using ::testing::ElementsAre;
-using testing::IoOp;
-using testing::IoPoint;
-using testing::kRepTableLine;
-using testing::kSampleTableLine;
-using testing::kSmallCorrected;
-using testing::kSmallSource;
-using testing::LineStart;
-using testing::ReadFile;
-using testing::RecordingProgress;
-using testing::TempDir;
-using testing::WriteFile;
 
 const std::string kEarlier = "corrected by an earlier run\r\n";
 
@@ -289,7 +290,7 @@ TEST_F(RealFaultTest, SourceThatIsNotARegularFile) {
 
 // A source of about 150 KB: 1800 samples on which nothing closes a rep.
 std::string MediumSource() {
-  std::string s = testing::kMinimalHeader + "\r\nDateTime\r\n";
+  std::string s = test::kMinimalHeader + "\r\nDateTime\r\n";
   for (int i = 0; i < 1800; ++i) {
     s += "1600000000.0000, 10.000, 0.0100, 1.0000, 50.0, 10.000, 0.0100, 1.0000, 40.0, 0.00, "
          "0.00\r\n";
@@ -545,8 +546,7 @@ TEST_F(RealFaultTest, SourceChangedWhileRead) {
        [&] {
          ASSERT_EQ(::truncate(source.c_str(), static_cast<off_t>(LineStart(kSmallSource, 10))), 0);
        }},
-      {"grown",
-       [&] { testing::AppendToFile(source, "1600000000.0600, 1, 2, 3, 4, 5, 6, 7, 8\r\n"); }},
+      {"grown", [&] { test::AppendToFile(source, "1600000000.0600, 1, 2, 3, 4, 5, 6, 7, 8\r\n"); }},
       {"rewritten in place at the same size",
        [&] {
          const int fd = ::open(source.c_str(), O_WRONLY);

@@ -12,8 +12,8 @@
 namespace t310 {
 namespace {
 
-using ::t310::testing::LocaleInstalled;
-using ::t310::testing::ScopedEnv;
+using ::t310::test::LocaleInstalled;
+using ::t310::test::ScopedEnv;
 
 // Fails (rather than skips) when a locale the tests rely on is missing, so a
 // set-up without them cannot pass silently.

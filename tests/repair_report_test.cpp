@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "recording_progress.h"
 #include "run_fixture.h"
 #include "test_files.h"
 #include "unix_time.h"
@@ -12,18 +13,10 @@
 namespace t310 {
 namespace {
 
-using testing::kSource;
-using testing::TempDir;
-using testing::WriteFile;
-
-class QuietProgress : public Progress {
- public:
-  void SetLabel(ProgressLabel, std::string_view) override {}
-  void AppendLine(std::string_view) override {}
-  void Warn(std::string_view message) override { warnings.emplace_back(message); }
-  void ReportIoError(int code) override { warnings.push_back(std::to_string(code)); }
-  std::vector<std::string> warnings;
-};
+using test::kSource;
+using test::RecordingProgress;
+using test::TempDir;
+using test::WriteFile;
 
 class RepairReportTest : public ::testing::Test {
  protected:
@@ -32,11 +25,12 @@ class RepairReportTest : public ::testing::Test {
   RepairDetails Repair(const std::string& name, std::string_view bytes) {
     WriteFile(dir / name, bytes);
     RepairEngine engine;
-    QuietProgress progress;
+    RecordingProgress progress;
     RepairDetails d;
     EXPECT_EQ(engine.ProcessFile(dir / name, EchoSettings{}, progress, &d).Outcome,
               RunOutcome::Done);
     EXPECT_TRUE(progress.warnings.empty());
+    EXPECT_TRUE(progress.ioErrors.empty());
     return d;
   }
 

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "recording_progress.h"
 #include "run_fixture.h"
 #include "test_files.h"
 #include "unix_time.h"
@@ -22,43 +23,18 @@
 namespace t310 {
 namespace {
 
+using test::kEcho1;
+using test::kEcho2;
+using test::kExpectedCorrected;
+using test::kRepTableLine;
+using test::kSampleTableLine;
+using test::kSource;
+using test::kZeroRow;
+using test::ReadFile;
+using test::RecordingProgress;
+using test::TempDir;
+using test::WriteFile;
 using ::testing::ElementsAre;
-using testing::kEcho1;
-using testing::kEcho2;
-using testing::kExpectedCorrected;
-using testing::kRepHeader;
-using testing::kSampleHeader;
-using testing::kSource;
-using testing::kZeroRow;
-using testing::ReadFile;
-using testing::TempDir;
-using testing::WriteFile;
-
-// Everything a run tells its front end, in order, as "kind: text".
-class RecordingProgress : public Progress {
- public:
-  void SetLabel(ProgressLabel label, std::string_view caption) override {
-    static const char* const names[] = {"NameLabel", "RepLinesLabel", "DataLinesLabel"};
-    events.push_back(std::string(names[static_cast<int>(label)]) + ": " + std::string(caption));
-  }
-  void AppendLine(std::string_view line) override {
-    events.push_back("line: " + std::string(line));
-    lines.emplace_back(line);
-  }
-  void Warn(std::string_view message) override {
-    events.push_back("warning: " + std::string(message));
-    warnings.emplace_back(message);
-  }
-  void ReportIoError(int code) override {
-    events.push_back("error: " + std::to_string(code));
-    ioErrors.push_back(code);
-  }
-
-  std::vector<std::string> events;
-  std::vector<std::string> lines;
-  std::vector<std::string> warnings;
-  std::vector<int> ioErrors;
-};
 
 class RepairRunTest : public ::testing::Test {
  protected:
@@ -70,8 +46,8 @@ class RepairRunTest : public ::testing::Test {
   }
 
   TempDir dir;
-  EchoSettings echo;  // the C locale's settings: '.', ',' and "%m/%d/%y"
-  RecordingProgress progress;
+  EchoSettings echo;                 // the C locale's settings: '.', ',' and "%m/%d/%y"
+  RecordingProgress progress{true};  // label captions too
 };
 
 TEST_F(RepairRunTest, FullRun) {
@@ -139,7 +115,7 @@ TEST_F(RepairRunTest, TwoRunsOnOneEngineStartAfresh) {
   ASSERT_EQ(second.Outcome, RunOutcome::Done);
   EXPECT_EQ(second.RepsClosed, (std::array<int, 2>{0, 0}));
   EXPECT_EQ(ReadFile(dir / "bFIXED.csv"),
-            "Key Number\r\n2\r\n3\r\n\r\n" + kRepHeader + "\r\n" + kSampleHeader +
+            "Key Number\r\n2\r\n3\r\n\r\n" + kRepTableLine + "\r\n" + kSampleTableLine +
                 "1608336000.0000, 1.000, 0.5000, 1.0000, 10.0, 1.000, 0.5000, 1.0000, 10.0, "
                 "0.00, 0.00\r\n");
   // The table holds only the second file's sample; a refused run empties it.
@@ -184,7 +160,7 @@ TEST_F(RepairRunTest, Refusals) {
     SCOPED_TRACE(c.name);
     if (!c.file.empty()) WriteFile(dir / c.file, c.content);
     const std::set<std::string> before = dir.Names();
-    progress = RecordingProgress();
+    progress = RecordingProgress(true);
 
     RunResult r = Run(c.path);
 
@@ -203,7 +179,7 @@ TEST_F(RepairRunTest, LowerCaseFixedIsAccepted) {
   WriteFile(dir / "runfixed.csv", "Key Number\r\n2\r\n3\r\n4\r\n5\r\n");
   EXPECT_EQ(Run(dir / "runfixed.csv").Outcome, RunOutcome::Done);
   EXPECT_EQ(ReadFile(dir / "runfixedFIXED.csv"),
-            "Key Number\r\n2\r\n3\r\n\r\n" + kRepHeader + "\r\n" + kSampleHeader);
+            "Key Number\r\n2\r\n3\r\n\r\n" + kRepTableLine + "\r\n" + kSampleTableLine);
 }
 
 TEST_F(RepairRunTest, CorrectedFileThatCannotBeCreated) {
@@ -325,7 +301,7 @@ TEST_F(RepairRunTest, FailuresLeaveNoPartialFileAndKeepTheEarlierOne) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     WriteFile(corrected, "from an earlier run\r\n");
-    progress = RecordingProgress();
+    progress = RecordingProgress(true);
     FaultEnv env(c.op, 28, c.failRead);
 
     RunResult r = Run(source, &env);
@@ -399,7 +375,7 @@ TEST_F(RepairRunTest, CapacityLimits) {
     SCOPED_TRACE(c.name);
     WriteFile(source, c.content);
     WriteFile(dir / "bigFIXED.csv", "earlier");
-    progress = RecordingProgress();
+    progress = RecordingProgress(true);
 
     RunResult r = Run(source);
 
@@ -424,7 +400,7 @@ TEST_F(RepairRunTest, SectionsAndLineRules) {
       "1608336000.0000, 1.000, 0.5000, 1.0000, 10.0, 1.000, 0.0000, 0.0000, 0.0, 0.00, 0.00\r\n";
   const std::string downRow =
       "1608336000.0000, 1.000, 0.0000, 1.0000, 10.0, 1.000, 0.0000, 0.0000, 0.0, 0.00, 0.00\r\n";
-  const std::string head = "Key Number\r\n2\r\n3\r\n\r\n" + kRepHeader;
+  const std::string head = "Key Number\r\n2\r\n3\r\n\r\n" + kRepTableLine;
   const struct {
     std::string name;
     std::string content;
@@ -434,8 +410,8 @@ TEST_F(RepairRunTest, SectionsAndLineRules) {
   } cases[] = {
       // Lines 2 and 3 are read beyond the end: empty.
       {"only line 1", "Key Number",
-       "Key Number\r\n\r\n\r\n\r\n" + kRepHeader + "\r\n" + kSampleHeader, 0, 0},
-      {"no rep lines", SourceWith({}, {up}), head + "\r\n" + kSampleHeader + upRow, 0, 1},
+       "Key Number\r\n\r\n\r\n\r\n" + kRepTableLine + "\r\n" + kSampleTableLine, 0, 0},
+      {"no rep lines", SourceWith({}, {up}), head + "\r\n" + kSampleTableLine + upRow, 0, 1},
       // The later line of a rep number wins; the right side closes nothing, so
       // its entry 1 shows the source's values: power 8.
       {"repeated rep number", SourceWith({"1, 5, 6", "1, 7, 8"}, {up, down}),
@@ -443,17 +419,18 @@ TEST_F(RepairRunTest, SectionsAndLineRules) {
            "1, 10.0,  8.0, 0.5000, 0.0000, 1.0000, 0.0000, 1.000, 0.000, 1608336000.000,   0.000,  "
            "0.0,  0.0, 0.0000, 0.0000, 0.0000, 0.0000, 0.000, 0.000,   0.000,   0.000,    0.0,    "
            "0.0, 0.00, 0.00\r\n\r\n" +
-           kSampleHeader + upRow + downRow,
+           kSampleTableLine + upRow + downRow,
        2, 2},
-      {"a rep line of only its number", SourceWith({"7"}, {}), head + "\r\n" + kSampleHeader, 1, 0},
+      {"a rep line of only its number", SourceWith({"7"}, {}), head + "\r\n" + kSampleTableLine, 1,
+       0},
       {"rep section ended by a 0 line",
        "Key Number\r\n2\r\n3\r\n4\r\n5\r\n3, 1\r\n0, 9, 9\r\ndata header\r\n" + up,
-       head + "\r\n" + kSampleHeader + upRow, 1, 1},
+       head + "\r\n" + kSampleTableLine + upRow, 1, 1},
       {"rep section ended by a letter",
        "Key Number\r\n2\r\n3\r\n4\r\n5\r\nEnd 3, 1\r\ndata header\r\n" + up,
-       head + "\r\n" + kSampleHeader + upRow, 0, 1},
+       head + "\r\n" + kSampleTableLine + upRow, 0, 1},
       {"Ctrl-Z ends the data", SourceWith({}, {up, "\x1A" + down, down}),
-       head + "\r\n" + kSampleHeader + upRow, 0, 1},
+       head + "\r\n" + kSampleTableLine + upRow, 0, 1},
       // A final empty line is a data line; its zero record falls 0.5 below the
       // anchor and closes the left side's rep.
       {"a final empty line", SourceWith({}, {up, ""}),
@@ -461,15 +438,15 @@ TEST_F(RepairRunTest, SectionsAndLineRules) {
            "1, 10.0,  0.0, 0.5000, 0.0000, 1.0000, 0.0000, 1.000, 0.000, 1608336000.000,   0.000,  "
            "0.0,  0.0, 0.0000, 0.0000, 0.0000, 0.0000, 0.000, 0.000,   0.000,   0.000,    0.0,    "
            "0.0, 0.00, 0.00\r\n\r\n" +
-           kSampleHeader + upRow + kZeroRow,
+           kSampleTableLine + upRow + kZeroRow,
        0, 2},
       {"LF only", "Key Number\n2\n3\n4\n5\n\ndata header\n" + up + "\n",
-       head + "\r\n" + kSampleHeader + upRow, 0, 1},
+       head + "\r\n" + kSampleTableLine + upRow, 0, 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     WriteFile(dir / "s.csv", c.content);
-    progress = RecordingProgress();
+    progress = RecordingProgress(true);
     RunResult r = Run(dir / "s.csv");
     EXPECT_EQ(r.Outcome, RunOutcome::Done);
     EXPECT_EQ(r.RepLines, c.repLines);

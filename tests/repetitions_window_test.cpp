@@ -28,13 +28,13 @@
 namespace t310 {
 namespace {
 
+using test::FakeDialogs;
+using test::kSource;
+using test::ScopedEnv;
+using test::TempDir;
+using test::WriteFile;
 using ::testing::ElementsAre;
-using testing::FakeDialogs;
 using ::testing::HasSubstr;
-using testing::kSource;
-using testing::ScopedEnv;
-using testing::TempDir;
-using testing::WriteFile;
 
 void ExpectNear(const std::vector<double>& actual, const std::vector<double>& expected,
                 const char* what) {

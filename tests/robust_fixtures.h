@@ -6,21 +6,9 @@
 #include <string>
 #include <string_view>
 
-namespace t310::testing {
+#include "corrected_lines.h"
 
-inline const std::string kRepTableLine =
-    "Rep #, L-R Peak PWR Pwr,, L-R Peak PWR Pos,, L-R Peak PWR Vel,, L-R Peak PWR Force,, L-R "
-    "Peak PWR Time,, L-R Peak VEL Pwr,, L-R Peak VEL Pos,, L-R Peak VEL Vel,, L-R Peak VEL "
-    "Force,, L-R Peak VEL Time,, L-R Total Work,, L-R Reaction Time\r\n";
-inline const std::string kSampleTableLine =
-    "DateTime, Left Force, Left Position, Left Velocity, Left Power, Right Force, Right Position, "
-    "Right Velocity, Right Power, Left Accel, Right Accel\r\n";
-// The row of a slot that holds the zero record.
-inline const std::string kZeroRow =
-    " 0.0000, 0.000, 0.0000, 0.0000, 0.0, 0.000, 0.0000, 0.0000, 0.0, 0.00, 0.00\r\n";
-// The ten peak-velocity columns of every rep row, with the commas around them.
-inline const std::string kPeakVelocityZeros =
-    ",  0.0,  0.0, 0.0000, 0.0000, 0.0000, 0.0000, 0.000, 0.000,   0.000,   0.000, ";
+namespace t310::test {
 
 // A small source: one rep line, the empty line that ends the rep section and
 // three samples. Left rises 0 -> 0.3 (rep opens) and falls to 0.1, 0.2 below
@@ -84,4 +72,4 @@ inline const std::string kMinimalHeader = "Key Number\r\n2\r\n3\r\n4\r\n5\r\n";
 // its rep rows.
 inline const std::string kMinimalCorrectedHead = "Key Number\r\n2\r\n3\r\n\r\n" + kRepTableLine;
 
-}  // namespace t310::testing
+}  // namespace t310::test

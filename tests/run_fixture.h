@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
-namespace t310::testing {
+#include "corrected_lines.h"
+
+namespace t310::test {
 
 // A small source file with both line-end kinds, a lone CR, a partial rep
 // line, non-sample data lines and no break after the last line. The data
@@ -42,22 +44,12 @@ inline const char* const kSource =
 // 100: s3 closes rep 1 with s2 (360); s4 stays inside the band (0.03 <= 0.039)
 // so nothing opens; s6 opens a rep that never closes. The right side's entry 2
 // keeps what rep line 2 put there.
-inline const std::string kRepHeader =
-    "Rep #, L-R Peak PWR Pwr,, L-R Peak PWR Pos,, L-R Peak PWR Vel,, L-R Peak PWR Force,, L-R "
-    "Peak PWR Time,, L-R Peak VEL Pwr,, L-R Peak VEL Pos,, L-R Peak VEL Vel,, L-R Peak VEL "
-    "Force,, L-R Peak VEL Time,, L-R Total Work,, L-R Reaction Time\r\n";
-inline const std::string kSampleHeader =
-    "DateTime, Left Force, Left Position, Left Velocity, Left Power, Right Force, Right Position, "
-    "Right Velocity, Right Power, Left Accel, Right Accel\r\n";
-inline const std::string kZeroRow =
-    " 0.0000, 0.000, 0.0000, 0.0000, 0.0, 0.000, 0.0000, 0.0000, 0.0, 0.00, 0.00\r\n";
-
 inline const std::string kExpectedCorrected =
     "Key Number,77,Test\r\n"
     "Header two\r\n"
     "Header three\r\n"
     "\r\n" +
-    kRepHeader +
+    kRepTableLine +
     "1, 450.0, 360.0, 0.2000, 0.2000, 1.5000, 1.2000, 300.000, 300.000, 1608336000.020, "
     "1608336000.020,  0.0,  0.0, 0.0000, 0.0000, 0.0000, 0.0000, 0.000, 0.000,   0.000,   0.000, "
     "1500.5, 1400.3, 0.35, 0.45\r\n"
@@ -65,7 +57,7 @@ inline const std::string kExpectedCorrected =
     "0.0,  0.0, 0.0000, 0.0000, 0.0000, 0.0000, 0.000, 0.000,   0.000,   0.000, 1450.3,    1.1, "
     "0.30, 0.50\r\n"
     "\r\n" +
-    kSampleHeader +
+    kSampleTableLine +
     "1608336000.0000, 100.000, 0.0000, 0.0000, 0.0, 100.000, 0.0000, 0.0000, 0.0, 0.10, 0.20\r\n"
     "1608336000.0100, 200.000, 0.1000, 1.0000, 200.0, 150.000, 0.0500, 0.5000, 75.0, 1.50, "
     "-1.50\r\n"
@@ -103,4 +95,4 @@ inline const std::vector<std::string> kEchoLines = {
     "Done",
 };
 
-}  // namespace t310::testing
+}  // namespace t310::test

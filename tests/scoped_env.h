@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-namespace t310::testing {
+namespace t310::test {
 
 class ScopedEnv {
  public:
@@ -60,4 +60,4 @@ inline bool LocaleInstalled(const char* name) {
   return true;
 }
 
-}  // namespace t310::testing
+}  // namespace t310::test

@@ -1,12 +1,15 @@
 // Files for tests: a temporary folder that removes itself, whole-file reads
-// and writes, and in-memory files that can fail on purpose.
+// and writes, in-memory files that can fail on purpose, and large files
+// written and checked in parts, never held in memory whole.
 #pragma once
 
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -14,10 +17,11 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "env.h"
 
-namespace t310::testing {
+namespace t310::test {
 
 class TempDir {
  public:
@@ -115,4 +119,72 @@ class StringSequentialFile : public SequentialFile {
   std::uint64_t inode_ = 0;
 };
 
-}  // namespace t310::testing
+// Writes count copies of piece to out (a file being generated in parts).
+inline void WriteRepeated(std::ofstream& out, std::string_view piece, std::size_t count) {
+  std::string block;
+  const std::size_t perBlock =
+      std::max<std::size_t>(1, (1 << 20) / std::max<std::size_t>(1, piece.size()));
+  for (std::size_t i = 0; i < perBlock; ++i) block.append(piece);
+  while (count >= perBlock) {
+    out.write(block.data(), static_cast<std::streamsize>(block.size()));
+    count -= perBlock;
+  }
+  for (; count > 0; --count) out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
+}
+
+// A file's expected content as parts, each a text repeated a number of times,
+// so that a file of 100 MB can be described and checked without a copy.
+struct Part {
+  std::string text;
+  std::size_t repeat = 1;
+};
+
+// Whether the file at path holds exactly the parts; *where says where the
+// first difference is.
+inline bool FileHolds(const std::string& path, const std::vector<Part>& parts, std::string* where) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    *where = "cannot open " + path;
+    return false;
+  }
+  std::uint64_t offset = 0;
+  std::vector<char> got;
+  // Compares the next n bytes of the file with want.
+  auto next = [&](const char* want, std::size_t n) {
+    got.resize(n);
+    in.read(got.data(), static_cast<std::streamsize>(n));
+    const auto have = static_cast<std::size_t>(in.gcount());
+    if (std::memcmp(want, got.data(), have) != 0) {
+      std::size_t same = 0;
+      while (want[same] == got[same]) ++same;
+      *where = "byte " + std::to_string(offset + same) + " differs";
+      return false;
+    }
+    if (have < n) {
+      *where = "the file ends at byte " + std::to_string(offset + have);
+      return false;
+    }
+    offset += n;
+    return true;
+  };
+  for (const Part& part : parts) {
+    if (part.text.empty()) continue;
+    // Whole copies of the text, about 1 MiB at a time.
+    const std::size_t perBlock = std::max<std::size_t>(1, (1 << 20) / part.text.size());
+    std::string block;
+    for (std::size_t i = 0; i < std::min(perBlock, part.repeat); ++i) block += part.text;
+    for (std::size_t left = part.repeat; left > 0;) {
+      const std::size_t copies = std::min(left, perBlock);
+      if (!next(block.data(), copies * part.text.size())) return false;
+      left -= copies;
+    }
+  }
+  char extra;
+  if (in.read(&extra, 1); in.gcount() == 1) {
+    *where = "the file goes on past byte " + std::to_string(offset);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace t310::test

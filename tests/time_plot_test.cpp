@@ -189,7 +189,7 @@ TEST_F(PlotTest, SetViewXClampsToTheFullRangeAndKeepsAMinimumSpan) {
       {20, kInf, 0, 100},    {-kInf, kInf, 0, 100},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.minX << ".." << c.maxX);
+    SCOPED_TRACE(::testing::Message() << c.minX << ".." << c.maxX);
     plot.ResetView();
     plot.SetViewX(c.minX, c.maxX);
     ExpectView(c.lo, c.hi);
@@ -219,7 +219,7 @@ TEST_F(PlotTest, ZoomXKeepsTheAnchorAtItsPixel) {
       {20, 30, 0.5, kNaN, 20, 30, false},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message()
+    SCOPED_TRACE(::testing::Message()
                  << c.startLo << ".." << c.startHi << " x" << c.factor << " @" << c.anchor);
     plot.SetViewX(c.startLo, c.startHi);
     const double pixel = plot.MapX(c.anchor);
@@ -241,7 +241,7 @@ TEST_F(PlotTest, PanXMovesByAFractionOfTheViewAndStopsAtTheEnds) {
       {20, 30, 3, 50, 60},    {20, 30, kNaN, 20, 30},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.startLo << ".." << c.startHi << " by " << c.fraction);
+    SCOPED_TRACE(::testing::Message() << c.startLo << ".." << c.startHi << " by " << c.fraction);
     plot.SetViewX(c.startLo, c.startHi);
     plot.PanX(c.fraction);
     ExpectView(c.lo, c.hi);
@@ -410,7 +410,7 @@ TEST_F(PlotTest, WheelZoomsAroundTheCursor) {
       {25, 75, 0.5, -120, 18.75, 81.25}  // out: 125 %
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.delta << " at " << c.at);
+    SCOPED_TRACE(::testing::Message() << c.delta << " at " << c.at);
     plot.SetViewX(c.startLo, c.startHi);
     SendWheel(plot, At(c.at), c.delta);
     ExpectView(c.lo, c.hi);
@@ -705,7 +705,8 @@ TEST(TimePlotRobustness, DrawsAnythingAtAnySize) {
   const std::vector<QSize> sizes = {{0, 0}, {1, 1}, {30, 20}, {800, 300}};
   for (const Data& d : data) {
     for (const QSize& size : sizes) {
-      SCOPED_TRACE(testing::Message() << d.name << " at " << size.width() << "x" << size.height());
+      SCOPED_TRACE(::testing::Message()
+                   << d.name << " at " << size.width() << "x" << size.height());
       TimePlot plot;
       plot.SetTitle(QStringLiteral("Left"));
       plot.resize(size);

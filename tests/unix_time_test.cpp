@@ -22,7 +22,7 @@ void PrintTo(const DateTime& t, std::ostream* os) {
 
 namespace {
 
-using ::t310::testing::ScopedEnv;
+using ::t310::test::ScopedEnv;
 
 struct CalendarCase {
   double seconds;

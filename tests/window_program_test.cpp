@@ -21,9 +21,9 @@
 namespace t310 {
 namespace {
 
-using testing::ReadFile;
-using testing::TempDir;
-using testing::WriteFile;
+using test::ReadFile;
+using test::TempDir;
+using test::WriteFile;
 
 TEST(WindowCommandLine, ToolkitOptions) {
   const struct {
@@ -115,7 +115,7 @@ TEST(WindowProgram, AWrongOptionIsAUsageErrorWithoutADisplay) {
 // (Latin-1 "ü") reaches the engine as its bytes: the window repairs it.
 TEST(WindowProgram, RepairsAFileWhoseNameIsNotUtf8) {
   TempDir dir;
-  WriteFile(dir / "M\xfcller_crlf.csv", testing::kSource);
+  WriteFile(dir / "M\xfcller_crlf.csv", test::kSource);
   const pid_t child = ::fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
@@ -128,7 +128,7 @@ TEST(WindowProgram, RepairsAFileWhoseNameIsNotUtf8) {
   bool done = false;
   for (int i = 0; i < 300 && !done; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    done = ReadFile(fixed) == testing::kExpectedCorrected;
+    done = ReadFile(fixed) == test::kExpectedCorrected;
   }
   ::kill(child, SIGKILL);
   ::waitpid(child, nullptr, 0);

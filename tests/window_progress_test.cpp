@@ -17,7 +17,7 @@ namespace t310 {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::FakeDialogs;
+using test::FakeDialogs;
 
 TEST(ScreenTextTest, KeepsEveryByte) {
   const struct {
@@ -66,7 +66,7 @@ constexpr int kWarnAfter = 1500;
 // Drives a window's display through what a long run tells it, with a warning
 // in the middle, and returns what the window shows afterwards.
 Shown Drive(std::chrono::milliseconds interval, std::chrono::milliseconds tick) {
-  testing::ScopedEnv env;
+  test::ScopedEnv env;
   env.Set("LC_ALL", "C");
   FakeDialogs dialogs;
   TMainForm form(&dialogs);
