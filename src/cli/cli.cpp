@@ -113,22 +113,29 @@ std::string EscapeControlCharacters(std::string_view text) {
   return out;
 }
 
-int RunT310Fix(std::span<const std::string> args, std::ostream& out, std::ostream& err,
-               const EchoSettings& echo, Env* env) {
+namespace {
+
+struct Options {
   bool echoLines = false;
   bool report = false;
   std::vector<std::string> files;
+};
+
+// Reads the options and files; returns an exit status when the call is
+// answered here (--help, --version, a usage error), or -1 to go on.
+int ParseArguments(std::span<const std::string> args, std::ostream& out, std::ostream& err,
+                   Options* options) {
   bool optionsEnded = false;
   for (const std::string& arg : args) {
     // A lone "-" is no option; it is left to the run like any other name.
     if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
-      files.push_back(arg);
+      options->files.push_back(arg);
     } else if (arg == "--") {
       optionsEnded = true;
     } else if (arg == "--echo") {
-      echoLines = true;
+      options->echoLines = true;
     } else if (arg == "--report") {
-      report = true;
+      options->report = true;
     } else if (arg == "--help") {
       out << kUsage << '\n' << kHelp;
       out.flush();
@@ -141,32 +148,44 @@ int RunT310Fix(std::span<const std::string> args, std::ostream& out, std::ostrea
       return UsageError(err, "unknown option '" + arg + "'");
     }
   }
-  if (files.empty()) return UsageError(err, "no FILE given");
+  if (options->files.empty()) return UsageError(err, "no FILE given");
+  return -1;
+}
+
+// "<source> -> <corrected>: <R> rep lines, <D> data lines, reps closed: ..."
+void PrintSummary(std::ostream& out, const std::string& file, const RunResult& result) {
+  out << EscapeControlCharacters(file) << " -> " << EscapeControlCharacters(result.CorrectedPath)
+      << ": " << result.RepLines << " rep lines, " << result.DataLines
+      << " data lines, reps closed: left " << result.RepsClosed[SideIndex(Side::Left)] << ", right "
+      << result.RepsClosed[SideIndex(Side::Right)] << '\n';
+}
+
+}  // namespace
+
+int RunT310Fix(std::span<const std::string> args, std::ostream& out, std::ostream& err,
+               const EchoSettings& echo, Env* env) {
+  Options options;
+  if (int status = ParseArguments(args, out, err, &options); status >= 0) return status;
 
   RepairEngine engine(env);
   // As cp will not overwrite a file it has just created: a later FILE whose
   // corrected name an earlier one already wrote is refused.
   engine.GuardWrittenFiles(true);
-  StreamProgress progress(out, err, echoLines);
+  StreamProgress progress(out, err, options.echoLines);
   int status = 0;
   RepairDetails details;
-  for (const std::string& file : files) {
+  for (const std::string& file : options.files) {
     progress.StartFile(file);
-    const RunResult result = engine.ProcessFile(file, echo, progress, report ? &details : nullptr);
+    const RunResult result =
+        engine.ProcessFile(file, echo, progress, options.report ? &details : nullptr);
     if (result.Outcome != RunOutcome::Done) {
       status = 1;
-      continue;
-    }
-    if (report) {
+    } else if (options.report) {
       details.SourcePath = EscapeControlCharacters(details.SourcePath);
       details.CorrectedPath = EscapeControlCharacters(details.CorrectedPath);
       out << ReportText(details) << '\n';
-    } else if (!echoLines) {
-      out << EscapeControlCharacters(file) << " -> "
-          << EscapeControlCharacters(result.CorrectedPath) << ": " << result.RepLines
-          << " rep lines, " << result.DataLines << " data lines, reps closed: left "
-          << result.RepsClosed[static_cast<std::size_t>(Side::Left)] << ", right "
-          << result.RepsClosed[static_cast<std::size_t>(Side::Right)] << '\n';
+    } else if (!options.echoLines) {
+      PrintSummary(out, file, result);
     }
   }
 

@@ -227,6 +227,42 @@ class PosixWritableFile final : public WritableFile {
   FinalAttributes attributes_;
 };
 
+// The permissions the file that is to take finalPath's place keeps: those of
+// the file there (refused where it may not be replaced), else permissions
+// less the umask.
+IoStatus AttributesFor(const std::string& finalPath, unsigned permissions,
+                       FinalAttributes* attributes) {
+  attributes->mode = static_cast<mode_t>(permissions & 0777) & ~CurrentUmask();
+  struct stat st;
+  if (::lstat(finalPath.c_str(), &st) != 0) return {};
+  if (S_ISDIR(st.st_mode)) return FromErrno(EISDIR, finalPath);
+  // A link or anything else at the name is replaced, not followed: it lends
+  // nothing.
+  if (!S_ISREG(st.st_mode)) return {};
+  // A file another user planted where anyone may create files is not ours to
+  // take anything from, as the kernel's protection of such files refuses to
+  // open them for writing.
+  const std::string folder = FolderOf(finalPath);
+  struct stat dir;
+  if (::stat(folder.empty() ? "." : folder.c_str(), &dir) == 0 && (dir.st_mode & S_ISVTX) != 0 &&
+      (dir.st_mode & (S_IWOTH | S_IWGRP)) != 0 && st.st_uid != ::geteuid() &&
+      st.st_uid != dir.st_uid) {
+    return IoStatus{kIoAccessDenied};
+  }
+  // An earlier corrected file is replaced only where it could have been
+  // overwritten in place: renaming over it needs only a writable folder,
+  // which would pass over a file the user protected.
+  if (::faccessat(AT_FDCWD, finalPath.c_str(), W_OK, AT_EACCESS) != 0) {
+    return FromErrno(errno, finalPath);
+  }
+  attributes->replacing = true;
+  attributes->mode = st.st_mode & 0777;
+  attributes->owner = st.st_uid;
+  attributes->group = st.st_gid;
+  attributes->xattrs = ExtendedAttributes(finalPath);
+  return {};
+}
+
 class PosixEnv final : public Env {
  public:
   IoStatus OpenForReading(const std::string& path, std::unique_ptr<SequentialFile>* file) override {
@@ -259,41 +295,14 @@ class PosixEnv final : public Env {
   IoStatus CreateTemporaryBeside(const std::string& finalPath, unsigned permissions,
                                  std::string* tempPath,
                                  std::unique_ptr<WritableFile>* file) override {
-    const std::string folder = FolderOf(finalPath);
     FinalAttributes attributes;
-    attributes.mode = static_cast<mode_t>(permissions & 0777) & ~CurrentUmask();
-    struct stat st;
-    if (::lstat(finalPath.c_str(), &st) == 0) {
-      if (S_ISDIR(st.st_mode)) return FromErrno(EISDIR, finalPath);
-      if (S_ISREG(st.st_mode)) {
-        // A file another user planted where anyone may create files is not
-        // ours to take anything from, as the kernel's protection of such
-        // files refuses to open them for writing.
-        struct stat dir;
-        if (::stat(folder.empty() ? "." : folder.c_str(), &dir) == 0 &&
-            (dir.st_mode & S_ISVTX) != 0 && (dir.st_mode & (S_IWOTH | S_IWGRP)) != 0 &&
-            st.st_uid != ::geteuid() && st.st_uid != dir.st_uid) {
-          return IoStatus{kIoAccessDenied};
-        }
-        // An earlier corrected file is replaced only where it could have been
-        // overwritten in place: renaming over it needs only a writable
-        // folder, which would pass over a file the user protected.
-        if (::faccessat(AT_FDCWD, finalPath.c_str(), W_OK, AT_EACCESS) != 0) {
-          return FromErrno(errno, finalPath);
-        }
-        attributes.replacing = true;
-        attributes.mode = st.st_mode & 0777;
-        attributes.owner = st.st_uid;
-        attributes.group = st.st_gid;
-        attributes.xattrs = ExtendedAttributes(finalPath);
-      }
-    }
+    if (IoStatus s = AttributesFor(finalPath, permissions, &attributes); !s.ok()) return s;
     // A hidden name in the same folder, so that the final rename stays on one
     // file system and a file manager does not show the unfinished file. It
     // does not repeat the final name, which may already be as long as a name
     // can be.
     static std::atomic<unsigned> counter{0};
-    const std::string prefix = folder + ".t310correx-";
+    const std::string prefix = FolderOf(finalPath) + ".t310correx-";
     for (int attempt = 0; attempt < 100; ++attempt) {
       auto ticks = static_cast<unsigned long long>(
           std::chrono::steady_clock::now().time_since_epoch().count());

@@ -202,6 +202,51 @@ void AppendInteger(std::string& out, std::int64_t value) {
   out.append(text, r.ptr);
 }
 
+namespace {
+
+// The number at pattern[*i], past which *i then points; capped so that no
+// width or precision can ask for an absurd amount of memory.
+int ReadNumber(std::string_view pattern, std::size_t* i) {
+  int n = 0;
+  while (*i < pattern.size() && pattern[*i] >= '0' && pattern[*i] <= '9') {
+    n = std::min(n * 10 + (pattern[*i] - '0'), kMaxWidthOrPrecision);
+    ++*i;
+  }
+  return n;
+}
+
+}  // namespace
+
+FormatPattern::Piece FormatPattern::ParseConversion(std::string_view pattern, std::size_t* i) {
+  Piece piece{Kind::Literal, {}};
+  piece.width = ReadNumber(pattern, i);
+  const bool hasPrecision = *i < pattern.size() && pattern[*i] == '.';
+  if (hasPrecision) {
+    ++*i;
+    piece.precision = ReadNumber(pattern, i);
+  }
+  if (*i >= pattern.size()) throw std::invalid_argument("format pattern ends inside a conversion");
+  const char conversion = pattern[(*i)++];
+  switch (conversion) {
+    case 'd':
+      piece.kind = Kind::Integer;
+      break;
+    case 's':
+      piece.kind = Kind::Text;
+      break;
+    case 'f':
+      piece.kind = Kind::Fixed;
+      if (!hasPrecision) piece.precision = 2;
+      break;
+    default:
+      throw std::invalid_argument(std::string("unsupported conversion %") + conversion);
+  }
+  if (hasPrecision && piece.kind != Kind::Fixed) {
+    throw std::invalid_argument("a precision is only allowed on %f");
+  }
+  return piece;
+}
+
 FormatPattern::FormatPattern(std::string_view pattern) {
   std::string literal;
   auto flushLiteral = [&] {
@@ -210,15 +255,6 @@ FormatPattern::FormatPattern(std::string_view pattern) {
       literal.clear();
     }
   };
-  auto readNumber = [&](std::size_t& i) {
-    int n = 0;
-    while (i < pattern.size() && pattern[i] >= '0' && pattern[i] <= '9') {
-      n = std::min(n * 10 + (pattern[i] - '0'), kMaxWidthOrPrecision);
-      ++i;
-    }
-    return n;
-  };
-
   for (std::size_t i = 0; i < pattern.size();) {
     if (pattern[i] != '%') {
       literal.push_back(pattern[i++]);
@@ -230,32 +266,7 @@ FormatPattern::FormatPattern(std::string_view pattern) {
       ++i;
       continue;
     }
-    Piece piece{Kind::Literal, {}};
-    piece.width = readNumber(i);
-    bool hasPrecision = i < pattern.size() && pattern[i] == '.';
-    if (hasPrecision) {
-      ++i;
-      piece.precision = readNumber(i);
-    }
-    if (i >= pattern.size()) throw std::invalid_argument("format pattern ends inside a conversion");
-    char conversion = pattern[i++];
-    switch (conversion) {
-      case 'd':
-        piece.kind = Kind::Integer;
-        break;
-      case 's':
-        piece.kind = Kind::Text;
-        break;
-      case 'f':
-        piece.kind = Kind::Fixed;
-        if (!hasPrecision) piece.precision = 2;
-        break;
-      default:
-        throw std::invalid_argument(std::string("unsupported conversion %") + conversion);
-    }
-    if (hasPrecision && piece.kind != Kind::Fixed) {
-      throw std::invalid_argument("a precision is only allowed on %f");
-    }
+    Piece piece = ParseConversion(pattern, &i);
     flushLiteral();
     pieces_.push_back(std::move(piece));
     ++argCount_;

@@ -74,6 +74,9 @@ class FormatPattern {
     int width = 0;
     int precision = 0;
   };
+  // The conversion after a '%' at pattern[*i]; *i then points past it.
+  static Piece ParseConversion(std::string_view pattern, std::size_t* i);
+
   std::vector<Piece> pieces_;
   std::size_t argCount_ = 0;
 };
