@@ -23,8 +23,9 @@ const FormatPattern& SampleRowPattern() {
 
 }  // namespace
 
-TFormatSettings CorrectedFileFormat() {
-  return {std::string(kFileDecimalSeparator), ",", "/", ":", ","};
+const TFormatSettings& CorrectedFileFormat() {
+  static const TFormatSettings format{std::string(kFileDecimalSeparator), ",", "/", ":", ","};
+  return format;
 }
 
 void AppendRepRow(std::string& out, int entry, const TRepSummary& l, const TRepSummary& r,

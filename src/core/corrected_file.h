@@ -27,7 +27,7 @@ struct TFormatSettings {
 
 // Every corrected file's settings, whatever the user's: ".", ",", "/", ":"
 // and ",".
-TFormatSettings CorrectedFileFormat();
+const TFormatSettings& CorrectedFileFormat();
 
 inline constexpr std::string_view kRepTableHeader =
     "Rep #, L-R Peak PWR Pwr,, L-R Peak PWR Pos,, L-R Peak PWR Vel,, L-R Peak PWR Force,, "
