@@ -81,8 +81,8 @@ TEST(RepetitionsData, CurvesLeaveNonSampleSlotsOutAndMarksSitOnSamples) {
   set(1, 100.0, 0.1, 10, 0.5, 50);
   set(2, 100.5, 0.3, 30, 0.6, 60);
   set(4, 101.0, 0.0, 5, 0.2, 20);
-  d.Closed[0] = {{4, 2}, {3, std::nullopt}};
-  d.Closed[1] = {{0, 1}};
+  d.Closed[SideIndex(Side::Left)] = {{4, 2}, {3, std::nullopt}};
+  d.Closed[SideIndex(Side::Right)] = {{0, 1}};
 
   const std::vector<TimePlot::Curve> left = SideCurves(d, Side::Left);
   ASSERT_EQ(left.size(), 2u);
@@ -110,7 +110,7 @@ TEST(RepetitionsData, CurvesLeaveNonSampleSlotsOutAndMarksSitOnSamples) {
 TEST(RepetitionsData, NothingToDraw) {
   RepairDetails d;
   EXPECT_TRUE(SideCurves(d, Side::Left)[0].X.empty());
-  d.Closed[0] = {{0, std::nullopt}};
+  d.Closed[SideIndex(Side::Left)] = {{0, std::nullopt}};
   d.Samples.assign(1, ZeroSample);
   d.IsSample = {false};
   EXPECT_TRUE(SideMarks(d, Side::Left).empty());

@@ -165,8 +165,8 @@ int RunT310Fix(std::span<const std::string> args, std::ostream& out, std::ostrea
       out << EscapeControlCharacters(file) << " -> "
           << EscapeControlCharacters(result.CorrectedPath) << ": " << result.RepLines
           << " rep lines, " << result.DataLines << " data lines, reps closed: left "
-          << result.RepsClosed[static_cast<std::size_t>(Side::Left)] << ", right "
-          << result.RepsClosed[static_cast<std::size_t>(Side::Right)] << '\n';
+          << result.RepsClosed[SideIndex(Side::Left)] << ", right "
+          << result.RepsClosed[SideIndex(Side::Right)] << '\n';
     }
   }
 
