@@ -99,9 +99,7 @@ QString AboutText() {
 }
 
 TMainForm::TMainForm(Dialogs* dialogs, Env* env, QWidget* parent)
-    : QMainWindow(parent),
-      FDialogs(dialogs != nullptr ? dialogs : &FStandardDialogs),
-      FEngine(env) {
+    : QMainWindow(parent), FDialogs(dialogs != nullptr ? dialogs : &FStandardDialogs), FEnv(env) {
   setObjectName(QStringLiteral("MainForm"));
   setWindowTitle(QStringLiteral("Vantor T310 Correx Data (BETA)"));
   setWindowIcon(ApplicationIcon());
@@ -203,12 +201,9 @@ TMainForm::~TMainForm() = default;
 void TMainForm::FormCreate() {
   const RegionalSettings user = CaptureRegionalSettings();
   FListSeparator = user.ListSeparator;
-  FOutputFormat.DecimalSeparator = ".";
-  FOutputFormat.ThousandSeparator = ",";
-  FOutputFormat.DateSeparator = "/";
-  FOutputFormat.TimeSeparator = ":";
-  FOutputFormat.ListSeparator = ",";
+  FOutputFormat = CorrectedFileFormat();
   FScreen = user;
+  FEngine = std::make_unique<RepairEngine>(FEnv, FOutputFormat);
 }
 
 void TMainForm::Open1Click() {
@@ -255,7 +250,7 @@ void TMainForm::ProcessFile(const std::string& path) {
                             FUpdateInterval);
     const EchoSettings echo{FListSeparator, FScreen};
     try {
-      FLastResult = FEngine.ProcessFile(path, echo, progress, details.get());
+      FLastResult = FEngine->ProcessFile(path, echo, progress, details.get());
     } catch (const std::bad_alloc&) {
       FLastResult = RunResult{};
       FLastResult.Outcome = RunOutcome::Failed;

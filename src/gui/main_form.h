@@ -114,14 +114,15 @@ class TMainForm : public QMainWindow {
   // The separator between values of the rep echo, read once when the window
   // is created.
   std::string FListSeparator;
-  // What the corrected file always uses, whatever the user's settings. The
-  // writer has these built in; the window keeps them to say so.
+  // What every corrected file is written with, whatever the user's settings;
+  // the engine is built with them.
   TFormatSettings FOutputFormat;
   // The user's current settings for the numbers and timestamps on screen,
   // read again whenever they change.
   RegionalSettings FScreen;
-  // FSamples and the detector state.
-  RepairEngine FEngine;
+  Env* FEnv;
+  // FSamples and the detector state; built by FormCreate.
+  std::unique_ptr<RepairEngine> FEngine;
   RunResult FLastResult;
   std::shared_ptr<const RepairDetails> FLastRepair;
   RepetitionsWindow* FRepetitions = nullptr;
