@@ -20,6 +20,7 @@
 #include "dialogs.h"
 #include "regional_settings.h"
 #include "repair_run.h"
+#include "window_progress.h"
 
 class QAction;
 class QCloseEvent;
@@ -61,7 +62,8 @@ class TMainForm : public QMainWindow {
   void QueueFiles(const std::vector<std::string>& paths);
   void QueueFiles(const QStringList& paths);
 
-  // How long the display collects updates before it paints them.
+  // How long the display collects updates before it paints them
+  // (kEchoPaintInterval unless set).
   void SetUpdateInterval(std::chrono::milliseconds interval) { FUpdateInterval = interval; }
 
   bool Running() const { return FRunning; }
@@ -130,7 +132,7 @@ class TMainForm : public QMainWindow {
   // A close asked for during a run, carried out when it ends.
   bool FCloseAfterRun = false;
   std::deque<std::string> FQueued;
-  std::chrono::milliseconds FUpdateInterval{16};
+  std::chrono::milliseconds FUpdateInterval = kEchoPaintInterval;
 };
 
 }  // namespace t310
