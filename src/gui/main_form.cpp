@@ -100,6 +100,16 @@ QString AboutText() {
 
 TMainForm::TMainForm(Dialogs* dialogs, Env* env, QWidget* parent)
     : QMainWindow(parent), FDialogs(dialogs != nullptr ? dialogs : &FStandardDialogs), FEnv(env) {
+  SetAppearance();
+  CreateMenus();
+  CreateClientArea();
+  FitToScreen();
+  move(0, 0);
+  setAcceptDrops(true);
+  FormCreate();
+}
+
+void TMainForm::SetAppearance() {
   setObjectName(QStringLiteral("MainForm"));
   setWindowTitle(QStringLiteral("Vantor T310 Correx Data (BETA)"));
   setWindowIcon(ApplicationIcon());
@@ -112,14 +122,6 @@ TMainForm::TMainForm(Dialogs* dialogs, Env* env, QWidget* parent)
   buttonFace.setColor(QPalette::Window, buttonFace.color(QPalette::Button));
   setPalette(buttonFace);
   setAutoFillBackground(true);
-
-  CreateMenus();
-  CreateClientArea();
-  FitToScreen();
-  move(0, 0);
-  setAcceptDrops(true);
-
-  FormCreate();
 }
 
 void TMainForm::CreateMenus() {

@@ -102,6 +102,8 @@ class TMainForm : public QMainWindow {
   void dropEvent(QDropEvent* event) override;
 
  private:
+  // Caption, icon, title-bar buttons, font and colour.
+  void SetAppearance();
   void CreateMenus();
   void CreateClientArea();
   void FitToScreen();

@@ -161,7 +161,6 @@ RepetitionsWindow::RepetitionsWindow(Dialogs* dialogs, QWidget* parent)
     : QMainWindow(parent, Qt::Window), FDialogs(dialogs) {
   setObjectName(QStringLiteral("RepetitionsWindow"));
   setWindowTitle(QStringLiteral("Repetitions"));
-
   setWindowIcon(ApplicationIcon());
   CreateMenus();
   CreateClientArea();
@@ -191,7 +190,21 @@ void RepetitionsWindow::CreateClientArea() {
   auto* client = new QWidget(this);
   setCentralWidget(client);
   auto* layout = new QVBoxLayout(client);
+  CreateSummary(client, layout);
 
+  auto* splitter = new QSplitter(Qt::Vertical, client);
+  layout->addWidget(splitter, 1);
+  CreatePlotArea(splitter);
+  CreateRepTable(splitter);
+  splitter->addWidget(PlotArea);
+  splitter->addWidget(RepTable);
+  splitter->setStretchFactor(0, 3);
+  splitter->setStretchFactor(1, 1);
+  // Room for the plots and several rows of the table from the start.
+  splitter->setSizes({560, 240});
+}
+
+void RepetitionsWindow::CreateSummary(QWidget* client, QVBoxLayout* layout) {
   SummaryLabel = new QLabel(client);
   SummaryLabel->setObjectName(QStringLiteral("SummaryLabel"));
   SummaryLabel->setTextFormat(Qt::PlainText);
@@ -204,10 +217,10 @@ void RepetitionsWindow::CreateClientArea() {
   hint->setObjectName(QStringLiteral("HintLabel"));
   hint->setWordWrap(true);
   layout->addWidget(hint);
+}
 
-  auto* splitter = new QSplitter(Qt::Vertical, client);
-  layout->addWidget(splitter, 1);
-  PlotArea = new QWidget(splitter);
+void RepetitionsWindow::CreatePlotArea(QWidget* parent) {
+  PlotArea = new QWidget(parent);
   PlotArea->setObjectName(QStringLiteral("PlotArea"));
   PlotArea->setAutoFillBackground(true);
   auto* plots = new QVBoxLayout(PlotArea);
@@ -237,8 +250,10 @@ void RepetitionsWindow::CreateClientArea() {
   RightPlot->AlignScalesWith(LeftPlot);
   connect(LeftPlot, &TimePlot::ViewChanged, RightPlot, &TimePlot::SetViewX);
   connect(RightPlot, &TimePlot::ViewChanged, LeftPlot, &TimePlot::SetViewX);
+}
 
-  RepTable = new QTableWidget(splitter);
+void RepetitionsWindow::CreateRepTable(QWidget* parent) {
+  RepTable = new QTableWidget(parent);
   RepTable->setObjectName(QStringLiteral("RepTable"));
   RepTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
   RepTable->verticalHeader()->setVisible(false);
@@ -251,12 +266,6 @@ void RepetitionsWindow::CreateClientArea() {
   }
   RepTable->setColumnCount(static_cast<int>(headers.size()));
   RepTable->setHorizontalHeaderLabels(headers);
-  splitter->addWidget(PlotArea);
-  splitter->addWidget(RepTable);
-  splitter->setStretchFactor(0, 3);
-  splitter->setStretchFactor(1, 1);
-  // Room for the plots and several rows of the table from the start.
-  splitter->setSizes({560, 240});
 }
 
 RepetitionsWindow::~RepetitionsWindow() = default;
