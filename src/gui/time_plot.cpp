@@ -14,6 +14,8 @@
 #include <cmath>
 #include <tuple>
 
+#include "plot_scale.h"
+
 namespace t310 {
 
 const QColor TimePlot::kRepCloseColor(128, 128, 128);
@@ -39,76 +41,12 @@ const QColor kGridColor(232, 232, 232);
 const QColor kFrameColor(96, 96, 96);
 const QColor kTextColor(32, 32, 32);
 
-// Differences of values near DBL_MAX overflow; half of each never does.
-double HalfSpan(double lo, double hi) {
-  return 0.5 * hi - 0.5 * lo;
-}
-double ClampFinite(double v) {
-  return std::clamp(v, -DBL_MAX, DBL_MAX);
-}
-
 int AxisOf(const TimePlot::Curve& curve) {
   return curve.Axis == 1 ? 1 : 0;
 }
 
-// A range of one value, or of values less than a millionth of a unit apart
-// (or closer than their own rounding for huge values), is widened to half a
-// unit either side of its centre (more for huge values) so that it can be
-// drawn and zoomed into.
-bool Degenerate(double lo, double hi) {
-  const double centre = 0.5 * lo + 0.5 * hi;
-  return HalfSpan(lo, hi) < std::max(0.5, std::abs(centre) * 1e-9) * 1e-6;
-}
-std::pair<double, double> Widened(double lo, double hi) {
-  const double centre = 0.5 * lo + 0.5 * hi;
-  const double half = std::max(0.5, std::abs(centre) * 1e-9);
-  return {ClampFinite(centre - half), ClampFinite(centre + half)};
-}
-
-// Maps a value linearly so that lo goes to 0 and hi to size.
-struct LinearMap {
-  LinearMap(double lo, double hi, double size) : halfLo(0.5 * lo), scale(size / HalfSpan(lo, hi)) {}
-  double operator()(double v) const { return (0.5 * v - halfLo) * scale; }
-  double halfLo;
-  double scale;
-};
-
-// Tick positions at a step of 1, 2 or 5 times a power of ten, about maxCount
-// of them over lo..hi. Leaves ticks empty when the range is too narrow for
-// its magnitude to hold distinct ticks.
-double NiceTicks(double lo, double hi, int maxCount, std::vector<double>& ticks) {
-  ticks.clear();
-  const double raw = HalfSpan(lo, hi) / std::max(1, maxCount) * 2;
-  if (!(raw > 0) || !std::isfinite(raw)) return 1;
-  const double magnitude = std::pow(10.0, std::floor(std::log10(raw)));
-  if (!(magnitude > 0) || !std::isfinite(magnitude)) return 1;
-  const double norm = raw / magnitude;
-  const double step = (norm <= 1 ? 1 : norm <= 2 ? 2 : norm <= 5 ? 5 : 10) * magnitude;
-  const double first = std::ceil(lo / step);
-  const double last = std::floor(hi / step);
-  if (!std::isfinite(step) || !std::isfinite(first) || !std::isfinite(last)) return 1;
-  if (last - first > 200 || last < first) return step;
-  for (double k = first; k <= last; ++k) {
-    const double v = k * step;
-    if (!ticks.empty() && v <= ticks.back()) break;
-    ticks.push_back(v);
-  }
-  return step;
-}
-
-QString TickText(double v, double step) {
-  if (std::abs(v) < step * 1e-6) v = 0;  // no "-0" from rounding
-  if (std::max(std::abs(v), step) >= 1e15 || step < 1e-9) return QString::number(v, 'g', 6);
-  const int decimals = std::clamp(static_cast<int>(std::ceil(-std::log10(step) - 1e-9)), 0, 9);
-  return QString::number(v, 'f', decimals);
-}
-
-// The y of a line through a and b at x, for a line that leaves or enters the
-// view between them.
-double YAt(double ax, double ay, double bx, double by, double x) {
-  double t = (x - ax) / (bx - ax);
-  if (!std::isfinite(t)) t = 0.5;
-  return ay + std::clamp(t, 0.0, 1.0) * (by - ay);
+QString TickLabel(double v, double step) {
+  return QString::fromStdString(TickText(v, step));
 }
 
 }  // namespace
@@ -163,32 +101,13 @@ void TimePlot::ComputeFullRanges() {
       }
     }
   }
-  if (!(xLo <= xHi)) {
-    fullMin_ = 0;
-    fullMax_ = 1;
-  } else if (Degenerate(xLo, xHi)) {
-    std::tie(fullMin_, fullMax_) = Widened(xLo, xHi);
-  } else {
-    fullMin_ = xLo;
-    fullMax_ = xHi;
-  }
-  for (int axis = 0; axis < 2; ++axis) {
-    const double lo = yLo[axis], hi = yHi[axis];
-    if (!(lo <= hi)) {
-      rangeY_[axis] = {0, 1};
-    } else if (Degenerate(lo, hi)) {
-      rangeY_[axis] = Widened(lo, hi);
-    } else {
-      // A little room above the highest and below the lowest point.
-      const double margin = 0.05 * hi - 0.05 * lo;
-      rangeY_[axis] = {ClampFinite(lo - margin), ClampFinite(hi + margin)};
-    }
-  }
+  std::tie(fullMin_, fullMax_) = ScaleRange(xLo, xHi, 0);
+  // A little room above the highest and below the lowest point.
+  for (int axis = 0; axis < 2; ++axis) rangeY_[axis] = ScaleRange(yLo[axis], yHi[axis], 0.05);
 }
 
 double TimePlot::MinimumSpanX() const {
-  const double fullHalf = HalfSpan(fullMin_, fullMax_);
-  return 2 * std::min(fullHalf, std::max(0.5e-3, fullHalf * 1e-6));
+  return MinimumSpan(fullMin_, fullMax_);
 }
 
 void TimePlot::SetViewX(double minX, double maxX) {
@@ -300,7 +219,7 @@ int TimePlot::ScaleTicks(int axis, std::vector<double>& ticks, double& step) con
   const auto [lo, hi] = rangeY_[axis];
   step = NiceTicks(lo, hi, std::max(2, areaHeight / (2 * line + 8)), ticks);
   int width = 0;
-  for (double v : ticks) width = std::max(width, fm.horizontalAdvance(TickText(v, step)));
+  for (double v : ticks) width = std::max(width, fm.horizontalAdvance(TickLabel(v, step)));
   return width;
 }
 
@@ -439,7 +358,7 @@ void TimePlot::DrawAxes(QPainter& painter, const QRect& area) {
   for (int attempt = 0; attempt < 6; ++attempt) {
     stepX = NiceTicks(viewMin_, viewMax_, count, ticksX_);
     int widest = 0;
-    for (double v : ticksX_) widest = std::max(widest, fm.horizontalAdvance(TickText(v, stepX)));
+    for (double v : ticksX_) widest = std::max(widest, fm.horizontalAdvance(TickLabel(v, stepX)));
     const double stepPixels = std::abs(mapX(viewMin_ + stepX));
     if (ticksX_.size() < 2 || stepPixels >= widest + 16) break;
     count = std::max(1, count * 2 / 3);
@@ -463,7 +382,7 @@ void TimePlot::DrawAxes(QPainter& painter, const QRect& area) {
     const int x = area.left() + static_cast<int>(std::floor(mapX(v)));
     if (x < area.left() || x > area.right() + 1) continue;
     painter.drawLine(x, area.bottom() + 1, x, area.bottom() + kTick);
-    const QString text = TickText(v, stepX);
+    const QString text = TickLabel(v, stepX);
     const int w = fm.horizontalAdvance(text);
     if (x - w / 2 < 0 || x + w - w / 2 > width()) continue;
     painter.drawText(x - w / 2, labelTop + fm.ascent(), text);
@@ -477,7 +396,7 @@ void TimePlot::DrawAxes(QPainter& painter, const QRect& area) {
     painter.setPen(kTextColor);
     for (double v : layout_.ticksY[axis]) {
       const int y = static_cast<int>(std::lround(MapY(axis, v)));
-      const QString text = TickText(v, layout_.stepY[axis]);
+      const QString text = TickLabel(v, layout_.stepY[axis]);
       const int baseline = y + fm.ascent() / 2 - fm.descent() / 2;
       if (axis == 0) {
         painter.drawLine(area.left() - kTick - 1, y, area.left() - 1, y);
@@ -615,7 +534,7 @@ void TimePlot::DrawCurve(QPainter& painter, const QRect& area, const Curve& curv
       // Where the line from the previous point to this one crosses an edge.
       auto crossing = [&](int side) {
         const double edge = side < 0 ? 0.0 : static_cast<double>(w);
-        AddPoint(painter, left + static_cast<int>(edge), row(YAt(lastX, lastY, fx, py, edge)));
+        AddPoint(painter, left + static_cast<int>(edge), row(LineYAt(lastX, lastY, fx, py, edge)));
       };
       if (wasInside && !isInside) {
         crossing(c);
