@@ -212,12 +212,10 @@ void TimePlot::AlignScalesWith(TimePlot* other) {
 
 int TimePlot::ScaleTicks(int axis, std::vector<double>& ticks, double& step) const {
   const QFontMetrics fm(font());
-  const int line = fm.height();
-  const int top = AreaTop(fm);
-  const int bottom = kTick + kGap + line + kGap + line + kPad;
-  const int areaHeight = height() - top - bottom;
+  const QMargins margins = Margins(fm);
+  const int areaHeight = height() - margins.top() - margins.bottom();
   const auto [lo, hi] = rangeY_[axis];
-  step = NiceTicks(lo, hi, std::max(2, areaHeight / (2 * line + 8)), ticks);
+  step = NiceTicks(lo, hi, std::max(2, areaHeight / (2 * fm.height() + 8)), ticks);
   int width = 0;
   for (double v : ticks) width = std::max(width, fm.horizontalAdvance(TickLabel(v, step)));
   return width;
@@ -229,11 +227,19 @@ bool TimePlot::HasRepLabels() const {
   });
 }
 
-int TimePlot::AreaTop(const QFontMetrics& fm) const {
+QMargins TimePlot::Margins(const QFontMetrics& fm,
+                           const std::array<std::optional<int>, 2>& labelWidth) const {
+  const int line = fm.height();
   // The title, then a band of its own for the rep numbers, so that neither
   // curves nor marks are drawn over them.
-  const int line = fm.height();
-  return kPad + (title_.isEmpty() ? 0 : line + kGap) + (HasRepLabels() ? line + kGap : 0);
+  const int top = kPad + (title_.isEmpty() ? 0 : line + kGap) + (HasRepLabels() ? line + kGap : 0);
+  const int bottom = kTick + kGap + line + kGap + line + kPad;
+  // Room for half an x label past the last tick when no scale is there.
+  const int loneEdge = kPad + fm.horizontalAdvance(QStringLiteral("0000")) / 2;
+  auto side = [&](std::optional<int> width) {
+    return width ? kPad + line + kGap + *width + kGap + kTick : loneEdge;
+  };
+  return QMargins(side(labelWidth[0]), top, side(labelWidth[1]), bottom);
 }
 
 std::vector<std::pair<QRect, QString>> TimePlot::RepLabels() const {
@@ -272,8 +278,6 @@ void TimePlot::EnsureLayout() const {
   layoutValid_ = true;
   Layout& l = layout_;
   l.size = size();
-  const QFontMetrics fm(font());
-  const int line = fm.height();
   bool hasCurves[2] = {false, false};
   for (const Curve& curve : curves_) hasCurves[AxisOf(curve)] = true;
   // The left scale shows even without curves, so that an empty plot still
@@ -281,27 +285,19 @@ void TimePlot::EnsureLayout() const {
   l.used[0] = hasCurves[0] || !hasCurves[1];
   l.used[1] = hasCurves[1];
 
-  const int top = AreaTop(fm);
-  const int bottom = kTick + kGap + line + kGap + line + kPad;
-  const int areaHeight = height() - top - bottom;
+  std::array<std::optional<int>, 2> labelWidth;
   for (int axis = 0; axis < 2; ++axis) {
     l.ticksY[axis].clear();
-    l.labelWidthY[axis] = 0;
     if (!l.used[axis]) continue;
-    l.labelWidthY[axis] = ScaleTicks(axis, l.ticksY[axis], l.stepY[axis]);
-  }
-  if (aligned_ != nullptr && aligned_ != this) {
-    for (int axis = 0; axis < 2; ++axis) {
-      if (l.used[axis]) {
-        l.labelWidthY[axis] = std::max(l.labelWidthY[axis], aligned_->NaturalLabelWidth(axis));
-      }
+    int width = ScaleTicks(axis, l.ticksY[axis], l.stepY[axis]);
+    if (aligned_ != nullptr && aligned_ != this) {
+      width = std::max(width, aligned_->NaturalLabelWidth(axis));
     }
+    labelWidth[static_cast<std::size_t>(axis)] = width;
   }
-  // Room for half an x label past the last tick when no scale is there.
-  const int loneEdge = kPad + fm.horizontalAdvance(QStringLiteral("0000")) / 2;
-  const int left = l.used[0] ? kPad + line + kGap + l.labelWidthY[0] + kGap + kTick : loneEdge;
-  const int right = l.used[1] ? kPad + line + kGap + l.labelWidthY[1] + kGap + kTick : loneEdge;
-  l.area = QRect(left, top, std::max(0, width() - left - right), std::max(0, areaHeight));
+  const QMargins m = Margins(QFontMetrics(font()), labelWidth);
+  l.area = QRect(m.left(), m.top(), std::max(0, width() - m.left() - m.right()),
+                 std::max(0, height() - m.top() - m.bottom()));
 }
 
 void TimePlot::paintEvent(QPaintEvent*) {
@@ -349,21 +345,34 @@ void TimePlot::paintEvent(QPaintEvent*) {
 
 void TimePlot::DrawAxes(QPainter& painter, const QRect& area) {
   const QFontMetrics fm(font());
-  const int line = fm.height();
-  const LinearMap mapX(viewMin_, viewMax_, area.width());
+  const double stepX = TimeTicks(fm, area);
+  DrawGrid(painter, area);
+  DrawTimeAxis(painter, fm, area, stepX);
+  for (int axis = 0; axis < 2; ++axis) {
+    if (!layout_.used[axis]) continue;
+    DrawValueScale(painter, fm, area, axis);
+    DrawScaleTitle(painter, fm, area, axis);
+  }
+  DrawPlotTitle(painter);
+}
 
-  // Time ticks: as many as the labels leave room for.
-  double stepX = 1;
+double TimePlot::TimeTicks(const QFontMetrics& fm, const QRect& area) {
+  const LinearMap mapX(viewMin_, viewMax_, area.width());
+  double step = 1;
   int count = std::max(2, area.width() / 90);
   for (int attempt = 0; attempt < 6; ++attempt) {
-    stepX = NiceTicks(viewMin_, viewMax_, count, ticksX_);
+    step = NiceTicks(viewMin_, viewMax_, count, ticksX_);
     int widest = 0;
-    for (double v : ticksX_) widest = std::max(widest, fm.horizontalAdvance(TickLabel(v, stepX)));
-    const double stepPixels = std::abs(mapX(viewMin_ + stepX));
+    for (double v : ticksX_) widest = std::max(widest, fm.horizontalAdvance(TickLabel(v, step)));
+    const double stepPixels = std::abs(mapX(viewMin_ + step));
     if (ticksX_.size() < 2 || stepPixels >= widest + 16) break;
     count = std::max(1, count * 2 / 3);
   }
+  return step;
+}
 
+void TimePlot::DrawGrid(QPainter& painter, const QRect& area) {
+  const LinearMap mapX(viewMin_, viewMax_, area.width());
   const int primary = layout_.used[0] ? 0 : 1;
   painter.setPen(kGridColor);
   for (double v : ticksX_) {
@@ -374,7 +383,11 @@ void TimePlot::DrawAxes(QPainter& painter, const QRect& area) {
     const int y = static_cast<int>(std::lround(MapY(primary, v)));
     painter.drawLine(area.left(), y, area.right(), y);
   }
+}
 
+void TimePlot::DrawTimeAxis(QPainter& painter, const QFontMetrics& fm, const QRect& area,
+                            double step) {
+  const LinearMap mapX(viewMin_, viewMax_, area.width());
   painter.setPen(kTextColor);
   const int labelTop = area.bottom() + 1 + kTick + kGap;
   for (double v : ticksX_) {
@@ -382,74 +395,77 @@ void TimePlot::DrawAxes(QPainter& painter, const QRect& area) {
     const int x = area.left() + static_cast<int>(std::floor(mapX(v)));
     if (x < area.left() || x > area.right() + 1) continue;
     painter.drawLine(x, area.bottom() + 1, x, area.bottom() + kTick);
-    const QString text = TickLabel(v, stepX);
+    const QString text = TickLabel(v, step);
     const int w = fm.horizontalAdvance(text);
     if (x - w / 2 < 0 || x + w - w / 2 > width()) continue;
     painter.drawText(x - w / 2, labelTop + fm.ascent(), text);
   }
   const QString timeTitle = QStringLiteral("Time (s)");
   painter.drawText(area.center().x() - fm.horizontalAdvance(timeTitle) / 2,
-                   labelTop + line + kGap + fm.ascent(), timeTitle);
+                   labelTop + fm.height() + kGap + fm.ascent(), timeTitle);
+}
 
-  for (int axis = 0; axis < 2; ++axis) {
-    if (!layout_.used[axis]) continue;
-    painter.setPen(kTextColor);
-    for (double v : layout_.ticksY[axis]) {
-      const int y = static_cast<int>(std::lround(MapY(axis, v)));
-      const QString text = TickLabel(v, layout_.stepY[axis]);
-      const int baseline = y + fm.ascent() / 2 - fm.descent() / 2;
-      if (axis == 0) {
-        painter.drawLine(area.left() - kTick - 1, y, area.left() - 1, y);
-        painter.drawText(area.left() - 1 - kTick - kGap - fm.horizontalAdvance(text), baseline,
-                         text);
-      } else {
-        painter.drawLine(area.right() + 1, y, area.right() + kTick, y);
-        painter.drawText(area.right() + 1 + kTick + kGap, baseline, text);
-      }
+void TimePlot::DrawValueScale(QPainter& painter, const QFontMetrics& fm, const QRect& area,
+                              int axis) {
+  painter.setPen(kTextColor);
+  for (double v : layout_.ticksY[axis]) {
+    const int y = static_cast<int>(std::lround(MapY(axis, v)));
+    const QString text = TickLabel(v, layout_.stepY[axis]);
+    const int baseline = y + fm.ascent() / 2 - fm.descent() / 2;
+    if (axis == 0) {
+      painter.drawLine(area.left() - kTick - 1, y, area.left() - 1, y);
+      painter.drawText(area.left() - 1 - kTick - kGap - fm.horizontalAdvance(text), baseline, text);
+    } else {
+      painter.drawLine(area.right() + 1, y, area.right() + kTick, y);
+      painter.drawText(area.right() + 1 + kTick + kGap, baseline, text);
     }
-    // The scale's title: the names of its curves, each in its colour, along
-    // the outer edge (read bottom-up on the left, top-down on the right).
-    int total = 0;
-    const QString separator = QStringLiteral(", ");
-    bool first = true;
-    for (const Curve& curve : curves_) {
-      if (AxisOf(curve) != axis || curve.Name.isEmpty()) continue;
-      total += (first ? 0 : fm.horizontalAdvance(separator)) + fm.horizontalAdvance(curve.Name);
-      first = false;
-    }
-    if (total == 0) continue;
-    painter.save();
-    const int centreX = axis == 0 ? kPad + line / 2 : width() - kPad - line / 2;
-    painter.translate(centreX, area.center().y());
-    painter.rotate(axis == 0 ? -90 : 90);
-    int x = -total / 2;
-    const int baseline = fm.ascent() / 2 - fm.descent() / 2;
-    first = true;
-    for (const Curve& curve : curves_) {
-      if (AxisOf(curve) != axis || curve.Name.isEmpty()) continue;
-      if (!first) {
-        painter.setPen(kTextColor);
-        painter.drawText(x, baseline, separator);
-        x += fm.horizontalAdvance(separator);
-      }
-      painter.setPen(curve.Color.isValid() ? curve.Color : kTextColor);
-      painter.drawText(x, baseline, curve.Name);
-      x += fm.horizontalAdvance(curve.Name);
-      first = false;
-    }
-    painter.restore();
   }
+}
 
-  if (!title_.isEmpty()) {
-    QFont bold = font();
-    bold.setBold(true);
-    painter.setFont(bold);
-    painter.setPen(kTextColor);
-    const QFontMetrics bfm(bold);
-    painter.drawText(std::max(0, width() / 2 - bfm.horizontalAdvance(title_) / 2),
-                     kPad + bfm.ascent(), title_);
-    painter.setFont(font());
+void TimePlot::DrawScaleTitle(QPainter& painter, const QFontMetrics& fm, const QRect& area,
+                              int axis) {
+  int total = 0;
+  const QString separator = QStringLiteral(", ");
+  bool first = true;
+  for (const Curve& curve : curves_) {
+    if (AxisOf(curve) != axis || curve.Name.isEmpty()) continue;
+    total += (first ? 0 : fm.horizontalAdvance(separator)) + fm.horizontalAdvance(curve.Name);
+    first = false;
   }
+  if (total == 0) return;
+  painter.save();
+  const int line = fm.height();
+  const int centreX = axis == 0 ? kPad + line / 2 : width() - kPad - line / 2;
+  painter.translate(centreX, area.center().y());
+  painter.rotate(axis == 0 ? -90 : 90);
+  int x = -total / 2;
+  const int baseline = fm.ascent() / 2 - fm.descent() / 2;
+  first = true;
+  for (const Curve& curve : curves_) {
+    if (AxisOf(curve) != axis || curve.Name.isEmpty()) continue;
+    if (!first) {
+      painter.setPen(kTextColor);
+      painter.drawText(x, baseline, separator);
+      x += fm.horizontalAdvance(separator);
+    }
+    painter.setPen(curve.Color.isValid() ? curve.Color : kTextColor);
+    painter.drawText(x, baseline, curve.Name);
+    x += fm.horizontalAdvance(curve.Name);
+    first = false;
+  }
+  painter.restore();
+}
+
+void TimePlot::DrawPlotTitle(QPainter& painter) {
+  if (title_.isEmpty()) return;
+  QFont bold = font();
+  bold.setBold(true);
+  painter.setFont(bold);
+  painter.setPen(kTextColor);
+  const QFontMetrics bfm(bold);
+  painter.drawText(std::max(0, width() / 2 - bfm.horizontalAdvance(title_) / 2),
+                   kPad + bfm.ascent(), title_);
+  painter.setFont(font());
 }
 
 void TimePlot::AddPoint(QPainter& painter, int x, int y) {
