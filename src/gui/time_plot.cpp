@@ -490,87 +490,120 @@ void TimePlot::FlushPolyline(QPainter& painter, bool keepLast) {
   }
 }
 
-// One walk over the curve's points in their order. Consecutive points in the
-// same pixel column make one column: its first, lowest, highest and last
-// point are drawn as a vertical stroke, joined to the next column's first
-// point. Points left or right of the view fall into a column just outside the
-// area, and where the line crosses the view's edge the crossing point itself
-// is drawn, so lines into and out of the view keep their slope. A non-finite
-// X or Y ends the line; the next finite point starts a new one.
+// One walk over a curve's points in their order, in the plot area's pixel
+// columns. Consecutive points in the same column make one column: its first,
+// lowest, highest and last point are drawn as a vertical stroke, joined to the
+// next column's first point. Points left or right of the view fall into a
+// column just outside the area, and where the line crosses the view's edge the
+// crossing point itself is drawn, so lines into and out of the view keep their
+// slope.
+class TimePlot::CurveWalk {
+ public:
+  CurveWalk(TimePlot& plot, QPainter& painter, const QRect& area)
+      : plot_(plot),
+        painter_(painter),
+        left_(area.left()),
+        w_(area.width()),
+        rowLo_(area.top() - 2.0),
+        rowHi_(area.bottom() + 2.0) {
+    plot_.polyline_.clear();
+  }
+
+  // The next point: fx its exact x from the area's left edge, py its row.
+  void Add(double fx, double py) {
+    const int c = fx < 0 ? -1 : fx > w_ ? w_ : std::min(static_cast<int>(fx), w_ - 1);
+    if (open_ && c == col_) {
+      lowY_ = std::min(lowY_, py);
+      highY_ = std::max(highY_, py);
+      lastY_ = py;
+      lastX_ = fx;
+      return;
+    }
+    if (open_) {
+      EndColumn();
+      CrossEdges(c, fx, py);
+    }
+    open_ = true;
+    col_ = c;
+    firstY_ = lowY_ = highY_ = lastY_ = py;
+    lastX_ = fx;
+  }
+
+  // Ends the line in progress; the next point starts a new one.
+  void Break() {
+    if (!open_) return;
+    EndColumn();
+    plot_.FlushPolyline(painter_, false);
+    open_ = false;
+  }
+
+ private:
+  bool Inside(int c) const { return c >= 0 && c < w_; }
+  int Row(double py) const { return static_cast<int>(std::lround(std::clamp(py, rowLo_, rowHi_))); }
+
+  void EndColumn() {
+    if (!Inside(col_)) return;
+    const int x = left_ + col_;
+    plot_.AddPoint(painter_, x, Row(firstY_));
+    plot_.AddPoint(painter_, x, Row(lowY_));
+    plot_.AddPoint(painter_, x, Row(highY_));
+    plot_.AddPoint(painter_, x, Row(lastY_));
+  }
+
+  // The line from the column's last point on to (fx, py), in column c, where
+  // it leaves or enters the view.
+  void CrossEdges(int c, double fx, double py) {
+    const bool wasInside = Inside(col_);
+    const bool isInside = Inside(c);
+    if (wasInside && !isInside) {
+      Cross(c, fx, py);
+      plot_.FlushPolyline(painter_, false);
+    } else if (!wasInside && isInside) {
+      Cross(col_, fx, py);
+    } else if (!wasInside && c != col_) {
+      // Both outside, on opposite sides: the segment spans the whole view.
+      Cross(col_, fx, py);
+      Cross(c, fx, py);
+      plot_.FlushPolyline(painter_, false);
+    }
+  }
+
+  // The point where the line crosses the edge on the side of column c.
+  void Cross(int c, double fx, double py) {
+    const double edge = c < 0 ? 0.0 : static_cast<double>(w_);
+    plot_.AddPoint(painter_, left_ + static_cast<int>(edge),
+                   Row(LineYAt(lastX_, lastY_, fx, py, edge)));
+  }
+
+  TimePlot& plot_;
+  QPainter& painter_;
+  const int left_;
+  const int w_;
+  const double rowLo_, rowHi_;
+  bool open_ = false;  // a line is in progress
+  int col_ = 0;        // its current column: -1 left of the view, w_ right of it
+  double firstY_ = 0, lowY_ = 0, highY_ = 0, lastY_ = 0;
+  double lastX_ = 0;  // exact x of the column's last point
+};
+
+// A non-finite X or Y ends the line; the next finite point starts a new one.
 void TimePlot::DrawCurve(QPainter& painter, const QRect& area, const Curve& curve) {
-  const int w = area.width();
   const int axis = AxisOf(curve);
-  const LinearMap mapX(viewMin_, viewMax_, w);
+  const LinearMap mapX(viewMin_, viewMax_, area.width());
   const LinearMap mapY(rangeY_[axis].first, rangeY_[axis].second, area.height() - 1);
-  const int left = area.left();
   const double bottom = area.bottom();
-  const double rowLo = area.top() - 2.0, rowHi = area.bottom() + 2.0;
-  auto row = [&](double py) { return static_cast<int>(std::lround(std::clamp(py, rowLo, rowHi))); };
-
-  polyline_.clear();
-  bool open = false;  // a line is in progress
-  int col = 0;        // its current column: -1 left of the view, w right of it
-  double firstY = 0, lowY = 0, highY = 0, lastY = 0;
-  double lastX = 0;  // exact mapped x of the column's last point
-  auto endColumn = [&] {
-    if (col < 0 || col >= w) return;
-    const int x = left + col;
-    AddPoint(painter, x, row(firstY));
-    AddPoint(painter, x, row(lowY));
-    AddPoint(painter, x, row(highY));
-    AddPoint(painter, x, row(lastY));
-  };
-
+  CurveWalk walk(*this, painter, area);
   const std::size_t n = std::min(curve.X.size(), curve.Y.size());
   for (std::size_t i = 0; i < n; ++i) {
     const double x = curve.X[i];
     const double y = curve.Y[i];
     if (!std::isfinite(x) || !std::isfinite(y)) {
-      if (open) {
-        endColumn();
-        FlushPolyline(painter, false);
-        open = false;
-      }
+      walk.Break();
       continue;
     }
-    const double fx = std::clamp(mapX(x), -kFarPixels, kFarPixels);
-    const double py = bottom - mapY(y);
-    const int c = fx < 0 ? -1 : fx > w ? w : std::min(static_cast<int>(fx), w - 1);
-    if (open && c == col) {
-      lowY = std::min(lowY, py);
-      highY = std::max(highY, py);
-      lastY = py;
-      lastX = fx;
-      continue;
-    }
-    if (open) {
-      endColumn();
-      const bool wasInside = col >= 0 && col < w;
-      const bool isInside = c >= 0 && c < w;
-      // Where the line from the previous point to this one crosses an edge.
-      auto crossing = [&](int side) {
-        const double edge = side < 0 ? 0.0 : static_cast<double>(w);
-        AddPoint(painter, left + static_cast<int>(edge), row(LineYAt(lastX, lastY, fx, py, edge)));
-      };
-      if (wasInside && !isInside) {
-        crossing(c);
-        FlushPolyline(painter, false);
-      } else if (!wasInside && isInside) {
-        crossing(col);
-      } else if (!wasInside && c != col) {
-        // Both outside, on opposite sides: the segment spans the whole view.
-        crossing(col);
-        crossing(c);
-        FlushPolyline(painter, false);
-      }
-    }
-    open = true;
-    col = c;
-    firstY = lowY = highY = lastY = py;
-    lastX = fx;
+    walk.Add(std::clamp(mapX(x), -kFarPixels, kFarPixels), bottom - mapY(y));
   }
-  if (open) endColumn();
-  FlushPolyline(painter, false);
+  walk.Break();
 }
 
 void TimePlot::DrawMarks(QPainter& painter, const QRect& area) {

@@ -140,6 +140,8 @@ class TimePlot : public QWidget {
     double stepY[2] = {1, 1};
     bool used[2] = {false, false};
   };
+  // Draws one curve column by column (time_plot.cpp).
+  class CurveWalk;
 
   void ComputeFullRanges();
   bool HasRepLabels() const;
