@@ -309,15 +309,27 @@ TEST_F(RepetitionsWindowTest, SaveImageWritesAPngOfThePlots) {
   QImage image;
   ASSERT_TRUE(image.load(QString::fromStdString(png), "PNG"));
   EXPECT_EQ(image.size(), expected);
-  // The plots, not a blank area: both sides' power curves are in it.
-  const QRgb power = window->LeftPlot->Curves()[1].Color.rgb();
+  // The plots, not a blank area: each side's plot as it shows on screen,
+  // its power curve drawn from the plot area's first column to its last.
+  const QRgb power = window->LeftPlot->Curves()[1].Color.rgb() & 0xFFFFFF;
   const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
-  int powerPixels = 0;
-  for (int y = 0; y < rgb.height(); ++y) {
-    for (int x = 0; x < rgb.width(); ++x)
-      powerPixels += (rgb.pixel(x, y) & 0xFFFFFF) == (power & 0xFFFFFF);
+  const qreal ratio = window->PlotArea->devicePixelRatio();
+  for (TimePlot* plot : {window->LeftPlot, window->RightPlot}) {
+    SCOPED_TRACE(plot->objectName().toStdString());
+    const QRect at(plot->geometry().topLeft() * ratio, plot->size() * ratio);
+    EXPECT_EQ(rgb.copy(at), plot->grab().toImage().convertToFormat(QImage::Format_RGB32));
+    const QRect area = plot->PlotArea();
+    const QRect pixels(at.x() + qRound(area.left() * ratio), at.y() + qRound(area.top() * ratio),
+                       qRound(area.width() * ratio), qRound(area.height() * ratio));
+    for (int column : {area.left(), area.right()}) {
+      const int x = at.x() + qRound(column * ratio);
+      bool drawn = false;
+      for (int row = pixels.top(); row <= pixels.bottom() && !drawn; ++row) {
+        drawn = (rgb.pixel(x, row) & 0xFFFFFF) == power;
+      }
+      EXPECT_TRUE(drawn) << "column " << column;
+    }
   }
-  EXPECT_GT(powerPixels, 20);
 
   // Cancelled: nothing written. A folder that does not exist: an error
   // report and no file, not even a temporary one.
