@@ -509,8 +509,8 @@ TEST_F(RepairRunTest, DetailsOfARunAndNothingElseChanges) {
   expectEntry(d.Right[1], {360.0, 0.2, 1.2, 300, 1608336000.0201, 1400.25});
   expectEntry(d.Right[2], {9999.9, 7.5, -3.25, 12, 1608336003.75, 1.05});
 
-  const auto& left = d.Closed[static_cast<std::size_t>(Side::Left)];
-  const auto& right = d.Closed[static_cast<std::size_t>(Side::Right)];
+  const auto& left = d.Closed[SideIndex(Side::Left)];
+  const auto& right = d.Closed[SideIndex(Side::Right)];
   ASSERT_EQ(left.size(), 2u);
   EXPECT_EQ(left[0].CloseSample, 3u);
   EXPECT_EQ(left[0].PeakSample, std::optional<std::size_t>(2));

@@ -81,8 +81,8 @@ TEST(RepetitionsData, CurvesLeaveNonSampleSlotsOutAndMarksSitOnSamples) {
   set(1, 100.0, 0.1, 10, 0.5, 50);
   set(2, 100.5, 0.3, 30, 0.6, 60);
   set(4, 101.0, 0.0, 5, 0.2, 20);
-  d.Closed[0] = {{4, 2}, {3, std::nullopt}};
-  d.Closed[1] = {{0, 1}};
+  d.Closed[SideIndex(Side::Left)] = {{4, 2}, {3, std::nullopt}};
+  d.Closed[SideIndex(Side::Right)] = {{0, 1}};
 
   const std::vector<TimePlot::Curve> left = SideCurves(d, Side::Left);
   ASSERT_EQ(left.size(), 2u);
@@ -110,7 +110,7 @@ TEST(RepetitionsData, CurvesLeaveNonSampleSlotsOutAndMarksSitOnSamples) {
 TEST(RepetitionsData, NothingToDraw) {
   RepairDetails d;
   EXPECT_TRUE(SideCurves(d, Side::Left)[0].X.empty());
-  d.Closed[0] = {{0, std::nullopt}};
+  d.Closed[SideIndex(Side::Left)] = {{0, std::nullopt}};
   d.Samples.assign(1, ZeroSample);
   d.IsSample = {false};
   EXPECT_TRUE(SideMarks(d, Side::Left).empty());
@@ -309,15 +309,27 @@ TEST_F(RepetitionsWindowTest, SaveImageWritesAPngOfThePlots) {
   QImage image;
   ASSERT_TRUE(image.load(QString::fromStdString(png), "PNG"));
   EXPECT_EQ(image.size(), expected);
-  // The plots, not a blank area: both sides' power curves are in it.
-  const QRgb power = window->LeftPlot->Curves()[1].Color.rgb();
+  // The plots, not a blank area: each side's plot as it shows on screen,
+  // its power curve drawn from the plot area's first column to its last.
+  const QRgb power = window->LeftPlot->Curves()[1].Color.rgb() & 0xFFFFFF;
   const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
-  int powerPixels = 0;
-  for (int y = 0; y < rgb.height(); ++y) {
-    for (int x = 0; x < rgb.width(); ++x)
-      powerPixels += (rgb.pixel(x, y) & 0xFFFFFF) == (power & 0xFFFFFF);
+  const qreal ratio = window->PlotArea->devicePixelRatio();
+  for (TimePlot* plot : {window->LeftPlot, window->RightPlot}) {
+    SCOPED_TRACE(plot->objectName().toStdString());
+    const QRect at(plot->geometry().topLeft() * ratio, plot->size() * ratio);
+    EXPECT_EQ(rgb.copy(at), plot->grab().toImage().convertToFormat(QImage::Format_RGB32));
+    const QRect area = plot->PlotArea();
+    const QRect pixels(at.x() + qRound(area.left() * ratio), at.y() + qRound(area.top() * ratio),
+                       qRound(area.width() * ratio), qRound(area.height() * ratio));
+    for (int column : {area.left(), area.right()}) {
+      const int x = at.x() + qRound(column * ratio);
+      bool drawn = false;
+      for (int row = pixels.top(); row <= pixels.bottom() && !drawn; ++row) {
+        drawn = (rgb.pixel(x, row) & 0xFFFFFF) == power;
+      }
+      EXPECT_TRUE(drawn) << "column " << column;
+    }
   }
-  EXPECT_GT(powerPixels, 20);
 
   // Cancelled: nothing written. A folder that does not exist: an error
   // report and no file, not even a temporary one.

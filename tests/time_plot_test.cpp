@@ -8,6 +8,7 @@
 #include <QMouseEvent>
 #include <QWheelEvent>
 #include <cfloat>
+#include <climits>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -625,8 +626,23 @@ TEST(TimePlotDrawing, RepNumbersStayApartAndClearOfTheCurves) {
   plot.SetMarks(marks);
   const QRect area = plot.PlotArea();
   const auto labels = plot.RepLabels();
-  ASSERT_GE(labels.size(), 10u);
+  ASSERT_FALSE(labels.empty());
   const int blank = plot.fontMetrics().horizontalAdvance(QLatin1Char(' '));
+  // A number is left out only where, centred over its line, it would come
+  // closer to the one shown before it than a blank (and 4 pixels).
+  std::size_t shown = 0;
+  int end = INT_MIN / 2;
+  for (int rep = 1; rep <= 96; ++rep) {
+    const QString text = QString::number(rep);
+    const int w = plot.fontMetrics().horizontalAdvance(text);
+    if (shown < labels.size() && labels[shown].second == text) {
+      end = labels[shown++].first.left() + w;
+      continue;
+    }
+    const int left = static_cast<int>(plot.MapX(rep * 100.0 / 97)) - w / 2;
+    EXPECT_LT(left, end + std::max(4, blank)) << rep << " left out";
+  }
+  EXPECT_EQ(shown, labels.size());
   int bandTop = area.top();
   for (std::size_t i = 0; i < labels.size(); ++i) {
     const QRect& r = labels[i].first;
@@ -655,17 +671,20 @@ TEST(TimePlotDrawing, RepNumbersStayApartAndClearOfTheCurves) {
 }
 
 // On a screen with two pixels to a point the curve is drawn at the screen's
-// pixels: a diagonal climbs in steps of one pixel, not of two.
+// pixels: a line that rises more than a pixel per pixel column (the plot area
+// is taller than wide) changes height from each pixel column to the next, not
+// only from one point's two columns to the next point's.
 TEST(TimePlotDrawing, CurvesUseEveryDevicePixel) {
   TimePlot plot;
-  plot.resize(300, 300);
+  plot.resize(300, 400);
   plot.SetCurves({Line({0, 100}, {0, 100})});
   const QRect area = plot.PlotArea();
+  ASSERT_GT(area.height(), area.width() + 20);
   QImage image(plot.size() * 2, QImage::Format_RGB32);
   image.setDevicePixelRatio(2);
   image.fill(Qt::black);
   plot.render(&image);
-  int columns = 0, pairsAlike = 0;
+  int columns = 0;
   auto rowsOf = [&](int c) {
     std::vector<int> rows;
     for (int r = 2 * area.top(); r < 2 * (area.bottom() + 1); ++r) {
@@ -677,10 +696,9 @@ TEST(TimePlotDrawing, CurvesUseEveryDevicePixel) {
     const std::vector<int> a = rowsOf(c), b = rowsOf(c + 1);
     ASSERT_FALSE(a.empty()) << c;
     ++columns;
-    pairsAlike += a == b;
+    EXPECT_NE(a, b) << c;
   }
   ASSERT_GT(columns, 100);
-  EXPECT_LT(pairsAlike, columns / 4);
 }
 
 // Hostile data and sizes: the plot draws and answers every command without a

@@ -142,20 +142,23 @@ TEST(WindowProgressTest, CaptionsVisiblyAdvanceDuringALongRun) {
   EXPECT_GT(batched.flushes, 2 * kDataLines / 16 - 10);
   EXPECT_LT(batched.flushes, 2 * kDataLines / 16 + 10);
   const std::vector<std::string>& painted = batched.paintedDataCaptions;
-  ASSERT_GT(painted.size(), 100u);
+  ASSERT_FALSE(painted.empty());
   EXPECT_EQ(painted.back(), "Data Lines Read = 3000");
-  // Intermediate counts were painted, and always in increasing order.
-  int last = -1;
-  int distinct = 0;
+  // Every call takes 1 ms and a data line two calls, so a paint is due at
+  // least every 8 data lines: the painted count never lags the run by more,
+  // and never goes back.
+  constexpr int kLinesPerInterval = 16 / 2;
+  const std::string prefix = "Data Lines Read = ";
+  std::vector<int> counts;
   for (const std::string& caption : painted) {
-    const std::string prefix = "Data Lines Read = ";
-    if (caption.rfind(prefix, 0) != 0) continue;
-    const int n = std::stoi(caption.substr(prefix.size()));
-    EXPECT_GE(n, last);
-    if (n != last) ++distinct;
-    last = n;
+    if (caption.rfind(prefix, 0) == 0) counts.push_back(std::stoi(caption.substr(prefix.size())));
   }
-  EXPECT_GT(distinct, 100);
+  ASSERT_FALSE(counts.empty());
+  EXPECT_LE(counts.front(), kLinesPerInterval);
+  for (std::size_t i = 1; i < counts.size(); ++i) {
+    EXPECT_GE(counts[i], counts[i - 1]);
+    EXPECT_LE(counts[i] - counts[i - 1], kLinesPerInterval) << "after " << counts[i - 1];
+  }
 }
 
 }  // namespace

@@ -12,26 +12,24 @@ namespace {
 
 constexpr std::string_view kMissing = "-";
 
-// The decimals of each field in the corrected file; times are epoch seconds
-// there, to the millisecond.
-constexpr std::array<int, kReportFieldCount> kPrecision{1, 4, 4, 3, 3};
+// Where a summary holds each field, and the field's decimals in the corrected
+// file; times are epoch seconds there, to the millisecond.
+struct FieldColumn {
+  double TRepSummary::*Member;
+  int Decimals;
+};
+constexpr std::array<FieldColumn, kReportFieldCount> kFieldColumns{{
+    {&TRepSummary::PeakPower, 1},
+    {&TRepSummary::PeakPowerPosition, 4},
+    {&TRepSummary::PeakPowerVelocity, 4},
+    {&TRepSummary::PeakPowerForce, 3},
+    {&TRepSummary::PeakPowerTime, 3},
+}};
 
 // A field as the corrected file writes it (without the blanks a width adds).
 std::string FileText(const TRepSummary& e, ReportField field) {
-  const int p = kPrecision[static_cast<std::size_t>(field)];
-  switch (field) {
-    case ReportField::Power:
-      return FormatFixed(e.PeakPower, 1, p, ".");
-    case ReportField::Position:
-      return FormatFixed(e.PeakPowerPosition, 1, p, ".");
-    case ReportField::Velocity:
-      return FormatFixed(e.PeakPowerVelocity, 1, p, ".");
-    case ReportField::Force:
-      return FormatFixed(e.PeakPowerForce, 1, p, ".");
-    case ReportField::Time:
-      return FormatFixed(e.PeakPowerTime, 1, p, ".");
-  }
-  return std::string(kMissing);
+  const FieldColumn& column = kFieldColumns[FieldIndex(field)];
+  return FormatFixed(e.*column.Member, 1, column.Decimals, kFileDecimalSeparator);
 }
 
 // The thousandths in a time text of three decimals ("-12.345"), or nothing
@@ -39,15 +37,17 @@ std::string FileText(const TRepSummary& e, ReportField field) {
 std::optional<std::int64_t> Thousandths(std::string_view text) {
   const bool negative = !text.empty() && text.front() == '-';
   if (negative) text.remove_prefix(1);
-  const std::size_t point = text.find('.');
-  if (point == std::string_view::npos || point == 0 || point > 15 || text.size() != point + 4) {
-    return std::nullopt;
-  }
+  const std::size_t point = text.find(kFileDecimalSeparator);
+  if (point == std::string_view::npos || point == 0 || point > 15) return std::nullopt;
+  const std::string_view whole = text.substr(0, point);
+  const std::string_view fraction = text.substr(point + kFileDecimalSeparator.size());
+  if (fraction.size() != 3) return std::nullopt;
   std::int64_t value = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (i == point) continue;
-    if (text[i] < '0' || text[i] > '9') return std::nullopt;
-    value = value * 10 + (text[i] - '0');
+  for (std::string_view digits : {whole, fraction}) {
+    for (char c : digits) {
+      if (c < '0' || c > '9') return std::nullopt;
+      value = value * 10 + (c - '0');
+    }
   }
   return negative ? -value : value;
 }
@@ -59,12 +59,17 @@ std::string ThousandthsText(std::int64_t value) {
       value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
   std::string digits = std::to_string(magnitude);
   if (digits.size() < 4) digits.insert(0, 4 - digits.size(), '0');
-  text.append(digits, 0, digits.size() - 3).append(".").append(digits, digits.size() - 3);
+  text.append(digits, 0, digits.size() - 3)
+      .append(kFileDecimalSeparator)
+      .append(digits, digits.size() - 3);
   return text;
 }
 
+// Only minus signs, zeros and the separator.
 bool AllZero(std::string_view text) {
-  return text.find_first_not_of("-0.") == std::string_view::npos;
+  return std::all_of(text.begin(), text.end(), [](char c) {
+    return c == '-' || c == '0' || kFileDecimalSeparator.find(c) != std::string_view::npos;
+  });
 }
 
 // What the table shows for a field whose file text is text: times as seconds
@@ -87,7 +92,7 @@ void AppendPadded(std::string& out, std::string_view text, std::size_t width) {
 }  // namespace
 
 bool ReportRow::Changed(Side side) const {
-  const auto& values = Values[static_cast<std::size_t>(side)];
+  const auto& values = Values[SideIndex(side)];
   return std::any_of(values.begin(), values.end(), [](const ReportValue& v) { return v.Changed; });
 }
 
@@ -98,7 +103,7 @@ std::optional<std::int64_t> OriginThousandths(const RepairDetails& details) {
   const std::size_t n = std::min(details.IsSample.size(), details.Samples.size());
   for (std::size_t i = 0; i < n; ++i) {
     if (details.IsSample[i])
-      return Thousandths(FormatFixed(details.Samples[i].DateTime, 1, 3, "."));
+      return Thousandths(FormatFixed(details.Samples[i].DateTime, 1, 3, kFileDecimalSeparator));
   }
   return std::int64_t{0};
 }
@@ -136,10 +141,9 @@ std::vector<ReportRow> BuildReport(const RepairDetails& details) {
     row.InSource = details.SourceHasEntry[entry];
     row.Written = e <= details.RowCount;
     for (Side side : kSides) {
-      const auto s = static_cast<std::size_t>(side);
-      for (int f = 0; f < kReportFieldCount; ++f) {
-        const auto field = static_cast<ReportField>(f);
-        ReportValue& v = row.Values[s][static_cast<std::size_t>(f)];
+      const std::size_t s = SideIndex(side);
+      for (ReportField field : kReportFields) {
+        ReportValue& v = row.Values[s][FieldIndex(field)];
         const std::string beforeText =
             row.InSource ? FileText((*before[s])[entry], field) : std::string(kMissing);
         const std::string afterText =
@@ -159,9 +163,9 @@ std::string ReportText(const RepairDetails& details) {
   std::string out;
   out.append(details.SourcePath).append(" -> ").append(details.CorrectedPath).append("\n");
   out.append("Reps closed: left ");
-  AppendInteger(out, static_cast<std::int64_t>(details.Closed[0].size()));
+  AppendInteger(out, static_cast<std::int64_t>(details.Closed[SideIndex(Side::Left)].size()));
   out.append(", right ");
-  AppendInteger(out, static_cast<std::int64_t>(details.Closed[1].size()));
+  AppendInteger(out, static_cast<std::int64_t>(details.Closed[SideIndex(Side::Right)].size()));
   out.append("; rep rows written: ");
   AppendInteger(out, details.RowCount);
   out.append("\n");

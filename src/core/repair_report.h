@@ -15,6 +15,8 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -24,7 +26,14 @@
 namespace t310 {
 
 enum class ReportField { Power, Position, Velocity, Force, Time };
-inline constexpr int kReportFieldCount = 5;
+inline constexpr ReportField kReportFields[] = {ReportField::Power, ReportField::Position,
+                                                ReportField::Velocity, ReportField::Force,
+                                                ReportField::Time};
+inline constexpr int kReportFieldCount = static_cast<int>(std::size(kReportFields));
+
+constexpr std::size_t FieldIndex(ReportField field) {
+  return static_cast<std::size_t>(field);
+}
 
 struct ReportValue {
   std::string Before;
@@ -39,7 +48,7 @@ struct ReportRow {
   std::array<std::array<ReportValue, kReportFieldCount>, 2> Values;  // [Side][ReportField]
 
   const ReportValue& Value(Side side, ReportField field) const {
-    return Values[static_cast<std::size_t>(side)][static_cast<std::size_t>(field)];
+    return Values[SideIndex(side)][FieldIndex(field)];
   }
   bool Changed(Side side) const;
 };

@@ -99,9 +99,17 @@ QString AboutText() {
 }
 
 TMainForm::TMainForm(Dialogs* dialogs, Env* env, QWidget* parent)
-    : QMainWindow(parent),
-      FDialogs(dialogs != nullptr ? dialogs : &FStandardDialogs),
-      FEngine(env) {
+    : QMainWindow(parent), FDialogs(dialogs != nullptr ? dialogs : &FStandardDialogs), FEnv(env) {
+  SetAppearance();
+  CreateMenus();
+  CreateClientArea();
+  FitToScreen();
+  move(0, 0);
+  setAcceptDrops(true);
+  FormCreate();
+}
+
+void TMainForm::SetAppearance() {
   setObjectName(QStringLiteral("MainForm"));
   setWindowTitle(QStringLiteral("Vantor T310 Correx Data (BETA)"));
   setWindowIcon(ApplicationIcon());
@@ -114,14 +122,6 @@ TMainForm::TMainForm(Dialogs* dialogs, Env* env, QWidget* parent)
   buttonFace.setColor(QPalette::Window, buttonFace.color(QPalette::Button));
   setPalette(buttonFace);
   setAutoFillBackground(true);
-
-  CreateMenus();
-  CreateClientArea();
-  FitToScreen();
-  move(0, 0);
-  setAcceptDrops(true);
-
-  FormCreate();
 }
 
 void TMainForm::CreateMenus() {
@@ -203,12 +203,9 @@ TMainForm::~TMainForm() = default;
 void TMainForm::FormCreate() {
   const RegionalSettings user = CaptureRegionalSettings();
   FListSeparator = user.ListSeparator;
-  FOutputFormat.DecimalSeparator = ".";
-  FOutputFormat.ThousandSeparator = ",";
-  FOutputFormat.DateSeparator = "/";
-  FOutputFormat.TimeSeparator = ":";
-  FOutputFormat.ListSeparator = ",";
+  FOutputFormat = CorrectedFileFormat();
   FScreen = user;
+  FEngine = std::make_unique<RepairEngine>(FEnv, FOutputFormat);
 }
 
 void TMainForm::Open1Click() {
@@ -255,7 +252,7 @@ void TMainForm::ProcessFile(const std::string& path) {
                             FUpdateInterval);
     const EchoSettings echo{FListSeparator, FScreen};
     try {
-      FLastResult = FEngine.ProcessFile(path, echo, progress, details.get());
+      FLastResult = FEngine->ProcessFile(path, echo, progress, details.get());
     } catch (const std::bad_alloc&) {
       FLastResult = RunResult{};
       FLastResult.Outcome = RunOutcome::Failed;

@@ -20,6 +20,7 @@
 #include "dialogs.h"
 #include "regional_settings.h"
 #include "repair_run.h"
+#include "window_progress.h"
 
 class QAction;
 class QCloseEvent;
@@ -61,7 +62,8 @@ class TMainForm : public QMainWindow {
   void QueueFiles(const std::vector<std::string>& paths);
   void QueueFiles(const QStringList& paths);
 
-  // How long the display collects updates before it paints them.
+  // How long the display collects updates before it paints them
+  // (kEchoPaintInterval unless set).
   void SetUpdateInterval(std::chrono::milliseconds interval) { FUpdateInterval = interval; }
 
   bool Running() const { return FRunning; }
@@ -100,6 +102,8 @@ class TMainForm : public QMainWindow {
   void dropEvent(QDropEvent* event) override;
 
  private:
+  // Caption, icon, title-bar buttons, font and colour.
+  void SetAppearance();
   void CreateMenus();
   void CreateClientArea();
   void FitToScreen();
@@ -114,14 +118,15 @@ class TMainForm : public QMainWindow {
   // The separator between values of the rep echo, read once when the window
   // is created.
   std::string FListSeparator;
-  // What the corrected file always uses, whatever the user's settings. The
-  // writer has these built in; the window keeps them to say so.
+  // What every corrected file is written with, whatever the user's settings;
+  // the engine is built with them.
   TFormatSettings FOutputFormat;
   // The user's current settings for the numbers and timestamps on screen,
   // read again whenever they change.
   RegionalSettings FScreen;
-  // FSamples and the detector state.
-  RepairEngine FEngine;
+  Env* FEnv;
+  // FSamples and the detector state; built by FormCreate.
+  std::unique_ptr<RepairEngine> FEngine;
   RunResult FLastResult;
   std::shared_ptr<const RepairDetails> FLastRepair;
   RepetitionsWindow* FRepetitions = nullptr;
@@ -129,7 +134,7 @@ class TMainForm : public QMainWindow {
   // A close asked for during a run, carried out when it ends.
   bool FCloseAfterRun = false;
   std::deque<std::string> FQueued;
-  std::chrono::milliseconds FUpdateInterval{16};
+  std::chrono::milliseconds FUpdateInterval = kEchoPaintInterval;
 };
 
 }  // namespace t310

@@ -32,14 +32,6 @@ const QColor kNotWritten(128, 128, 128);
 constexpr std::array<const char*, kReportFieldCount> kFieldNames{"power", "position", "velocity",
                                                                  "force", "time (s)"};
 
-double SidePosition(const TSample& s, Side side) {
-  return side == Side::Left ? s.LeftPosition : s.RightPosition;
-}
-
-double SidePower(const TSample& s, Side side) {
-  return side == Side::Left ? s.LeftPower : s.RightPower;
-}
-
 bool IsSampleSlot(const RepairDetails& d, std::size_t i) {
   return i < d.IsSample.size() && i < d.Samples.size() && d.IsSample[i];
 }
@@ -118,6 +110,7 @@ QString SideName(Side side) {
 
 std::vector<TimePlot::Curve> SideCurves(const RepairDetails& details, Side side) {
   const double origin = TimeOrigin(details);
+  const SideFields& f = FieldsOf(side);
   TimePlot::Curve position{QStringLiteral("Position"), kPositionColor, 0, {}, {}};
   TimePlot::Curve power{QStringLiteral("Power"), kPowerColor, 1, {}, {}};
   for (auto* c : {&position, &power}) {
@@ -129,9 +122,9 @@ std::vector<TimePlot::Curve> SideCurves(const RepairDetails& details, Side side)
     const TSample& s = details.Samples[i];
     const double x = s.DateTime - origin;
     position.X.push_back(x);
-    position.Y.push_back(SidePosition(s, side));
+    position.Y.push_back(s.*f.Position);
     power.X.push_back(x);
-    power.Y.push_back(SidePower(s, side));
+    power.Y.push_back(s.*f.Power);
   }
   std::vector<TimePlot::Curve> curves;
   curves.push_back(std::move(position));
@@ -141,34 +134,33 @@ std::vector<TimePlot::Curve> SideCurves(const RepairDetails& details, Side side)
 
 std::vector<TimePlot::Mark> SideMarks(const RepairDetails& details, Side side) {
   const double origin = TimeOrigin(details);
+  const SideFields& f = FieldsOf(side);
   std::vector<TimePlot::Mark> marks;
   const std::vector<ClosedRep>& closed = details.Closed[SideIndex(side)];
   for (std::size_t k = 0; k < closed.size(); ++k) {
     const QString entry = QString::number(k + 1);
     if (std::optional<std::size_t> at = MarkSlot(details, closed[k].CloseSample)) {
       const TSample& s = details.Samples[*at];
-      marks.push_back(
-          {TimePlot::MarkKind::RepClose, 0, s.DateTime - origin, SidePosition(s, side), entry});
+      marks.push_back({TimePlot::MarkKind::RepClose, 0, s.DateTime - origin, s.*f.Position, entry});
     }
     if (closed[k].PeakSample && IsSampleSlot(details, *closed[k].PeakSample)) {
       const TSample& s = details.Samples[*closed[k].PeakSample];
-      marks.push_back(
-          {TimePlot::MarkKind::PeakPower, 1, s.DateTime - origin, SidePower(s, side), entry});
+      marks.push_back({TimePlot::MarkKind::PeakPower, 1, s.DateTime - origin, s.*f.Power, entry});
     }
   }
   return marks;
 }
 
 int RepetitionsWindow::ValueColumn(Side side, ReportField field, bool after) {
-  return 1 + static_cast<int>(side) * 2 * kReportFieldCount + static_cast<int>(field) * 2 +
-         (after ? 1 : 0);
+  // A pair of columns per side and field, after the entry's.
+  const std::size_t pair = SideIndex(side) * std::size(kReportFields) + FieldIndex(field);
+  return 1 + 2 * static_cast<int>(pair) + (after ? 1 : 0);
 }
 
 RepetitionsWindow::RepetitionsWindow(Dialogs* dialogs, QWidget* parent)
     : QMainWindow(parent, Qt::Window), FDialogs(dialogs) {
   setObjectName(QStringLiteral("RepetitionsWindow"));
   setWindowTitle(QStringLiteral("Repetitions"));
-
   setWindowIcon(ApplicationIcon());
   CreateMenus();
   CreateClientArea();
@@ -198,7 +190,21 @@ void RepetitionsWindow::CreateClientArea() {
   auto* client = new QWidget(this);
   setCentralWidget(client);
   auto* layout = new QVBoxLayout(client);
+  CreateSummary(client, layout);
 
+  auto* splitter = new QSplitter(Qt::Vertical, client);
+  layout->addWidget(splitter, 1);
+  CreatePlotArea(splitter);
+  CreateRepTable(splitter);
+  splitter->addWidget(PlotArea);
+  splitter->addWidget(RepTable);
+  splitter->setStretchFactor(0, 3);
+  splitter->setStretchFactor(1, 1);
+  // Room for the plots and several rows of the table from the start.
+  splitter->setSizes({560, 240});
+}
+
+void RepetitionsWindow::CreateSummary(QWidget* client, QVBoxLayout* layout) {
   SummaryLabel = new QLabel(client);
   SummaryLabel->setObjectName(QStringLiteral("SummaryLabel"));
   SummaryLabel->setTextFormat(Qt::PlainText);
@@ -211,10 +217,10 @@ void RepetitionsWindow::CreateClientArea() {
   hint->setObjectName(QStringLiteral("HintLabel"));
   hint->setWordWrap(true);
   layout->addWidget(hint);
+}
 
-  auto* splitter = new QSplitter(Qt::Vertical, client);
-  layout->addWidget(splitter, 1);
-  PlotArea = new QWidget(splitter);
+void RepetitionsWindow::CreatePlotArea(QWidget* parent) {
+  PlotArea = new QWidget(parent);
   PlotArea->setObjectName(QStringLiteral("PlotArea"));
   PlotArea->setAutoFillBackground(true);
   auto* plots = new QVBoxLayout(PlotArea);
@@ -244,8 +250,10 @@ void RepetitionsWindow::CreateClientArea() {
   RightPlot->AlignScalesWith(LeftPlot);
   connect(LeftPlot, &TimePlot::ViewChanged, RightPlot, &TimePlot::SetViewX);
   connect(RightPlot, &TimePlot::ViewChanged, LeftPlot, &TimePlot::SetViewX);
+}
 
-  RepTable = new QTableWidget(splitter);
+void RepetitionsWindow::CreateRepTable(QWidget* parent) {
+  RepTable = new QTableWidget(parent);
   RepTable->setObjectName(QStringLiteral("RepTable"));
   RepTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
   RepTable->verticalHeader()->setVisible(false);
@@ -258,12 +266,6 @@ void RepetitionsWindow::CreateClientArea() {
   }
   RepTable->setColumnCount(static_cast<int>(headers.size()));
   RepTable->setHorizontalHeaderLabels(headers);
-  splitter->addWidget(PlotArea);
-  splitter->addWidget(RepTable);
-  splitter->setStretchFactor(0, 3);
-  splitter->setStretchFactor(1, 1);
-  // Room for the plots and several rows of the table from the start.
-  splitter->setSizes({560, 240});
 }
 
 RepetitionsWindow::~RepetitionsWindow() = default;
@@ -310,8 +312,7 @@ void RepetitionsWindow::FillTable() {
     const int tableRow = static_cast<int>(r);
     RepTable->setItem(tableRow, 0, cell(std::to_string(row.Entry)));
     for (Side side : kSides) {
-      for (int f = 0; f < kReportFieldCount; ++f) {
-        const auto field = static_cast<ReportField>(f);
+      for (ReportField field : kReportFields) {
         const ReportValue& v = row.Value(side, field);
         QTableWidgetItem* before = cell(v.Before);
         QTableWidgetItem* after = cell(v.After);

@@ -21,6 +21,7 @@
 class QAction;
 class QLabel;
 class QTableWidget;
+class QVBoxLayout;
 
 namespace t310 {
 
@@ -74,7 +75,11 @@ class RepetitionsWindow : public QMainWindow {
 
  private:
   void CreateMenus();
+  // The summary above a splitter between the plots and the table.
   void CreateClientArea();
+  void CreateSummary(QWidget* client, QVBoxLayout* layout);
+  void CreatePlotArea(QWidget* parent);
+  void CreateRepTable(QWidget* parent);
   void FillTable();
 
   Dialogs* FDialogs;

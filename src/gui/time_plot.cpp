@@ -14,6 +14,8 @@
 #include <cmath>
 #include <tuple>
 
+#include "plot_scale.h"
+
 namespace t310 {
 
 const QColor TimePlot::kRepCloseColor(128, 128, 128);
@@ -39,76 +41,12 @@ const QColor kGridColor(232, 232, 232);
 const QColor kFrameColor(96, 96, 96);
 const QColor kTextColor(32, 32, 32);
 
-// Differences of values near DBL_MAX overflow; half of each never does.
-double HalfSpan(double lo, double hi) {
-  return 0.5 * hi - 0.5 * lo;
-}
-double ClampFinite(double v) {
-  return std::clamp(v, -DBL_MAX, DBL_MAX);
-}
-
 int AxisOf(const TimePlot::Curve& curve) {
   return curve.Axis == 1 ? 1 : 0;
 }
 
-// A range of one value, or of values less than a millionth of a unit apart
-// (or closer than their own rounding for huge values), is widened to half a
-// unit either side of its centre (more for huge values) so that it can be
-// drawn and zoomed into.
-bool Degenerate(double lo, double hi) {
-  const double centre = 0.5 * lo + 0.5 * hi;
-  return HalfSpan(lo, hi) < std::max(0.5, std::abs(centre) * 1e-9) * 1e-6;
-}
-std::pair<double, double> Widened(double lo, double hi) {
-  const double centre = 0.5 * lo + 0.5 * hi;
-  const double half = std::max(0.5, std::abs(centre) * 1e-9);
-  return {ClampFinite(centre - half), ClampFinite(centre + half)};
-}
-
-// Maps a value linearly so that lo goes to 0 and hi to size.
-struct LinearMap {
-  LinearMap(double lo, double hi, double size) : halfLo(0.5 * lo), scale(size / HalfSpan(lo, hi)) {}
-  double operator()(double v) const { return (0.5 * v - halfLo) * scale; }
-  double halfLo;
-  double scale;
-};
-
-// Tick positions at a step of 1, 2 or 5 times a power of ten, about maxCount
-// of them over lo..hi. Leaves ticks empty when the range is too narrow for
-// its magnitude to hold distinct ticks.
-double NiceTicks(double lo, double hi, int maxCount, std::vector<double>& ticks) {
-  ticks.clear();
-  const double raw = HalfSpan(lo, hi) / std::max(1, maxCount) * 2;
-  if (!(raw > 0) || !std::isfinite(raw)) return 1;
-  const double magnitude = std::pow(10.0, std::floor(std::log10(raw)));
-  if (!(magnitude > 0) || !std::isfinite(magnitude)) return 1;
-  const double norm = raw / magnitude;
-  const double step = (norm <= 1 ? 1 : norm <= 2 ? 2 : norm <= 5 ? 5 : 10) * magnitude;
-  const double first = std::ceil(lo / step);
-  const double last = std::floor(hi / step);
-  if (!std::isfinite(step) || !std::isfinite(first) || !std::isfinite(last)) return 1;
-  if (last - first > 200 || last < first) return step;
-  for (double k = first; k <= last; ++k) {
-    const double v = k * step;
-    if (!ticks.empty() && v <= ticks.back()) break;
-    ticks.push_back(v);
-  }
-  return step;
-}
-
-QString TickText(double v, double step) {
-  if (std::abs(v) < step * 1e-6) v = 0;  // no "-0" from rounding
-  if (std::max(std::abs(v), step) >= 1e15 || step < 1e-9) return QString::number(v, 'g', 6);
-  const int decimals = std::clamp(static_cast<int>(std::ceil(-std::log10(step) - 1e-9)), 0, 9);
-  return QString::number(v, 'f', decimals);
-}
-
-// The y of a line through a and b at x, for a line that leaves or enters the
-// view between them.
-double YAt(double ax, double ay, double bx, double by, double x) {
-  double t = (x - ax) / (bx - ax);
-  if (!std::isfinite(t)) t = 0.5;
-  return ay + std::clamp(t, 0.0, 1.0) * (by - ay);
+QString TickLabel(double v, double step) {
+  return QString::fromStdString(TickText(v, step));
 }
 
 }  // namespace
@@ -163,32 +101,13 @@ void TimePlot::ComputeFullRanges() {
       }
     }
   }
-  if (!(xLo <= xHi)) {
-    fullMin_ = 0;
-    fullMax_ = 1;
-  } else if (Degenerate(xLo, xHi)) {
-    std::tie(fullMin_, fullMax_) = Widened(xLo, xHi);
-  } else {
-    fullMin_ = xLo;
-    fullMax_ = xHi;
-  }
-  for (int axis = 0; axis < 2; ++axis) {
-    const double lo = yLo[axis], hi = yHi[axis];
-    if (!(lo <= hi)) {
-      rangeY_[axis] = {0, 1};
-    } else if (Degenerate(lo, hi)) {
-      rangeY_[axis] = Widened(lo, hi);
-    } else {
-      // A little room above the highest and below the lowest point.
-      const double margin = 0.05 * hi - 0.05 * lo;
-      rangeY_[axis] = {ClampFinite(lo - margin), ClampFinite(hi + margin)};
-    }
-  }
+  std::tie(fullMin_, fullMax_) = ScaleRange(xLo, xHi, 0);
+  // A little room above the highest and below the lowest point.
+  for (int axis = 0; axis < 2; ++axis) rangeY_[axis] = ScaleRange(yLo[axis], yHi[axis], 0.05);
 }
 
 double TimePlot::MinimumSpanX() const {
-  const double fullHalf = HalfSpan(fullMin_, fullMax_);
-  return 2 * std::min(fullHalf, std::max(0.5e-3, fullHalf * 1e-6));
+  return MinimumSpan(fullMin_, fullMax_);
 }
 
 void TimePlot::SetViewX(double minX, double maxX) {
@@ -293,14 +212,12 @@ void TimePlot::AlignScalesWith(TimePlot* other) {
 
 int TimePlot::ScaleTicks(int axis, std::vector<double>& ticks, double& step) const {
   const QFontMetrics fm(font());
-  const int line = fm.height();
-  const int top = AreaTop(fm);
-  const int bottom = kTick + kGap + line + kGap + line + kPad;
-  const int areaHeight = height() - top - bottom;
+  const QMargins margins = Margins(fm);
+  const int areaHeight = height() - margins.top() - margins.bottom();
   const auto [lo, hi] = rangeY_[axis];
-  step = NiceTicks(lo, hi, std::max(2, areaHeight / (2 * line + 8)), ticks);
+  step = NiceTicks(lo, hi, std::max(2, areaHeight / (2 * fm.height() + 8)), ticks);
   int width = 0;
-  for (double v : ticks) width = std::max(width, fm.horizontalAdvance(TickText(v, step)));
+  for (double v : ticks) width = std::max(width, fm.horizontalAdvance(TickLabel(v, step)));
   return width;
 }
 
@@ -310,11 +227,19 @@ bool TimePlot::HasRepLabels() const {
   });
 }
 
-int TimePlot::AreaTop(const QFontMetrics& fm) const {
+QMargins TimePlot::Margins(const QFontMetrics& fm,
+                           const std::array<std::optional<int>, 2>& labelWidth) const {
+  const int line = fm.height();
   // The title, then a band of its own for the rep numbers, so that neither
   // curves nor marks are drawn over them.
-  const int line = fm.height();
-  return kPad + (title_.isEmpty() ? 0 : line + kGap) + (HasRepLabels() ? line + kGap : 0);
+  const int top = kPad + (title_.isEmpty() ? 0 : line + kGap) + (HasRepLabels() ? line + kGap : 0);
+  const int bottom = kTick + kGap + line + kGap + line + kPad;
+  // Room for half an x label past the last tick when no scale is there.
+  const int loneEdge = kPad + fm.horizontalAdvance(QStringLiteral("0000")) / 2;
+  auto side = [&](std::optional<int> width) {
+    return width ? kPad + line + kGap + *width + kGap + kTick : loneEdge;
+  };
+  return QMargins(side(labelWidth[0]), top, side(labelWidth[1]), bottom);
 }
 
 std::vector<std::pair<QRect, QString>> TimePlot::RepLabels() const {
@@ -353,8 +278,6 @@ void TimePlot::EnsureLayout() const {
   layoutValid_ = true;
   Layout& l = layout_;
   l.size = size();
-  const QFontMetrics fm(font());
-  const int line = fm.height();
   bool hasCurves[2] = {false, false};
   for (const Curve& curve : curves_) hasCurves[AxisOf(curve)] = true;
   // The left scale shows even without curves, so that an empty plot still
@@ -362,27 +285,19 @@ void TimePlot::EnsureLayout() const {
   l.used[0] = hasCurves[0] || !hasCurves[1];
   l.used[1] = hasCurves[1];
 
-  const int top = AreaTop(fm);
-  const int bottom = kTick + kGap + line + kGap + line + kPad;
-  const int areaHeight = height() - top - bottom;
+  std::array<std::optional<int>, 2> labelWidth;
   for (int axis = 0; axis < 2; ++axis) {
     l.ticksY[axis].clear();
-    l.labelWidthY[axis] = 0;
     if (!l.used[axis]) continue;
-    l.labelWidthY[axis] = ScaleTicks(axis, l.ticksY[axis], l.stepY[axis]);
-  }
-  if (aligned_ != nullptr && aligned_ != this) {
-    for (int axis = 0; axis < 2; ++axis) {
-      if (l.used[axis]) {
-        l.labelWidthY[axis] = std::max(l.labelWidthY[axis], aligned_->NaturalLabelWidth(axis));
-      }
+    int width = ScaleTicks(axis, l.ticksY[axis], l.stepY[axis]);
+    if (aligned_ != nullptr && aligned_ != this) {
+      width = std::max(width, aligned_->NaturalLabelWidth(axis));
     }
+    labelWidth[static_cast<std::size_t>(axis)] = width;
   }
-  // Room for half an x label past the last tick when no scale is there.
-  const int loneEdge = kPad + fm.horizontalAdvance(QStringLiteral("0000")) / 2;
-  const int left = l.used[0] ? kPad + line + kGap + l.labelWidthY[0] + kGap + kTick : loneEdge;
-  const int right = l.used[1] ? kPad + line + kGap + l.labelWidthY[1] + kGap + kTick : loneEdge;
-  l.area = QRect(left, top, std::max(0, width() - left - right), std::max(0, areaHeight));
+  const QMargins m = Margins(QFontMetrics(font()), labelWidth);
+  l.area = QRect(m.left(), m.top(), std::max(0, width() - m.left() - m.right()),
+                 std::max(0, height() - m.top() - m.bottom()));
 }
 
 void TimePlot::paintEvent(QPaintEvent*) {
@@ -430,21 +345,34 @@ void TimePlot::paintEvent(QPaintEvent*) {
 
 void TimePlot::DrawAxes(QPainter& painter, const QRect& area) {
   const QFontMetrics fm(font());
-  const int line = fm.height();
-  const LinearMap mapX(viewMin_, viewMax_, area.width());
+  const double stepX = TimeTicks(fm, area);
+  DrawGrid(painter, area);
+  DrawTimeAxis(painter, fm, area, stepX);
+  for (int axis = 0; axis < 2; ++axis) {
+    if (!layout_.used[axis]) continue;
+    DrawValueScale(painter, fm, area, axis);
+    DrawScaleTitle(painter, fm, area, axis);
+  }
+  DrawPlotTitle(painter);
+}
 
-  // Time ticks: as many as the labels leave room for.
-  double stepX = 1;
+double TimePlot::TimeTicks(const QFontMetrics& fm, const QRect& area) {
+  const LinearMap mapX(viewMin_, viewMax_, area.width());
+  double step = 1;
   int count = std::max(2, area.width() / 90);
   for (int attempt = 0; attempt < 6; ++attempt) {
-    stepX = NiceTicks(viewMin_, viewMax_, count, ticksX_);
+    step = NiceTicks(viewMin_, viewMax_, count, ticksX_);
     int widest = 0;
-    for (double v : ticksX_) widest = std::max(widest, fm.horizontalAdvance(TickText(v, stepX)));
-    const double stepPixels = std::abs(mapX(viewMin_ + stepX));
+    for (double v : ticksX_) widest = std::max(widest, fm.horizontalAdvance(TickLabel(v, step)));
+    const double stepPixels = std::abs(mapX(viewMin_ + step));
     if (ticksX_.size() < 2 || stepPixels >= widest + 16) break;
     count = std::max(1, count * 2 / 3);
   }
+  return step;
+}
 
+void TimePlot::DrawGrid(QPainter& painter, const QRect& area) {
+  const LinearMap mapX(viewMin_, viewMax_, area.width());
   const int primary = layout_.used[0] ? 0 : 1;
   painter.setPen(kGridColor);
   for (double v : ticksX_) {
@@ -455,7 +383,11 @@ void TimePlot::DrawAxes(QPainter& painter, const QRect& area) {
     const int y = static_cast<int>(std::lround(MapY(primary, v)));
     painter.drawLine(area.left(), y, area.right(), y);
   }
+}
 
+void TimePlot::DrawTimeAxis(QPainter& painter, const QFontMetrics& fm, const QRect& area,
+                            double step) {
+  const LinearMap mapX(viewMin_, viewMax_, area.width());
   painter.setPen(kTextColor);
   const int labelTop = area.bottom() + 1 + kTick + kGap;
   for (double v : ticksX_) {
@@ -463,74 +395,77 @@ void TimePlot::DrawAxes(QPainter& painter, const QRect& area) {
     const int x = area.left() + static_cast<int>(std::floor(mapX(v)));
     if (x < area.left() || x > area.right() + 1) continue;
     painter.drawLine(x, area.bottom() + 1, x, area.bottom() + kTick);
-    const QString text = TickText(v, stepX);
+    const QString text = TickLabel(v, step);
     const int w = fm.horizontalAdvance(text);
     if (x - w / 2 < 0 || x + w - w / 2 > width()) continue;
     painter.drawText(x - w / 2, labelTop + fm.ascent(), text);
   }
   const QString timeTitle = QStringLiteral("Time (s)");
   painter.drawText(area.center().x() - fm.horizontalAdvance(timeTitle) / 2,
-                   labelTop + line + kGap + fm.ascent(), timeTitle);
+                   labelTop + fm.height() + kGap + fm.ascent(), timeTitle);
+}
 
-  for (int axis = 0; axis < 2; ++axis) {
-    if (!layout_.used[axis]) continue;
-    painter.setPen(kTextColor);
-    for (double v : layout_.ticksY[axis]) {
-      const int y = static_cast<int>(std::lround(MapY(axis, v)));
-      const QString text = TickText(v, layout_.stepY[axis]);
-      const int baseline = y + fm.ascent() / 2 - fm.descent() / 2;
-      if (axis == 0) {
-        painter.drawLine(area.left() - kTick - 1, y, area.left() - 1, y);
-        painter.drawText(area.left() - 1 - kTick - kGap - fm.horizontalAdvance(text), baseline,
-                         text);
-      } else {
-        painter.drawLine(area.right() + 1, y, area.right() + kTick, y);
-        painter.drawText(area.right() + 1 + kTick + kGap, baseline, text);
-      }
+void TimePlot::DrawValueScale(QPainter& painter, const QFontMetrics& fm, const QRect& area,
+                              int axis) {
+  painter.setPen(kTextColor);
+  for (double v : layout_.ticksY[axis]) {
+    const int y = static_cast<int>(std::lround(MapY(axis, v)));
+    const QString text = TickLabel(v, layout_.stepY[axis]);
+    const int baseline = y + fm.ascent() / 2 - fm.descent() / 2;
+    if (axis == 0) {
+      painter.drawLine(area.left() - kTick - 1, y, area.left() - 1, y);
+      painter.drawText(area.left() - 1 - kTick - kGap - fm.horizontalAdvance(text), baseline, text);
+    } else {
+      painter.drawLine(area.right() + 1, y, area.right() + kTick, y);
+      painter.drawText(area.right() + 1 + kTick + kGap, baseline, text);
     }
-    // The scale's title: the names of its curves, each in its colour, along
-    // the outer edge (read bottom-up on the left, top-down on the right).
-    int total = 0;
-    const QString separator = QStringLiteral(", ");
-    bool first = true;
-    for (const Curve& curve : curves_) {
-      if (AxisOf(curve) != axis || curve.Name.isEmpty()) continue;
-      total += (first ? 0 : fm.horizontalAdvance(separator)) + fm.horizontalAdvance(curve.Name);
-      first = false;
-    }
-    if (total == 0) continue;
-    painter.save();
-    const int centreX = axis == 0 ? kPad + line / 2 : width() - kPad - line / 2;
-    painter.translate(centreX, area.center().y());
-    painter.rotate(axis == 0 ? -90 : 90);
-    int x = -total / 2;
-    const int baseline = fm.ascent() / 2 - fm.descent() / 2;
-    first = true;
-    for (const Curve& curve : curves_) {
-      if (AxisOf(curve) != axis || curve.Name.isEmpty()) continue;
-      if (!first) {
-        painter.setPen(kTextColor);
-        painter.drawText(x, baseline, separator);
-        x += fm.horizontalAdvance(separator);
-      }
-      painter.setPen(curve.Color.isValid() ? curve.Color : kTextColor);
-      painter.drawText(x, baseline, curve.Name);
-      x += fm.horizontalAdvance(curve.Name);
-      first = false;
-    }
-    painter.restore();
   }
+}
 
-  if (!title_.isEmpty()) {
-    QFont bold = font();
-    bold.setBold(true);
-    painter.setFont(bold);
-    painter.setPen(kTextColor);
-    const QFontMetrics bfm(bold);
-    painter.drawText(std::max(0, width() / 2 - bfm.horizontalAdvance(title_) / 2),
-                     kPad + bfm.ascent(), title_);
-    painter.setFont(font());
+void TimePlot::DrawScaleTitle(QPainter& painter, const QFontMetrics& fm, const QRect& area,
+                              int axis) {
+  int total = 0;
+  const QString separator = QStringLiteral(", ");
+  bool first = true;
+  for (const Curve& curve : curves_) {
+    if (AxisOf(curve) != axis || curve.Name.isEmpty()) continue;
+    total += (first ? 0 : fm.horizontalAdvance(separator)) + fm.horizontalAdvance(curve.Name);
+    first = false;
   }
+  if (total == 0) return;
+  painter.save();
+  const int line = fm.height();
+  const int centreX = axis == 0 ? kPad + line / 2 : width() - kPad - line / 2;
+  painter.translate(centreX, area.center().y());
+  painter.rotate(axis == 0 ? -90 : 90);
+  int x = -total / 2;
+  const int baseline = fm.ascent() / 2 - fm.descent() / 2;
+  first = true;
+  for (const Curve& curve : curves_) {
+    if (AxisOf(curve) != axis || curve.Name.isEmpty()) continue;
+    if (!first) {
+      painter.setPen(kTextColor);
+      painter.drawText(x, baseline, separator);
+      x += fm.horizontalAdvance(separator);
+    }
+    painter.setPen(curve.Color.isValid() ? curve.Color : kTextColor);
+    painter.drawText(x, baseline, curve.Name);
+    x += fm.horizontalAdvance(curve.Name);
+    first = false;
+  }
+  painter.restore();
+}
+
+void TimePlot::DrawPlotTitle(QPainter& painter) {
+  if (title_.isEmpty()) return;
+  QFont bold = font();
+  bold.setBold(true);
+  painter.setFont(bold);
+  painter.setPen(kTextColor);
+  const QFontMetrics bfm(bold);
+  painter.drawText(std::max(0, width() / 2 - bfm.horizontalAdvance(title_) / 2),
+                   kPad + bfm.ascent(), title_);
+  painter.setFont(font());
 }
 
 void TimePlot::AddPoint(QPainter& painter, int x, int y) {
@@ -555,87 +490,120 @@ void TimePlot::FlushPolyline(QPainter& painter, bool keepLast) {
   }
 }
 
-// One walk over the curve's points in their order. Consecutive points in the
-// same pixel column make one column: its first, lowest, highest and last
-// point are drawn as a vertical stroke, joined to the next column's first
-// point. Points left or right of the view fall into a column just outside the
-// area, and where the line crosses the view's edge the crossing point itself
-// is drawn, so lines into and out of the view keep their slope. A non-finite
-// X or Y ends the line; the next finite point starts a new one.
+// One walk over a curve's points in their order, in the plot area's pixel
+// columns. Consecutive points in the same column make one column: its first,
+// lowest, highest and last point are drawn as a vertical stroke, joined to the
+// next column's first point. Points left or right of the view fall into a
+// column just outside the area, and where the line crosses the view's edge the
+// crossing point itself is drawn, so lines into and out of the view keep their
+// slope.
+class TimePlot::CurveWalk {
+ public:
+  CurveWalk(TimePlot& plot, QPainter& painter, const QRect& area)
+      : plot_(plot),
+        painter_(painter),
+        left_(area.left()),
+        w_(area.width()),
+        rowLo_(area.top() - 2.0),
+        rowHi_(area.bottom() + 2.0) {
+    plot_.polyline_.clear();
+  }
+
+  // The next point: fx its exact x from the area's left edge, py its row.
+  void Add(double fx, double py) {
+    const int c = fx < 0 ? -1 : fx > w_ ? w_ : std::min(static_cast<int>(fx), w_ - 1);
+    if (open_ && c == col_) {
+      lowY_ = std::min(lowY_, py);
+      highY_ = std::max(highY_, py);
+      lastY_ = py;
+      lastX_ = fx;
+      return;
+    }
+    if (open_) {
+      EndColumn();
+      CrossEdges(c, fx, py);
+    }
+    open_ = true;
+    col_ = c;
+    firstY_ = lowY_ = highY_ = lastY_ = py;
+    lastX_ = fx;
+  }
+
+  // Ends the line in progress; the next point starts a new one.
+  void Break() {
+    if (!open_) return;
+    EndColumn();
+    plot_.FlushPolyline(painter_, false);
+    open_ = false;
+  }
+
+ private:
+  bool Inside(int c) const { return c >= 0 && c < w_; }
+  int Row(double py) const { return static_cast<int>(std::lround(std::clamp(py, rowLo_, rowHi_))); }
+
+  void EndColumn() {
+    if (!Inside(col_)) return;
+    const int x = left_ + col_;
+    plot_.AddPoint(painter_, x, Row(firstY_));
+    plot_.AddPoint(painter_, x, Row(lowY_));
+    plot_.AddPoint(painter_, x, Row(highY_));
+    plot_.AddPoint(painter_, x, Row(lastY_));
+  }
+
+  // The line from the column's last point on to (fx, py), in column c, where
+  // it leaves or enters the view.
+  void CrossEdges(int c, double fx, double py) {
+    const bool wasInside = Inside(col_);
+    const bool isInside = Inside(c);
+    if (wasInside && !isInside) {
+      Cross(c, fx, py);
+      plot_.FlushPolyline(painter_, false);
+    } else if (!wasInside && isInside) {
+      Cross(col_, fx, py);
+    } else if (!wasInside && c != col_) {
+      // Both outside, on opposite sides: the segment spans the whole view.
+      Cross(col_, fx, py);
+      Cross(c, fx, py);
+      plot_.FlushPolyline(painter_, false);
+    }
+  }
+
+  // The point where the line crosses the edge on the side of column c.
+  void Cross(int c, double fx, double py) {
+    const double edge = c < 0 ? 0.0 : static_cast<double>(w_);
+    plot_.AddPoint(painter_, left_ + static_cast<int>(edge),
+                   Row(LineYAt(lastX_, lastY_, fx, py, edge)));
+  }
+
+  TimePlot& plot_;
+  QPainter& painter_;
+  const int left_;
+  const int w_;
+  const double rowLo_, rowHi_;
+  bool open_ = false;  // a line is in progress
+  int col_ = 0;        // its current column: -1 left of the view, w_ right of it
+  double firstY_ = 0, lowY_ = 0, highY_ = 0, lastY_ = 0;
+  double lastX_ = 0;  // exact x of the column's last point
+};
+
+// A non-finite X or Y ends the line; the next finite point starts a new one.
 void TimePlot::DrawCurve(QPainter& painter, const QRect& area, const Curve& curve) {
-  const int w = area.width();
   const int axis = AxisOf(curve);
-  const LinearMap mapX(viewMin_, viewMax_, w);
+  const LinearMap mapX(viewMin_, viewMax_, area.width());
   const LinearMap mapY(rangeY_[axis].first, rangeY_[axis].second, area.height() - 1);
-  const int left = area.left();
   const double bottom = area.bottom();
-  const double rowLo = area.top() - 2.0, rowHi = area.bottom() + 2.0;
-  auto row = [&](double py) { return static_cast<int>(std::lround(std::clamp(py, rowLo, rowHi))); };
-
-  polyline_.clear();
-  bool open = false;  // a line is in progress
-  int col = 0;        // its current column: -1 left of the view, w right of it
-  double firstY = 0, lowY = 0, highY = 0, lastY = 0;
-  double lastX = 0;  // exact mapped x of the column's last point
-  auto endColumn = [&] {
-    if (col < 0 || col >= w) return;
-    const int x = left + col;
-    AddPoint(painter, x, row(firstY));
-    AddPoint(painter, x, row(lowY));
-    AddPoint(painter, x, row(highY));
-    AddPoint(painter, x, row(lastY));
-  };
-
+  CurveWalk walk(*this, painter, area);
   const std::size_t n = std::min(curve.X.size(), curve.Y.size());
   for (std::size_t i = 0; i < n; ++i) {
     const double x = curve.X[i];
     const double y = curve.Y[i];
     if (!std::isfinite(x) || !std::isfinite(y)) {
-      if (open) {
-        endColumn();
-        FlushPolyline(painter, false);
-        open = false;
-      }
+      walk.Break();
       continue;
     }
-    const double fx = std::clamp(mapX(x), -kFarPixels, kFarPixels);
-    const double py = bottom - mapY(y);
-    const int c = fx < 0 ? -1 : fx > w ? w : std::min(static_cast<int>(fx), w - 1);
-    if (open && c == col) {
-      lowY = std::min(lowY, py);
-      highY = std::max(highY, py);
-      lastY = py;
-      lastX = fx;
-      continue;
-    }
-    if (open) {
-      endColumn();
-      const bool wasInside = col >= 0 && col < w;
-      const bool isInside = c >= 0 && c < w;
-      // Where the line from the previous point to this one crosses an edge.
-      auto crossing = [&](int side) {
-        const double edge = side < 0 ? 0.0 : static_cast<double>(w);
-        AddPoint(painter, left + static_cast<int>(edge), row(YAt(lastX, lastY, fx, py, edge)));
-      };
-      if (wasInside && !isInside) {
-        crossing(c);
-        FlushPolyline(painter, false);
-      } else if (!wasInside && isInside) {
-        crossing(col);
-      } else if (!wasInside && c != col) {
-        // Both outside, on opposite sides: the segment spans the whole view.
-        crossing(col);
-        crossing(c);
-        FlushPolyline(painter, false);
-      }
-    }
-    open = true;
-    col = c;
-    firstY = lowY = highY = lastY = py;
-    lastX = fx;
+    walk.Add(std::clamp(mapX(x), -kFarPixels, kFarPixels), bottom - mapY(y));
   }
-  if (open) endColumn();
-  FlushPolyline(painter, false);
+  walk.Break();
 }
 
 void TimePlot::DrawMarks(QPainter& painter, const QRect& area) {

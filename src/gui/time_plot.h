@@ -10,9 +10,12 @@
 #pragma once
 
 #include <QColor>
+#include <QMargins>
 #include <QRect>
 #include <QString>
 #include <QWidget>
+#include <array>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -135,13 +138,19 @@ class TimePlot : public QWidget {
     QRect area;
     std::vector<double> ticksY[2];
     double stepY[2] = {1, 1};
-    int labelWidthY[2] = {0, 0};
     bool used[2] = {false, false};
   };
+  // Draws one curve column by column (time_plot.cpp).
+  class CurveWalk;
 
   void ComputeFullRanges();
   bool HasRepLabels() const;
-  int AreaTop(const QFontMetrics& fm) const;
+  // The room the plot area leaves to the widget's edges. Above it: the title
+  // and the band of rep numbers; below it: the time axis's tick marks, labels
+  // and title. At a side with a scale (labelWidth: its widest label): the
+  // scale's title, labels and tick marks; at one without: half a time label.
+  QMargins Margins(const QFontMetrics& fm,
+                   const std::array<std::optional<int>, 2>& labelWidth = {}) const;
   // A scale's ticks and step at the plot's current size; returns the width of
   // its widest label.
   int ScaleTicks(int axis, std::vector<double>& ticks, double& step) const;
@@ -154,6 +163,18 @@ class TimePlot : public QWidget {
   void ApplyView(double minX, double maxX);
 
   void DrawAxes(QPainter& painter, const QRect& area);
+  // Fills ticksX_ with as many time ticks as their labels leave room for and
+  // returns their step.
+  double TimeTicks(const QFontMetrics& fm, const QRect& area);
+  // Lines across the area at the time ticks and at the ticks of the left
+  // scale (the right one when only it is used).
+  void DrawGrid(QPainter& painter, const QRect& area);
+  void DrawTimeAxis(QPainter& painter, const QFontMetrics& fm, const QRect& area, double step);
+  void DrawValueScale(QPainter& painter, const QFontMetrics& fm, const QRect& area, int axis);
+  // The names of the scale's curves, each in its colour, along the outer edge
+  // (read bottom-up on the left, top-down on the right).
+  void DrawScaleTitle(QPainter& painter, const QFontMetrics& fm, const QRect& area, int axis);
+  void DrawPlotTitle(QPainter& painter);
   void DrawCurve(QPainter& painter, const QRect& area, const Curve& curve);
   void DrawMarks(QPainter& painter, const QRect& area);
   // Adds one point to the polyline being built, drawing and restarting it when

@@ -24,6 +24,11 @@ namespace t310 {
 
 class Dialogs;
 
+// How long the window collects echo lines and captions before it paints them:
+// about one frame of a 60 Hz screen, so that the counts still run smoothly
+// while painting takes little of a run's time.
+inline constexpr std::chrono::milliseconds kEchoPaintInterval{16};
+
 // Text from a data file for the screen: UTF-8 where it is valid, else one
 // character per byte, so that no byte sequence is lost or rejected.
 QString ScreenText(std::string_view bytes);
@@ -57,7 +62,7 @@ class WindowProgress : public Progress {
   };
 
   explicit WindowProgress(const Widgets& widgets,
-                          std::chrono::milliseconds interval = std::chrono::milliseconds(16),
+                          std::chrono::milliseconds interval = kEchoPaintInterval,
                           Clock clock = std::chrono::steady_clock::now);
   ~WindowProgress() override;
 

@@ -1,0 +1,77 @@
+#include "plot_scale.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <charconv>
+#include <cmath>
+
+namespace t310 {
+
+namespace {
+
+double ClampFinite(double v) {
+  return std::clamp(v, -DBL_MAX, DBL_MAX);
+}
+
+}  // namespace
+
+double HalfSpan(double lo, double hi) {
+  return 0.5 * hi - 0.5 * lo;
+}
+
+std::pair<double, double> ScaleRange(double lo, double hi, double margin) {
+  if (!(lo <= hi)) return {0, 1};
+  const double centre = 0.5 * lo + 0.5 * hi;
+  const double half = std::max(0.5, std::abs(centre) * 1e-9);
+  if (HalfSpan(lo, hi) < half * 1e-6)
+    return {ClampFinite(centre - half), ClampFinite(centre + half)};
+  const double room = margin * hi - margin * lo;
+  return {ClampFinite(lo - room), ClampFinite(hi + room)};
+}
+
+double MinimumSpan(double lo, double hi) {
+  const double half = HalfSpan(lo, hi);
+  return 2 * std::min(half, std::max(0.5e-3, half * 1e-6));
+}
+
+double NiceTicks(double lo, double hi, int maxCount, std::vector<double>& ticks) {
+  ticks.clear();
+  const double raw = HalfSpan(lo, hi) / std::max(1, maxCount) * 2;
+  if (!(raw > 0) || !std::isfinite(raw)) return 1;
+  const double magnitude = std::pow(10.0, std::floor(std::log10(raw)));
+  if (!(magnitude > 0) || !std::isfinite(magnitude)) return 1;
+  const double norm = raw / magnitude;
+  const double step = (norm <= 1 ? 1 : norm <= 2 ? 2 : norm <= 5 ? 5 : 10) * magnitude;
+  const double first = std::ceil(lo / step);
+  const double last = std::floor(hi / step);
+  if (!std::isfinite(step) || !std::isfinite(first) || !std::isfinite(last)) return 1;
+  if (last - first > 200 || last < first) return step;
+  for (double k = first; k <= last; ++k) {
+    const double v = k * step;
+    if (!ticks.empty() && v <= ticks.back()) break;
+    ticks.push_back(v);
+  }
+  return step;
+}
+
+std::string TickText(double v, double step) {
+  if (std::abs(v) < step * 1e-6) v = 0;  // no "-0" from rounding
+  // Fixed notation below 1e15 has at most 16 digits before the point.
+  char text[40];
+  std::to_chars_result end;
+  if (std::max(std::abs(v), step) >= 1e15 || step < 1e-9) {
+    end = std::to_chars(text, text + sizeof text, v, std::chars_format::general, 6);
+  } else {
+    const int decimals = std::clamp(static_cast<int>(std::ceil(-std::log10(step) - 1e-9)), 0, 9);
+    end = std::to_chars(text, text + sizeof text, v, std::chars_format::fixed, decimals);
+  }
+  return std::string(text, end.ptr);
+}
+
+double LineYAt(double ax, double ay, double bx, double by, double x) {
+  double t = (x - ax) / (bx - ax);
+  if (!std::isfinite(t)) t = 0.5;
+  return ay + std::clamp(t, 0.0, 1.0) * (by - ay);
+}
+
+}  // namespace t310

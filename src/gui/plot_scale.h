@@ -1,0 +1,58 @@
+// The arithmetic of a plot's scales, without any toolkit: the range a scale
+// spans, the mapping of values to pixels, ticks at round steps and their
+// texts. Every function takes any double, the largest ones included: the
+// difference of two values near DBL_MAX overflows, so spans are worked out
+// as halves.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace t310 {
+
+// Half of hi - lo, which never overflows.
+double HalfSpan(double lo, double hi);
+
+// The range a scale spans for data from lo to hi:
+// - 0..1 when there is no data (lo > hi, or either is NaN);
+// - when the values are less than a millionth of a unit apart (or closer
+//   than their own rounding for huge values), half a unit either side of
+//   their centre (more for huge values), so that the range can be drawn and
+//   zoomed into;
+// - otherwise lo..hi with margin times the span added at either end.
+// The ends are always finite.
+std::pair<double, double> ScaleRange(double lo, double hi, double margin);
+
+// The narrowest span a view of the range lo..hi zooms to: a thousandth, or a
+// millionth of the range if that is more, but never more than the range.
+double MinimumSpan(double lo, double hi);
+
+// Maps a value linearly so that lo goes to 0 and hi to size.
+struct LinearMap {
+  LinearMap(double lo, double hi, double size) : halfLo(0.5 * lo), scale(size / HalfSpan(lo, hi)) {}
+  double operator()(double v) const { return (0.5 * v - halfLo) * scale; }
+  double halfLo;
+  double scale;
+};
+
+// Fills ticks with the multiples of a step that lie in lo..hi (to within
+// rounding), in increasing order, and returns the step: the smallest 1, 2 or
+// 5 times a power of ten that is not below (hi - lo) / maxCount, so that there
+// are at most maxCount + 1 ticks. They stop where the next one would not be
+// larger than the one before (a range too narrow for its magnitude); there
+// are none when the range has no width (the step is then 1) or would hold
+// more than 201.
+double NiceTicks(double lo, double hi, int maxCount, std::vector<double>& ticks);
+
+// The label of the tick at v among ticks step apart: as many decimals as the
+// step needs (at most 9), or six significant digits for values from 1e15 and
+// steps under 1e-9; never "-0". Always with '.', whatever the locale.
+std::string TickText(double v, double step);
+
+// The y at x of the line through (ax, ay) and (bx, by), x clamped to the
+// segment; halfway between ay and by when the two x are too close to divide
+// by their difference.
+double LineYAt(double ax, double ay, double bx, double by, double x);
+
+}  // namespace t310

@@ -1,0 +1,179 @@
+#include "plot_scale.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cfloat>
+#include <clocale>
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace t310 {
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+TEST(PlotScale, HalfSpanNeverOverflows) {
+  EXPECT_EQ(HalfSpan(0, 10), 5);
+  EXPECT_EQ(HalfSpan(-4, -2), 1);
+  EXPECT_EQ(HalfSpan(3, 3), 0);
+  EXPECT_EQ(HalfSpan(-DBL_MAX, DBL_MAX), DBL_MAX);
+}
+
+TEST(PlotScale, ScaleRange) {
+  const struct {
+    const char* name;
+    double lo, hi, margin;
+    double wantLo, wantHi;
+  } cases[] = {
+      {"no data", kInf, -kInf, 0.05, 0, 1},
+      {"NaN", kNaN, kNaN, 0, 0, 1},
+      {"one value: half a unit either side", 3, 3, 0.05, 2.5, 3.5},
+      {"a tenth of a millionth apart", 5, 5 + 1e-7, 0, 4.50000005, 5.50000005},
+      {"two millionths apart: kept", 0, 2e-6, 0, 0, 2e-6},
+      {"one huge value: a billionth of it either side", 1e12, 1e12, 0, 1e12 - 1000, 1e12 + 1000},
+      {"no margin", -2, 7, 0, -2, 7},
+      {"5 % of 20 either side", 10, 30, 0.05, 9, 31},
+      {"half of 2 either side", -4, -2, 0.5, -5, -1},
+      {"the margin stops at the largest doubles", -DBL_MAX, DBL_MAX, 0.05, -DBL_MAX, DBL_MAX},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto [lo, hi] = ScaleRange(c.lo, c.hi, c.margin);
+    EXPECT_NEAR(lo, c.wantLo, std::abs(c.wantLo) * 1e-15);
+    EXPECT_NEAR(hi, c.wantHi, std::abs(c.wantHi) * 1e-15);
+  }
+}
+
+TEST(PlotScale, MinimumSpan) {
+  EXPECT_DOUBLE_EQ(MinimumSpan(0, 100), 1e-3);       // a thousandth
+  EXPECT_DOUBLE_EQ(MinimumSpan(0, 1e6), 1);          // a millionth of the range
+  EXPECT_DOUBLE_EQ(MinimumSpan(0, 0.0004), 0.0004);  // never more than the range
+}
+
+TEST(PlotScale, LinearMap) {
+  const struct {
+    double lo, hi, size, v, want;
+  } cases[] = {
+      {0, 10, 100, 0, 0},
+      {0, 10, 100, 10, 100},
+      {0, 10, 100, 2.5, 25},
+      {0, 10, 100, -1, -10},
+      {100, 200, 50, 150, 25},
+      {-DBL_MAX, DBL_MAX, 200, -DBL_MAX, 0},
+      {-DBL_MAX, DBL_MAX, 200, 0, 100},
+      {-DBL_MAX, DBL_MAX, 200, DBL_MAX, 200},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.lo) + ".." + std::to_string(c.hi) + " at " + std::to_string(c.v));
+    EXPECT_DOUBLE_EQ(LinearMap(c.lo, c.hi, c.size)(c.v), c.want);
+  }
+}
+
+TEST(PlotScale, NiceTicks) {
+  const struct {
+    const char* name;
+    double lo, hi;
+    int maxCount;
+    double step;
+    std::vector<double> ticks;
+  } cases[] = {
+      {"about 5 over 10: step 2", 0, 10, 5, 2, {0, 2, 4, 6, 8, 10}},
+      {"about 10 over 10: step 1", 0, 10, 10, 1, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}},
+      {"10 / 3 rounds up to 5", 0, 10, 3, 5, {0, 5, 10}},
+      {"ends between ticks", 0.3, 9.7, 4, 5, {5}},
+      {"tenths", 0, 1, 5, 0.2, {0, 0.2, 0.4, 0.6, 0.8, 1}},
+      {"a step of ten over -7..7", -7, 7, 2, 10, {0}},
+      {"thousands", 1200, 4800, 4, 1000, {2000, 3000, 4000}},
+      {"no width", 1234, 1234, 5, 1, {}},
+      {"an infinite end", 0, kInf, 5, 1, {}},
+      {"a NaN end", kNaN, 1, 5, 1, {}},
+      {"more than 201 ticks", 0, 1000, 1000, 1, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<double> ticks{42};  // replaced
+    EXPECT_DOUBLE_EQ(NiceTicks(c.lo, c.hi, c.maxCount, ticks), c.step);
+    ASSERT_EQ(ticks.size(), c.ticks.size());
+    for (std::size_t i = 0; i < ticks.size(); ++i) EXPECT_NEAR(ticks[i], c.ticks[i], 1e-12) << i;
+  }
+}
+
+// Whatever the range, the ticks lie in it (to within rounding), each larger
+// than the one before.
+TEST(PlotScale, NiceTicksOfHostileRanges) {
+  const std::pair<double, double> ranges[] = {
+      {-DBL_MAX, DBL_MAX}, {1e300, std::nextafter(1e300, kInf)},
+      {1e17, 1e17 + 64},   {-1e-300, 1e-300},
+      {0, DBL_MIN},
+  };
+  for (const auto& [lo, hi] : ranges) {
+    for (int count : {0, 1, 5, 1000}) {
+      SCOPED_TRACE(std::to_string(lo) + ".." + std::to_string(hi) + ", " + std::to_string(count));
+      std::vector<double> ticks;
+      const double step = NiceTicks(lo, hi, count, ticks);
+      EXPECT_TRUE(step > 0 && std::isfinite(step));
+      EXPECT_LE(ticks.size(), 201u);
+      const double rounding = std::max(std::abs(lo), std::abs(hi)) * 1e-15;
+      for (std::size_t i = 0; i < ticks.size(); ++i) {
+        EXPECT_GE(ticks[i], lo - rounding);
+        EXPECT_LE(ticks[i], hi + rounding);
+        if (i > 0) {
+          EXPECT_GT(ticks[i], ticks[i - 1]);
+        }
+      }
+    }
+  }
+}
+
+TEST(PlotScale, TickText) {
+  const struct {
+    double v, step;
+    const char* text;
+  } cases[] = {
+      {2.5, 0.5, "2.5"},
+      {0.6000000000000001, 0.2, "0.6"},  // 3 * 0.2
+      {0.05, 0.05, "0.05"},
+      {0.003, 0.001, "0.003"},
+      {2e-9, 1e-9, "0.000000002"},  // at most nine decimals
+      {10, 2, "10"},
+      {-3000, 1000, "-3000"},
+      {999999999999999, 1, "999999999999999"},
+      {-1e-17, 0.1, "0.0"},  // rounding noise around zero is no "-0"
+      {0.0, 5, "0"},
+      {-0.0, 5, "0"},
+      // Six significant digits from 1e15 and for steps under 1e-9.
+      {1e15, 1e14, "1e+15"},
+      {-2.5e15, 5e14, "-2.5e+15"},
+      {1234567e10, 1e10, "1.23457e+16"},
+      {3e-10, 1e-10, "3e-10"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(TickText(c.v, c.step), c.text);
+  }
+}
+
+TEST(PlotScale, TickTextIgnoresTheLocale) {
+  const std::string before = std::setlocale(LC_NUMERIC, nullptr);
+  if (std::setlocale(LC_NUMERIC, "de_DE.UTF-8") == nullptr) {
+    GTEST_SKIP() << "de_DE.UTF-8 is not installed";
+  }
+  const std::string text = TickText(2.5, 0.5);
+  std::setlocale(LC_NUMERIC, before.c_str());
+  EXPECT_EQ(text, "2.5");
+}
+
+TEST(PlotScale, LineYAt) {
+  EXPECT_DOUBLE_EQ(LineYAt(0, 0, 10, 100, 2.5), 25);
+  EXPECT_DOUBLE_EQ(LineYAt(0, 10, 4, 2, 1), 8);
+  EXPECT_DOUBLE_EQ(LineYAt(0, 0, 10, 100, -5), 0);    // x before the segment
+  EXPECT_DOUBLE_EQ(LineYAt(0, 0, 10, 100, 20), 100);  // x after it
+  EXPECT_DOUBLE_EQ(LineYAt(3, 7, 3, 9, 3), 8);        // no width: halfway
+}
+
+}  // namespace
+}  // namespace t310
