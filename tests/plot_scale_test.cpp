@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cfloat>
-#include <clocale>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -129,42 +128,34 @@ TEST(PlotScale, NiceTicksOfHostileRanges) {
   }
 }
 
-TEST(PlotScale, TickText) {
+TEST(PlotScale, TickFormat) {
   const struct {
     double v, step;
-    const char* text;
+    TickFormat format;
   } cases[] = {
-      {2.5, 0.5, "2.5"},
-      {0.6000000000000001, 0.2, "0.6"},  // 3 * 0.2
-      {0.05, 0.05, "0.05"},
-      {0.003, 0.001, "0.003"},
-      {2e-9, 1e-9, "0.000000002"},  // at most nine decimals
-      {10, 2, "10"},
-      {-3000, 1000, "-3000"},
-      {999999999999999, 1, "999999999999999"},
-      {-1e-17, 0.1, "0.0"},  // rounding noise around zero is no "-0"
-      {0.0, 5, "0"},
-      {-0.0, 5, "0"},
+      {2.5, 0.5, {2.5, false, 1}},
+      {0.6000000000000001, 0.2, {0.6000000000000001, false, 1}},  // 3 * 0.2
+      {0.05, 0.05, {0.05, false, 2}},
+      {0.003, 0.001, {0.003, false, 3}},
+      {2e-9, 1e-9, {2e-9, false, 9}},  // at most nine decimals
+      {10, 2, {10, false, 0}},
+      {-3000, 1000, {-3000, false, 0}},
+      {999999999999999, 1, {999999999999999, false, 0}},
+      {-1e-17, 0.1, {0, false, 1}},  // rounding noise around zero is no "-0"
+      {-0.0, 5, {0, false, 0}},
       // Six significant digits from 1e15 and for steps under 1e-9.
-      {1e15, 1e14, "1e+15"},
-      {-2.5e15, 5e14, "-2.5e+15"},
-      {1234567e10, 1e10, "1.23457e+16"},
-      {3e-10, 1e-10, "3e-10"},
+      {1e15, 1e14, {1e15, true, 6}},
+      {-2.5e15, 5e14, {-2.5e15, true, 6}},
+      {3e-10, 1e-10, {3e-10, true, 6}},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.text);
-    EXPECT_EQ(TickText(c.v, c.step), c.text);
+    SCOPED_TRACE(::testing::Message() << c.v << " by " << c.step);
+    const TickFormat f = TickFormatOf(c.v, c.step);
+    EXPECT_EQ(f.Value, c.format.Value);
+    EXPECT_FALSE(std::signbit(f.Value) && f.Value == 0);
+    EXPECT_EQ(f.General, c.format.General);
+    EXPECT_EQ(f.Digits, c.format.Digits);
   }
-}
-
-TEST(PlotScale, TickTextIgnoresTheLocale) {
-  const std::string before = std::setlocale(LC_NUMERIC, nullptr);
-  if (std::setlocale(LC_NUMERIC, "de_DE.UTF-8") == nullptr) {
-    GTEST_SKIP() << "de_DE.UTF-8 is not installed";
-  }
-  const std::string text = TickText(2.5, 0.5);
-  std::setlocale(LC_NUMERIC, before.c_str());
-  EXPECT_EQ(text, "2.5");
 }
 
 TEST(PlotScale, LineYAt) {

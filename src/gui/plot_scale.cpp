@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cfloat>
-#include <charconv>
 #include <cmath>
 
 namespace t310 {
@@ -54,18 +53,11 @@ double NiceTicks(double lo, double hi, int maxCount, std::vector<double>& ticks)
   return step;
 }
 
-std::string TickText(double v, double step) {
+TickFormat TickFormatOf(double v, double step) {
   if (std::abs(v) < step * 1e-6) v = 0;  // no "-0" from rounding
   // Fixed notation below 1e15 has at most 16 digits before the point.
-  char text[40];
-  std::to_chars_result end;
-  if (std::max(std::abs(v), step) >= 1e15 || step < 1e-9) {
-    end = std::to_chars(text, text + sizeof text, v, std::chars_format::general, 6);
-  } else {
-    const int decimals = std::clamp(static_cast<int>(std::ceil(-std::log10(step) - 1e-9)), 0, 9);
-    end = std::to_chars(text, text + sizeof text, v, std::chars_format::fixed, decimals);
-  }
-  return std::string(text, end.ptr);
+  if (std::max(std::abs(v), step) >= 1e15 || step < 1e-9) return {v, true, 6};
+  return {v, false, std::clamp(static_cast<int>(std::ceil(-std::log10(step) - 1e-9)), 0, 9)};
 }
 
 double LineYAt(double ax, double ay, double bx, double by, double x) {

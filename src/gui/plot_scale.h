@@ -45,10 +45,16 @@ struct LinearMap {
 // more than 201.
 double NiceTicks(double lo, double hi, int maxCount, std::vector<double>& ticks);
 
-// The label of the tick at v among ticks step apart: as many decimals as the
-// step needs (at most 9), or six significant digits for values from 1e15 and
-// steps under 1e-9; never "-0". Always with '.', whatever the locale.
-std::string TickText(double v, double step);
+// How the tick at v among ticks step apart is labelled: its value (0 for
+// rounding noise around zero, so never "-0"), with as many decimals as the
+// step needs (at most 9), or with six significant digits (general) for values
+// from 1e15 and steps under 1e-9.
+struct TickFormat {
+  double Value;
+  bool General;
+  int Digits;  // decimals, or significant digits when General
+};
+TickFormat TickFormatOf(double v, double step);
 
 // The y at x of the line through (ax, ay) and (bx, by), x clamped to the
 // segment; halfway between ay and by when the two x are too close to divide

@@ -45,8 +45,10 @@ int AxisOf(const TimePlot::Curve& curve) {
   return curve.Axis == 1 ? 1 : 0;
 }
 
+// Always with '.', whatever the locale.
 QString TickLabel(double v, double step) {
-  return QString::fromStdString(TickText(v, step));
+  const TickFormat f = TickFormatOf(v, step);
+  return QString::number(f.Value, f.General ? 'g' : 'f', f.Digits);
 }
 
 }  // namespace
