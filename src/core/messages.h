@@ -3,6 +3,7 @@
 // Patterns hold only %s (a path) and %d (a number); Message() fills them.
 #pragma once
 
+#include <array>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -46,6 +47,17 @@ inline constexpr std::string_view kRightRepsBeyondLimit =
     "Cannot process %s, the right side exceeds the limit of %d reps";
 inline constexpr std::string_view kCannotRemoveUnfinished =
     "Cannot remove the unfinished file %s, IOResult = %d";
+
+// The before/after report of a repair (t310fix --report and the repetitions
+// window's table): a value the source or the corrected file lacks, the
+// counts line, the terminal table's column headers and its note.
+inline constexpr std::string_view kReportMissing = "-";
+inline constexpr std::string_view kReportCounts =
+    "Reps closed: left %d, right %d; rep rows written: %d";
+inline constexpr std::array<std::string_view, 5> kReportColumns{
+    "Rep", "Left source", "Left recomputed", "Right source", "Right recomputed"};
+inline constexpr std::string_view kReportChangedNote =
+    "* the recomputed peak power differs from the source";
 
 // A pattern above filled with its values in order.
 std::string Message(std::string_view pattern, std::initializer_list<FormatPattern::Arg> args);

@@ -4,13 +4,12 @@
 #include <cstdint>
 #include <optional>
 
+#include "messages.h"
 #include "number_format.h"
 
 namespace t310 {
 
 namespace {
-
-constexpr std::string_view kMissing = "-";
 
 // Where a summary holds each field, and the field's decimals in the corrected
 // file; times are epoch seconds there, to the millisecond.
@@ -145,9 +144,9 @@ std::vector<ReportRow> BuildReport(const RepairDetails& details) {
       for (ReportField field : kReportFields) {
         ReportValue& v = row.Values[s][FieldIndex(field)];
         const std::string beforeText =
-            row.InSource ? FileText((*before[s])[entry], field) : std::string(kMissing);
+            row.InSource ? FileText((*before[s])[entry], field) : std::string(kReportMissing);
         const std::string afterText =
-            row.Written ? FileText((*after[s])[entry], field) : std::string(kMissing);
+            row.Written ? FileText((*after[s])[entry], field) : std::string(kReportMissing);
         v.Changed = beforeText != afterText;
         v.Before = row.InSource ? ShownText(field, beforeText, origin) : beforeText;
         v.After = row.Written ? ShownText(field, afterText, origin) : afterText;
@@ -158,46 +157,40 @@ std::vector<ReportRow> BuildReport(const RepairDetails& details) {
   return rows;
 }
 
-std::string ReportText(const RepairDetails& details) {
-  const std::vector<ReportRow> rows = BuildReport(details);
-  std::string out;
-  out.append(details.SourcePath).append(" -> ").append(details.CorrectedPath).append("\n");
-  out.append("Reps closed: left ");
-  AppendInteger(out, static_cast<std::int64_t>(details.Closed[SideIndex(Side::Left)].size()));
-  out.append(", right ");
-  AppendInteger(out, static_cast<std::int64_t>(details.Closed[SideIndex(Side::Right)].size()));
-  out.append("; rep rows written: ");
-  AppendInteger(out, details.RowCount);
-  out.append("\n");
+namespace {
 
-  // Rep, then source and recomputed peak power of the left and the right side.
-  const std::array<std::string_view, 5> headers{"Rep", "Left source", "Left recomputed",
-                                                "Right source", "Right recomputed"};
-  std::vector<std::array<std::string, 5>> cells;
-  std::vector<std::array<bool, 2>> marks;
-  bool anyMark = false;
+// One line of the terminal table: the rep, then the left and the right side's
+// peak power in the source and recomputed, and whether each side changed.
+struct PowerLine {
+  std::array<std::string, 5> cells;
+  std::array<bool, 2> changed{};
+};
+
+std::vector<PowerLine> PowerLines(const std::vector<ReportRow>& rows) {
+  std::vector<PowerLine> lines;
   for (const ReportRow& row : rows) {
     const ReportValue& l = row.Value(Side::Left, ReportField::Power);
     const ReportValue& r = row.Value(Side::Right, ReportField::Power);
-    std::array<std::string, 5> line;
-    line[0].clear();
-    AppendInteger(line[0], row.Entry);
-    line[1] = l.Before;
-    line[2] = l.After;
-    line[3] = r.Before;
-    line[4] = r.After;
-    cells.push_back(std::move(line));
-    marks.push_back({l.Changed, r.Changed});
-    anyMark = anyMark || l.Changed || r.Changed;
+    PowerLine line;
+    AppendInteger(line.cells[0], row.Entry);
+    line.cells[1] = l.Before;
+    line.cells[2] = l.After;
+    line.cells[3] = r.Before;
+    line.cells[4] = r.After;
+    line.changed = {l.Changed, r.Changed};
+    lines.push_back(std::move(line));
   }
+  return lines;
+}
+
+// Every column is right-aligned; a recomputed column is followed by " *"
+// where it differs from the source, so the marks line up too.
+void AppendTable(std::string& out, const std::vector<PowerLine>& lines) {
   std::array<std::size_t, 5> width{};
   for (std::size_t c = 0; c < width.size(); ++c) {
-    width[c] = headers[c].size();
-    for (const auto& line : cells) width[c] = std::max(width[c], line[c].size());
+    width[c] = kReportColumns[c].size();
+    for (const PowerLine& line : lines) width[c] = std::max(width[c], line.cells[c].size());
   }
-
-  // Every column is right-aligned; a recomputed column is followed by " *"
-  // where it differs from the source, so the marks line up too.
   auto appendLine = [&](auto cellAt, std::array<bool, 2> mark) {
     std::string text;
     for (std::size_t c = 0; c < width.size(); ++c) {
@@ -208,11 +201,26 @@ std::string ReportText(const RepairDetails& details) {
     while (!text.empty() && text.back() == ' ') text.pop_back();
     out.append(text).append("\n");
   };
-  appendLine([&](std::size_t c) { return headers[c]; }, {false, false});
-  for (std::size_t i = 0; i < cells.size(); ++i) {
-    appendLine([&](std::size_t c) { return std::string_view(cells[i][c]); }, marks[i]);
+  appendLine([](std::size_t c) { return kReportColumns[c]; }, {false, false});
+  bool anyMark = false;
+  for (const PowerLine& line : lines) {
+    appendLine([&line](std::size_t c) { return std::string_view(line.cells[c]); }, line.changed);
+    anyMark = anyMark || line.changed[0] || line.changed[1];
   }
-  if (anyMark) out.append("* the recomputed peak power differs from the source\n");
+  if (anyMark) out.append(kReportChangedNote).append("\n");
+}
+
+}  // namespace
+
+std::string ReportText(const RepairDetails& details) {
+  std::string out;
+  out.append(details.SourcePath).append(" -> ").append(details.CorrectedPath).append("\n");
+  out.append(Message(kReportCounts,
+                     {static_cast<std::int64_t>(details.Closed[SideIndex(Side::Left)].size()),
+                      static_cast<std::int64_t>(details.Closed[SideIndex(Side::Right)].size()),
+                      std::int64_t{details.RowCount}}));
+  out.append("\n");
+  AppendTable(out, PowerLines(BuildReport(details)));
   return out;
 }
 
