@@ -61,7 +61,6 @@ class MemorySource final : public SequentialFile {
   IoStatus GetState(FileState* state) override {
     *state = FileState{};
     state->exists = true;
-    state->regular = true;
     state->inode = 1;
     state->permissions = 0644;
     return {};

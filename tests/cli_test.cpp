@@ -21,7 +21,9 @@ namespace t310 {
 namespace {
 
 namespace fs = std::filesystem;
+using test::ProgramRun;
 using test::ReadFile;
+using test::RunInFolder;
 using test::TempDir;
 using test::WriteFile;
 using ::testing::AllOf;
@@ -296,7 +298,7 @@ class FailingReadEnv : public EnvWrapper {
       return {code};
     }
     IoStatus GetState(FileState* state) override {
-      *state = FileState{true, true, 0x7310, 1, 0, 0, 0, 1, 0644};
+      *state = FileState{true, 0x7310, 1, 0, 0, 0, 1, 0644};
       return {};
     }
     int code;
@@ -377,29 +379,15 @@ TEST_F(CliTest, ShippedSampleFile) {
 
 // The built program, run as a user would, with its settings from the
 // environment.
-struct BinaryRun {
-  int status;
-  std::string out;
-};
-
-BinaryRun RunBinary(const std::string& folder, const std::string& environment,
-                    const std::string& args) {
-  const std::string command =
-      "cd '" + folder + "' && " + environment + " '" T310FIX_PATH "' " + args + " 2>stderr.txt";
-  BinaryRun run{-1, ""};
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (pipe == nullptr) return run;
-  char buf[4096];
-  for (std::size_t got; (got = std::fread(buf, 1, sizeof buf, pipe)) > 0;) run.out.append(buf, got);
-  const int wait = ::pclose(pipe);
-  run.status = WIFEXITED(wait) ? WEXITSTATUS(wait) : -1;
-  return run;
+ProgramRun RunBinary(const std::string& folder, const std::string& environment,
+                     const std::string& args) {
+  return RunInFolder(folder, environment + " '" T310FIX_PATH "' " + args);
 }
 
 TEST_F(CliTest, BinaryRepairsWithTheEnvironmentsSettings) {
   WriteFile(dir / "run.csv", kSource);
 
-  const BinaryRun run = RunBinary(dir.str(), "LC_ALL=C TZ=UTC", "--echo run.csv");
+  const ProgramRun run = RunBinary(dir.str(), "LC_ALL=C TZ=UTC", "--echo run.csv");
 
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(ReadFile(dir / "stderr.txt"), "");
@@ -416,7 +404,7 @@ TEST_F(CliTest, BinaryTakesTheListSeparatorFromTheLocale) {
   if (!test::LocaleInstalled("de_DE.UTF-8")) GTEST_SKIP() << "de_DE.UTF-8 is not installed";
   WriteFile(dir / "run.csv", kSource);
 
-  const BinaryRun run = RunBinary(dir.str(), "LC_ALL=de_DE.UTF-8 TZ=UTC", "--echo run.csv");
+  const ProgramRun run = RunBinary(dir.str(), "LC_ALL=de_DE.UTF-8 TZ=UTC", "--echo run.csv");
 
   EXPECT_EQ(run.status, 0);
   // "," as decimal separator brings ";" as list separator.
@@ -427,7 +415,7 @@ TEST_F(CliTest, BinaryTakesTheListSeparatorFromTheLocale) {
 TEST_F(CliTest, BinaryReportsFailureInItsStatus) {
   WriteFile(dir / "run.csv", kSource);
 
-  const BinaryRun run = RunBinary(dir.str(), "LC_ALL=C TZ=UTC", "absent.csv run.csv");
+  const ProgramRun run = RunBinary(dir.str(), "LC_ALL=C TZ=UTC", "absent.csv run.csv");
 
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(ReadFile(dir / "stderr.txt"), "t310fix: Cannot open absent.csv, IOResult = 2\n");

@@ -3,12 +3,14 @@
 // written and checked in parts, never held in memory whole.
 #pragma once
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -61,6 +63,30 @@ inline void WriteFile(const std::string& path, std::string_view bytes) {
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
+// How a program run by RunInFolder() ended: its exit status (-1 when it did
+// not exit), and what it wrote to standard output and standard error.
+struct ProgramRun {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+// Runs the shell command line in folder; its standard error goes through
+// folder/stderr.txt, which is left there.
+inline ProgramRun RunInFolder(const std::string& folder, const std::string& command) {
+  const std::string line = "cd '" + folder + "' && " + command + " 2>stderr.txt";
+  ProgramRun run;
+  FILE* pipe = ::popen(line.c_str(), "r");
+  if (pipe == nullptr) return run;
+  char buf[4096];
+  for (std::size_t got; (got = std::fread(buf, 1, sizeof buf, pipe)) > 0;) run.out.append(buf, got);
+  const int wait = ::pclose(pipe);
+  run.status = WIFEXITED(wait) ? WEXITSTATUS(wait) : -1;
+  std::ifstream err(folder + "/stderr.txt", std::ios::binary);
+  run.err.assign(std::istreambuf_iterator<char>(err), std::istreambuf_iterator<char>());
+  return run;
+}
+
 inline void AppendToFile(const std::string& path, std::string_view bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::app);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
@@ -98,7 +124,6 @@ class StringSequentialFile : public SequentialFile {
     if (inode_ == 0) inode_ = next++;
     *state = FileState{};
     state->exists = true;
-    state->regular = true;
     state->device = 0x7310;
     state->inode = inode_;
     state->size = data_.size();

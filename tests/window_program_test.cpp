@@ -21,7 +21,9 @@
 namespace t310 {
 namespace {
 
+using test::ProgramRun;
 using test::ReadFile;
+using test::RunInFolder;
 using test::TempDir;
 using test::WriteFile;
 
@@ -62,28 +64,12 @@ TEST(WindowCommandLine, AbsolutePathsKeepTheirBytes) {
   EXPECT_EQ(AbsolutePath("../a.csv"), here + "/../a.csv");
 }
 
-struct ProgramRun {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
 // Runs the built window program in folder with args, without a display (no
 // DISPLAY, WAYLAND_DISPLAY or QT_QPA_PLATFORM) unless environment sets one.
 ProgramRun RunWindowProgram(const TempDir& folder, const std::string& environment,
                             const std::string& args) {
-  const std::string command = "cd '" + folder.str() +
-                              "' && env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM " +
-                              environment + " '" T310CORREX_PATH "' " + args + " 2>stderr.txt";
-  ProgramRun run;
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (pipe == nullptr) return run;
-  char buf[4096];
-  for (std::size_t got; (got = std::fread(buf, 1, sizeof buf, pipe)) > 0;) run.out.append(buf, got);
-  const int wait = ::pclose(pipe);
-  run.status = WIFEXITED(wait) ? WEXITSTATUS(wait) : -1;
-  run.err = ReadFile(folder / "stderr.txt");
-  return run;
+  return RunInFolder(folder.str(), "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM " +
+                                       environment + " '" T310CORREX_PATH "' " + args);
 }
 
 // A wrong option is a usage error whether or not there is a display, and

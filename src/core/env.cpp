@@ -47,7 +47,6 @@ std::int64_t Nanoseconds(const struct timespec& t) {
 FileState StateOf(const struct stat& st) {
   FileState s;
   s.exists = true;
-  s.regular = S_ISREG(st.st_mode);
   s.device = static_cast<std::uint64_t>(st.st_dev);
   s.inode = static_cast<std::uint64_t>(st.st_ino);
   s.size = static_cast<std::uint64_t>(st.st_size);

@@ -26,7 +26,6 @@ struct IoStatus {
 // whether it changed between two looks.
 struct FileState {
   bool exists = false;
-  bool regular = false;  // a plain file: no folder, link, pipe or device
   std::uint64_t device = 0;
   std::uint64_t inode = 0;
   std::uint64_t size = 0;

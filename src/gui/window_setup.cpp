@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QGuiApplication>
 #include <QMainWindow>
 #include <QMenu>
@@ -14,9 +15,10 @@
 namespace t310 {
 
 QIcon ApplicationIcon() {
+  // One folder per size ("16x16", ...), as the build drew them.
   QIcon icon;
-  for (int size : {16, 32, 48, 64, 128, 256}) {
-    icon.addFile(QStringLiteral(":/icons/%1x%1/t310correx.png").arg(size), QSize(size, size));
+  for (const QString& size : QDir(QStringLiteral(":/icons")).entryList(QDir::Dirs)) {
+    icon.addFile(QStringLiteral(":/icons/%1/t310correx.png").arg(size));
   }
   return icon;
 }
