@@ -7,6 +7,7 @@
 #include <string>
 
 #include "env.h"
+#include "env_posix.h"
 #include "messages.h"
 #include "test_files.h"
 

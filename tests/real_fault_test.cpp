@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "cli.h"
+#include "env_posix.h"
 #include "fault_env.h"
 #include "recording_progress.h"
 #include "repair_run.h"

@@ -1,4 +1,5 @@
 #include "regional_settings.h"
+#include "regional_settings_posix.h"
 
 #include <gtest/gtest.h>
 

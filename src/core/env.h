@@ -140,10 +140,12 @@ class EnvWrapper : public Env {
   Env* target_;
 };
 
-// The IOResult code of an errno value from an operation on path: ENOENT is
-// "file not found" when path's folder exists and "path not found" when it
-// does not; the other values the table in io_result.h knows map to their
-// codes; any other value is kept as it is.
-int IoResultFromErrno(int error, const std::string& path);
+// The characters that end the folder part of a path on this platform: "/" on
+// POSIX systems; "\\", "/" and, after a drive letter, ":" on Windows.
+std::string_view PathDelimiters();
+
+// The folder part of path, up to and including its last delimiter; "" for a
+// bare file name.
+std::string FolderOf(std::string_view path, std::string_view delimiters = PathDelimiters());
 
 }  // namespace t310

@@ -1,52 +1,13 @@
 #include "regional_settings.h"
 
-#include <langinfo.h>
-#include <locale.h>
-
-#include <fstream>
+#include <algorithm>
 
 namespace t310 {
 namespace {
 
-// A locale_t for one category, "C" when the named locale is not installed.
-class CategoryLocale {
- public:
-  CategoryLocale(int mask, const std::string& name) {
-    handle_ = newlocale(mask, name.c_str(), static_cast<locale_t>(0));
-    if (handle_ == static_cast<locale_t>(0)) {
-      handle_ = newlocale(mask, "C", static_cast<locale_t>(0));
-    }
-  }
-  ~CategoryLocale() {
-    if (handle_ != static_cast<locale_t>(0)) freelocale(handle_);
-  }
-  CategoryLocale(const CategoryLocale&) = delete;
-  CategoryLocale& operator=(const CategoryLocale&) = delete;
-
-  std::string Item(nl_item item, const char* fallback) const {
-    const char* text = handle_ != static_cast<locale_t>(0) ? nl_langinfo_l(item, handle_) : nullptr;
-    return text != nullptr && *text != '\0' ? std::string(text) : std::string(fallback);
-  }
-
- private:
-  locale_t handle_;
-};
-
 bool IsAsciiPunct(char c) {
   return (c >= '!' && c <= '/') || (c >= ':' && c <= '@') || (c >= '[' && c <= '`') ||
          (c >= '{' && c <= '~');
-}
-
-std::string Trimmed(std::string value) {
-  std::size_t begin = value.find_first_not_of(" \t\r");
-  std::size_t end = value.find_last_not_of(" \t\r");
-  if (begin == std::string::npos) return {};
-  value = value.substr(begin, end + 1 - begin);
-  if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
-      value.back() == value.front()) {
-    value = value.substr(1, value.size() - 2);
-  }
-  return value;
 }
 
 }  // namespace
@@ -137,58 +98,100 @@ std::string TimeSeparatorOf(std::string_view tFmt, std::string_view tFmtAmPm) {
   return ":";
 }
 
-std::string SystemLocaleName(const std::vector<std::string>& configFiles) {
-  for (const std::string& path : configFiles) {
-    std::ifstream file(path);
-    if (!file) continue;
-    std::string all, numeric, lang, line;
-    while (std::getline(file, line)) {
-      std::size_t eq = line.find('=');
-      if (eq == std::string::npos) continue;
-      std::string key = Trimmed(line.substr(0, eq));
-      if (key.rfind("export ", 0) == 0) key = Trimmed(key.substr(7));
-      std::string value = Trimmed(line.substr(eq + 1));
-      if (key == "LC_ALL") all = value;
-      if (key == "LC_NUMERIC") numeric = value;
-      if (key == "LANG") lang = value;
-    }
-    for (const std::string* name : {&all, &numeric, &lang}) {
-      if (!name->empty()) return *name;
-    }
+std::string FirstCharacter(std::string_view utf8) {
+  if (utf8.empty()) return {};
+  const auto lead = static_cast<unsigned char>(utf8[0]);
+  std::size_t n = lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+  if (n > utf8.size()) n = 1;
+  for (std::size_t i = 1; i < n; ++i) {
+    if ((static_cast<unsigned char>(utf8[i]) & 0xC0) != 0x80) return std::string(utf8.substr(0, 1));
   }
-  return "C";
+  return std::string(utf8.substr(0, n));
 }
 
-RegionalSettings RegionalSettingsFromLocales(const std::string& numericLocale,
-                                             const std::string& timeLocale) {
+std::string WindowsDatePictureToFormat(std::string_view picture, std::string_view dateSeparator) {
+  // Conversions for runs of 1, 2, 3 and 4 or more of a field letter.
+  auto field = [](char letter, std::size_t run) -> std::string_view {
+    static constexpr std::string_view kDay[] = {"%-d", "%d", "%a", "%A"};
+    static constexpr std::string_view kMonth[] = {"%-m", "%m", "%b", "%B"};
+    static constexpr std::string_view kYear[] = {"%-y", "%y", "%Y", "%Y"};
+    const std::size_t i = std::min<std::size_t>(run, 4) - 1;
+    if (letter == 'd') return kDay[i];
+    if (letter == 'M') return kMonth[i];
+    if (letter == 'y') return kYear[i];
+    return {};  // the era
+  };
+  auto literal = [](std::string& out, char c) {
+    if (c == '%') out.push_back('%');
+    out.push_back(c);
+  };
+  std::string out;
+  for (std::size_t i = 0; i < picture.size();) {
+    const char c = picture[i];
+    if (c == 'd' || c == 'M' || c == 'y' || c == 'g') {
+      std::size_t run = 1;
+      while (i + run < picture.size() && picture[i + run] == c) ++run;
+      out.append(field(c, run));
+      i += run;
+    } else if (c == '\'') {
+      // 'text' as it stands, '' inside or outside for a quote.
+      ++i;
+      if (i < picture.size() && picture[i] == '\'') {
+        out.push_back('\'');
+        ++i;
+        continue;
+      }
+      for (; i < picture.size(); ++i) {
+        if (picture[i] != '\'') {
+          literal(out, picture[i]);
+        } else if (i + 1 < picture.size() && picture[i + 1] == '\'') {
+          out.push_back('\'');
+          ++i;
+        } else {
+          ++i;
+          break;
+        }
+      }
+    } else if (!dateSeparator.empty() && picture.substr(i, dateSeparator.size()) == dateSeparator) {
+      out.push_back('/');
+      i += dateSeparator.size();
+    } else {
+      literal(out, c);
+      ++i;
+    }
+  }
+  return out;
+}
+
+RegionalSettings RegionalSettingsFromWindowsValues(const WindowsLocaleValues& v) {
   RegionalSettings s;
-  CategoryLocale numeric(LC_NUMERIC_MASK, numericLocale);
-  s.DecimalSeparator = numeric.Item(RADIXCHAR, ".");
-  s.ListSeparator = ListSeparatorFor(s.DecimalSeparator);
-
-  CategoryLocale time(LC_TIME_MASK, timeLocale);
-  DateFormatParts date = SplitDateFormat(time.Item(D_FMT, "%m/%d/%y"));
-  s.ShortDateFormat = date.ShortDateFormat;
-  s.DateSeparator = date.DateSeparator;
-  s.TimeSeparator = TimeSeparatorOf(time.Item(T_FMT, "%H:%M:%S"), time.Item(T_FMT_AMPM, ""));
-  for (int i = 0; i < 12; ++i) {
-    s.ShortMonthNames[i] = time.Item(ABMON_1 + i, s.ShortMonthNames[i].c_str());
-    s.LongMonthNames[i] = time.Item(MON_1 + i, s.LongMonthNames[i].c_str());
+  if (std::string dec = FirstCharacter(v.DecimalSeparator); !dec.empty()) s.DecimalSeparator = dec;
+  s.ListSeparator = FirstCharacter(v.ListSeparator);
+  if (s.ListSeparator.empty()) s.ListSeparator = ListSeparatorFor(s.DecimalSeparator);
+  if (!v.ShortDate.empty()) {
+    const std::string separator = FirstCharacter(v.DateSeparator);
+    if (!separator.empty()) {
+      s.ShortDateFormat = WindowsDatePictureToFormat(v.ShortDate, separator);
+      s.DateSeparator = separator;
+    } else {
+      // No separator given: the picture's own, as with a POSIX d_fmt.
+      DateFormatParts parts = SplitDateFormat(WindowsDatePictureToFormat(v.ShortDate, ""));
+      s.ShortDateFormat = parts.ShortDateFormat;
+      s.DateSeparator = parts.DateSeparator;
+    }
   }
-  for (int i = 0; i < 7; ++i) {
-    s.ShortDayNames[i] = time.Item(ABDAY_1 + i, s.ShortDayNames[i].c_str());
-    s.LongDayNames[i] = time.Item(DAY_1 + i, s.LongDayNames[i].c_str());
-  }
+  if (std::string time = FirstCharacter(v.TimeSeparator); !time.empty()) s.TimeSeparator = time;
+  auto names = [](auto& into, const auto& from, std::size_t shift) {
+    for (std::size_t i = 0; i < from.size(); ++i) {
+      if (!from[i].empty()) into[(i + shift) % into.size()] = from[i];
+    }
+  };
+  names(s.ShortMonthNames, v.ShortMonthNames, 0);
+  names(s.LongMonthNames, v.LongMonthNames, 0);
+  // Windows counts the days from Monday, the settings from Sunday.
+  names(s.ShortDayNames, v.ShortDayNames, 1);
+  names(s.LongDayNames, v.LongDayNames, 1);
   return s;
-}
-
-std::string SystemDecimalSeparator(const std::string& systemLocale) {
-  CategoryLocale system(LC_NUMERIC_MASK, systemLocale.empty() ? SystemLocaleName() : systemLocale);
-  return system.Item(RADIXCHAR, ".");
-}
-
-RegionalSettings CaptureRegionalSettings() {
-  return RegionalSettingsFromLocales("", "");
 }
 
 }  // namespace t310

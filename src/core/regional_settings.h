@@ -1,5 +1,5 @@
 // The regional settings the program shows numbers and timestamps with, read
-// from the POSIX locale system. The window and the command-line tool both take
+// from the platform's locale system. The window and the command-line tool both take
 // them from CaptureRegionalSettings(); the corrected file never uses them. The
 // system's decimal separator (before a timestamp's milliseconds) is read once,
 // by the time module at start-up, with SystemDecimalSeparator().
@@ -17,12 +17,19 @@
 //   system decimal       the system-wide default locale: LC_ALL, else LC_NUMERIC,
 //   separator            else LANG in /etc/default/locale or /etc/locale.conf.
 // A locale that is not installed counts as "C".
+//
+// On Windows all of them come from GetLocaleInfoEx: the user's locale for
+// the decimal and list separators (LOCALE_SDECIMAL, LOCALE_SLIST), the short
+// date picture and date separator (LOCALE_SSHORTDATE, LOCALE_SDATE), the time
+// separator (LOCALE_STIME) and the names; the system default locale
+// (GetSystemDefaultLocaleName) for the system decimal separator. Each
+// separator is the setting's first character, as the settings dialog makes it
+// one character anyway.
 #pragma once
 
 #include <array>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace t310 {
 
@@ -49,19 +56,36 @@ struct RegionalSettings {
 // whenever the settings may have changed.
 RegionalSettings CaptureRegionalSettings();
 
-// The same from named locales. An empty numericLocale or timeLocale means "as
-// the environment says".
+// The same from named locales ("de_DE.UTF-8" on POSIX systems, "de-DE" on
+// Windows). An empty numericLocale or timeLocale means the user's.
 RegionalSettings RegionalSettingsFromLocales(const std::string& numericLocale,
                                              const std::string& timeLocale);
 
-// The decimal separator of the system default locale, or of the named one
-// (an empty name means "as SystemLocaleName() says").
+// The decimal separator of the system default locale, or of the named one.
 std::string SystemDecimalSeparator(const std::string& systemLocale = "");
 
-// The system default locale's name for numbers as the first of the files that
-// names one says ("C" when none does).
-std::string SystemLocaleName(const std::vector<std::string>& configFiles = {"/etc/default/locale",
-                                                                            "/etc/locale.conf"});
+// What a Windows locale says, each value as GetLocaleInfoEx gives it (in
+// UTF-8); an empty value is one the query could not give.
+struct WindowsLocaleValues {
+  std::string DecimalSeparator;                 // LOCALE_SDECIMAL
+  std::string ListSeparator;                    // LOCALE_SLIST
+  std::string ShortDate;                        // LOCALE_SSHORTDATE, a picture such as "d.M.yyyy"
+  std::string DateSeparator;                    // LOCALE_SDATE
+  std::string TimeSeparator;                    // LOCALE_STIME
+  std::array<std::string, 12> ShortMonthNames;  // LOCALE_SABBREVMONTHNAME1..12
+  std::array<std::string, 12> LongMonthNames;   // LOCALE_SMONTHNAME1..12
+  std::array<std::string, 7> ShortDayNames;     // LOCALE_SABBREVDAYNAME1..7, Monday first
+  std::array<std::string, 7> LongDayNames;      // LOCALE_SDAYNAME1..7, Monday first
+};
+
+// The settings those values make. Each separator is its value's first
+// character (of the defaults when the value is empty: ".", a list separator
+// that differs from the decimal one, "/" and ":"). The date picture's day,
+// month and year fields (d dd ddd dddd, M MM MMM MMMM, y yy yyyy) become
+// conversions of ShortDateFormat, a quoted text ('...', '' for a quote) stays
+// as it stands, the era (g, gg) is dropped, and the date separator outside
+// quotes becomes '/'.
+RegionalSettings RegionalSettingsFromWindowsValues(const WindowsLocaleValues& values);
 
 // The strftime conversion starting at s[i] == '%': its length (flags, an
 // optional E or O modifier, the letter), its last flag ('\0' when none) and its
@@ -74,6 +98,8 @@ struct StrftimeConversion {
 StrftimeConversion ParseStrftimeConversion(std::string_view s, std::size_t i);
 
 // Pieces of the capture, exposed for tests.
+std::string WindowsDatePictureToFormat(std::string_view picture, std::string_view dateSeparator);
+std::string FirstCharacter(std::string_view utf8);
 std::string ListSeparatorFor(std::string_view decimalSeparator);
 struct DateFormatParts {
   std::string ShortDateFormat;

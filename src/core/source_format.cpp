@@ -49,9 +49,8 @@ TSample ParseSampleLine(std::string_view line) {
   return s;
 }
 
-std::string CorrectedFilePath(const std::string& sourcePath) {
-  std::size_t nameStart = sourcePath.rfind('/');
-  nameStart = nameStart == std::string::npos ? 0 : nameStart + 1;
+std::string CorrectedFilePath(const std::string& sourcePath, std::string_view delimiters) {
+  const std::size_t nameStart = FolderOf(sourcePath, delimiters).size();
   std::string lowered = sourcePath.substr(nameStart);
   for (char& c : lowered) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');

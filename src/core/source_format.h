@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "datadefs.h"
+#include "env.h"
 
 namespace t310 {
 
@@ -32,10 +33,13 @@ bool IsSampleLine(std::string_view line);
 // skipped, the two accelerations if anything is left (0.0 otherwise).
 TSample ParseSampleLine(std::string_view line);
 
-// The folder of sourcePath (through its last '/'), then its file name up to
-// the first ".csv" in any letter case (nothing of it when there is none),
-// then "FIXED.csv": "/d/Run.CSV" gives "/d/RunFIXED.csv", "/d/run.csv.bak"
-// gives "/d/runFIXED.csv", "/d/run.txt" gives "/d/FIXED.csv".
-std::string CorrectedFilePath(const std::string& sourcePath);
+// The folder of sourcePath (through its last path delimiter), then its file
+// name up to the first ".csv" in any letter case (nothing of it when there is
+// none), then "FIXED.csv": "/d/Run.CSV" gives "/d/RunFIXED.csv",
+// "/d/run.csv.bak" gives "/d/runFIXED.csv", "/d/run.txt" gives
+// "/d/FIXED.csv"; on Windows "C:\d\run.csv" gives "C:\d\runFIXED.csv" and
+// "C:run.csv" gives "C:runFIXED.csv".
+std::string CorrectedFilePath(const std::string& sourcePath,
+                              std::string_view delimiters = PathDelimiters());
 
 }  // namespace t310

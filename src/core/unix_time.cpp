@@ -1,7 +1,5 @@
 #include "unix_time.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -66,25 +64,6 @@ std::int64_t DaysFromCivil(int year, int month, int day) {
   std::int64_t days = y * 365 + y / 4 - y / 100 + y / 400;
   days += CumulativeDays[month - 1] + (month > 2 && IsLeapYear(year) ? 1 : 0) + day - 1;
   return days - kDaysFrom1601To1970;
-}
-
-bool FileExists(const std::string& path) {
-  struct stat st;
-  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-bool TimeZoneIsKnown() {
-  const char* tz = std::getenv("TZ");
-  if (tz == nullptr || *tz == '\0') return true;  // the system's zone, or UTC
-  std::string_view name(tz);
-  if (name.front() == ':') name.remove_prefix(1);
-  if (name.empty() || name == "UTC" || name == "GMT") return true;
-  // A POSIX rule such as "EST5EDT,M3.2.0,M11.1.0" always names an offset.
-  if (name.find_first_of("0123456789") != std::string_view::npos) return true;
-  if (name.front() == '/') return FileExists(std::string(name));
-  const char* dir = std::getenv("TZDIR");
-  std::string base = dir != nullptr && *dir != '\0' ? dir : "/usr/share/zoneinfo";
-  return FileExists(base + "/" + std::string(name));
 }
 
 void AppendPadded(std::string& out, std::int64_t value, int digits, char pad) {
@@ -189,10 +168,13 @@ void AppendDate(std::string& out, const DateTime& t, const RegionalSettings& s) 
 }  // namespace
 
 void InitializeTimeModule() {
+  InitializeTimeModuleFrom(PlatformTimeSources());
+}
+
+void InitializeTimeModuleFrom(const TimeSources& sources) {
   TimeModuleState state;
-  state.UtcOffsetSeconds =
-      QueryUtcOffsetSeconds(std::time(nullptr)).value_or(kFallbackUtcOffsetSeconds);
-  state.SysDecimalSeparator = SystemDecimalSeparator();
+  state.UtcOffsetSeconds = UtcOffsetSecondsOf(sources.TimeZone());
+  state.SysDecimalSeparator = sources.SystemDecimalSeparator();
   g_state = state;
 }
 
@@ -205,11 +187,20 @@ const TimeModuleState& TimeState() {
 }
 
 std::optional<std::int32_t> QueryUtcOffsetSeconds(std::time_t now) {
-  if (!TimeZoneIsKnown()) return std::nullopt;
-  tzset();
-  struct tm local;
-  if (localtime_r(&now, &local) == nullptr) return std::nullopt;
-  return static_cast<std::int32_t>(-local.tm_gmtoff);
+  const std::optional<TimeZoneReading> reading = ReadTimeZone(now);
+  if (!reading) return std::nullopt;
+  return UtcOffsetSecondsOf(reading);
+}
+
+std::int32_t UtcOffsetSecondsOf(const std::optional<TimeZoneReading>& reading) {
+  if (!reading) return kFallbackUtcOffsetSeconds;
+  return reading->DaylightInEffect ? reading->BiasSeconds + reading->DaylightBiasSeconds
+                                   : reading->BiasSeconds;
+}
+
+TimeSources PlatformTimeSources() {
+  return TimeSources{[] { return ReadTimeZone(std::time(nullptr)); },
+                     [] { return SystemDecimalSeparator(); }};
 }
 
 DateTime SecondsToDateTime(double seconds) {

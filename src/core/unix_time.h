@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <ctime>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -44,17 +45,44 @@ struct TimeModuleState {
   std::string SysDecimalSeparator = ".";
 };
 
+// The time zone as the system states it now: the bias (seconds to add to
+// local time to get UTC) and, while daylight saving is in effect, the seconds
+// added to it then.
+struct TimeZoneReading {
+  std::int32_t BiasSeconds = 0;
+  std::int32_t DaylightBiasSeconds = 0;
+  bool DaylightInEffect = false;
+};
+
+// The platform's reading at the given moment: GetTimeZoneInformation on
+// Windows; on POSIX systems the offset in force as the TZ variable or
+// /etc/localtime define it (with no separate daylight part). nullopt when the
+// query fails or TZ names a zone that cannot be found.
+std::optional<TimeZoneReading> ReadTimeZone(std::time_t now);
+
+// The module's offset from a reading: the bias, plus the daylight bias while
+// daylight saving is in effect; kFallbackUtcOffsetSeconds without a reading.
+std::int32_t UtcOffsetSecondsOf(const std::optional<TimeZoneReading>& reading);
+
+// Where the module initialisation takes the time zone and the system decimal
+// separator from; tests put in fixed ones.
+struct TimeSources {
+  std::function<std::optional<TimeZoneReading>()> TimeZone;
+  std::function<std::string()> SystemDecimalSeparator;
+};
+TimeSources PlatformTimeSources();  // ReadTimeZone(now) and SystemDecimalSeparator()
+
 // Fixes the module state from the system: the current UTC offset (daylight
 // saving included; kFallbackUtcOffsetSeconds when the time zone cannot be
 // found) and the system default locale's decimal separator.
 void InitializeTimeModule();
+void InitializeTimeModuleFrom(const TimeSources& sources);
 // Fixes the module state to given values (for embedding and tests).
 void InitializeTimeModule(TimeModuleState state);
 const TimeModuleState& TimeState();
 
 // The offset of local time from UTC at the given moment, positive west of
-// Greenwich, as the TZ variable or /etc/localtime define it; nullopt when TZ
-// names a zone that cannot be found.
+// Greenwich, from ReadTimeZone(now); nullopt when that has no reading.
 std::optional<std::int32_t> QueryUtcOffsetSeconds(std::time_t now);
 
 // Seconds since 1970-01-01 00:00 as a calendar date-time. Milliseconds are the
