@@ -1,0 +1,70 @@
+# The Windows layout and packages: t310fix.exe in bin\ (the folder the NSIS
+# installer puts on the PATH), the README and the licence beside bin\ as text
+# files with CR LF line ends, made into a portable zip and an x64 NSIS
+# installer (cpack, or the "package" target).
+
+install(TARGETS t310fix RUNTIME DESTINATION bin)
+
+# Notepad before Windows 10 shows LF-only text as one line.
+set(t310_windows_docs ${CMAKE_CURRENT_BINARY_DIR}/windows)
+configure_file(${PROJECT_SOURCE_DIR}/README.md ${t310_windows_docs}/README.txt
+  @ONLY NEWLINE_STYLE CRLF)
+configure_file(${PROJECT_SOURCE_DIR}/LICENSE ${t310_windows_docs}/LICENSE.txt
+  @ONLY NEWLINE_STYLE CRLF)
+install(FILES ${t310_windows_docs}/README.txt ${t310_windows_docs}/LICENSE.txt DESTINATION .)
+
+set(CPACK_GENERATOR ZIP NSIS)
+# The NSIS texts below hold $ and \ that must reach makensis unchanged.
+set(CPACK_VERBATIM_VARIABLES ON)
+set(CPACK_PACKAGE_NAME t310correx)
+set(CPACK_PACKAGE_VENDOR "T310 Correx developers")
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "repair the peak-power summaries of T310 data files")
+# t310correx-<version>-win64.zip; the installer adds -setup (windows-cpack.cmake)
+# so that it is not mistaken for the program.
+set(CPACK_PACKAGE_FILE_NAME ${CPACK_PACKAGE_NAME}-${PROJECT_VERSION}-win64)
+set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_SOURCE_DIR}/windows-cpack.cmake)
+set(CPACK_PACKAGE_INSTALL_DIRECTORY "T310 Correx")
+# Without the version, so that a newer installer finds and removes an older one.
+set(CPACK_PACKAGE_INSTALL_REGISTRY_KEY "T310 Correx")
+set(CPACK_RESOURCE_FILE_LICENSE ${t310_windows_docs}/LICENSE.txt)
+set(CPACK_STRIP_FILES ON)
+
+# A 64-bit installer (makensis builds 32-bit ones by default, which would need
+# a 32-bit Wine to test) that installs into the 64-bit Program Files.
+set(CPACK_NSIS_DEFINES [[
+  Target amd64-unicode
+  !include FileFunc.nsh]])
+set(CPACK_NSIS_INSTALL_ROOT "$PROGRAMFILES64")
+set(CPACK_NSIS_PACKAGE_NAME "T310 Correx")
+set(CPACK_NSIS_DISPLAY_NAME "T310 Correx")
+set(CPACK_NSIS_CONTACT "t310correx@example.org")
+set(CPACK_NSIS_ENABLE_UNINSTALL_BEFORE_INSTALL ON)
+set(CPACK_NSIS_MENU_LINKS README.txt "T310 Correx README")
+set(CPACK_NSIS_INSTALLED_ICON_NAME bin\\t310fix.exe)
+# CPack's uninstaller removes the product's key but leaves the vendor's, empty.
+set(CPACK_NSIS_EXTRA_UNINSTALL_COMMANDS [[
+  DeleteRegKey SHCTX "Software\T310 Correx developers\T310 Correx"
+  DeleteRegKey /ifempty SHCTX "Software\T310 Correx developers"]])
+# The installer's options page offers to add bin\ to the PATH, for the current
+# user or for all; by default it does not (packaging/windows/ holds the page).
+# A silent install (/S) shows no page, and takes the choice from its command
+# line instead: /ADD_TO_PATH_CURRENT_USER or /ADD_TO_PATH_ALL_USERS.
+set(CPACK_NSIS_MODIFY_PATH ON)
+set(CPACK_MODULE_PATH ${CMAKE_CURRENT_SOURCE_DIR}/windows)
+set(CPACK_NSIS_EXTRA_PREINSTALL_COMMANDS [[
+  IfSilent 0 t310_path_chosen
+  ${GetParameters} $R0
+  ClearErrors
+  ${GetOptions} $R0 "/ADD_TO_PATH_CURRENT_USER" $R1
+  IfErrors t310_not_current_user
+    !insertmacro MUI_INSTALLOPTIONS_WRITE "NSIS.InstallOptions.ini" "Field 2" "State" "0"
+    !insertmacro MUI_INSTALLOPTIONS_WRITE "NSIS.InstallOptions.ini" "Field 4" "State" "1"
+  t310_not_current_user:
+  ClearErrors
+  ${GetOptions} $R0 "/ADD_TO_PATH_ALL_USERS" $R1
+  IfErrors t310_path_chosen
+    !insertmacro MUI_INSTALLOPTIONS_WRITE "NSIS.InstallOptions.ini" "Field 2" "State" "0"
+    !insertmacro MUI_INSTALLOPTIONS_WRITE "NSIS.InstallOptions.ini" "Field 3" "State" "1"
+  t310_path_chosen:]])
+include(CPack)
