@@ -1,7 +1,8 @@
 // t310fix on Windows: the arguments come as UTF-16 from the command line and
 // go on as UTF-8, and the output goes through ConsoleOutput.
-#include <shellapi.h>
 #include <windows.h>
+// After windows.h, which it needs.
+#include <shellapi.h>
 
 #include <exception>
 #include <ostream>
