@@ -194,6 +194,11 @@ TEST(PathDelimiters, CorrectedNameOnWindowsAndPosix) {
       {"\\/:", "\\\\server\\share\\a.csv", "\\\\server\\share\\aFIXED.csv", "\\\\server\\share\\"},
       {"\\/:", "d:/x/y.csv", "d:/x/yFIXED.csv", "d:/x/"},
       {"\\/:", "run.csv", "runFIXED.csv", ""},
+      // A colon past the drive names a stream, not a folder: the corrected
+      // file is a file of its own, never a stream of the source.
+      {"\\/:", "C:\\d\\run.csv:s", "C:\\d\\runFIXED.csv", "C:\\d\\"},
+      {"\\/:", "run.csv:s", "runFIXED.csv", ""},
+      {"\\/:", "z:run.csv", "z:runFIXED.csv", "z:"},
       // On POSIX systems a backslash or colon is part of the name.
       {"/", "/d/a\\b.csv", "/d/a\\bFIXED.csv", "/d/"},
       {"/", "c:run.csv", "c:runFIXED.csv", ""},
