@@ -31,10 +31,13 @@ set(CPACK_RESOURCE_FILE_LICENSE ${t310_windows_docs}/LICENSE.txt)
 set(CPACK_STRIP_FILES ON)
 
 # A 64-bit installer (makensis builds 32-bit ones by default, which would need
-# a 32-bit Wine to test) that installs into the 64-bit Program Files.
-set(CPACK_NSIS_DEFINES [[
+# a 32-bit Wine to test) that installs into the 64-bit Program Files. The
+# branding line here, as CPack's own adds a /TRIM option that makensis
+# refuses off Windows.
+set(CPACK_NSIS_DEFINES "
   Target amd64-unicode
-  !include FileFunc.nsh]])
+  BrandingText \"T310 Correx ${PROJECT_VERSION}\"
+  !include FileFunc.nsh")
 set(CPACK_NSIS_INSTALL_ROOT "$PROGRAMFILES64")
 set(CPACK_NSIS_PACKAGE_NAME "T310 Correx")
 set(CPACK_NSIS_DISPLAY_NAME "T310 Correx")
