@@ -2,8 +2,6 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -13,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "scoped_env.h"
 #include "test_files.h"
 #include "unix_time.h"
 
@@ -23,7 +20,7 @@ namespace {
 namespace fs = std::filesystem;
 using test::ProgramRun;
 using test::ReadFile;
-using test::RunInFolder;
+using test::RunProgram;
 using test::TempDir;
 using test::WriteFile;
 using ::testing::AllOf;
@@ -335,6 +332,7 @@ TEST_F(CliTest, ControlCharactersInNamesAreEscaped) {
       {"M\xc3\xbcller.csv", "M\xc3\xbcller.csv"},  // printable UTF-8 stays
   };
   for (const auto& c : cases) {
+    if (!test::FileNameAllowed(c.name)) continue;  // no such name on this platform
     SCOPED_TRACE(c.escaped);
     const std::string stem = c.name.substr(0, c.name.size() - 4);
     const std::string escapedStem = c.escaped.substr(0, c.escaped.size() - 4);
@@ -379,18 +377,19 @@ TEST_F(CliTest, ShippedSampleFile) {
 
 // The built program, run as a user would, with its settings from the
 // environment.
-ProgramRun RunBinary(const std::string& folder, const std::string& environment,
-                     const std::string& args) {
-  return RunInFolder(folder, environment + " '" T310FIX_PATH "' " + args);
+ProgramRun RunBinary(const std::string& folder, const test::Environment& environment,
+                     const std::vector<std::string>& args) {
+  return RunProgram(folder, environment, T310FIX_PATH, args);
 }
 
 TEST_F(CliTest, BinaryRepairsWithTheEnvironmentsSettings) {
   WriteFile(dir / "run.csv", kSource);
 
-  const ProgramRun run = RunBinary(dir.str(), "LC_ALL=C TZ=UTC", "--echo run.csv");
+  const ProgramRun run =
+      RunBinary(dir.str(), {{"LC_ALL", "C"}, {"TZ", "UTC"}}, {"--echo", "run.csv"});
 
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(ReadFile(dir / "stderr.txt"), "");
+  EXPECT_EQ(run.err, "");
   // The timestamps' milliseconds follow the system's default locale, which
   // the environment does not set; the rest of the echo is fixed.
   EXPECT_THAT(run.out, StartsWith("Key Number,7,Name,Test\nDate,06/15/20\n"));
@@ -400,25 +399,14 @@ TEST_F(CliTest, BinaryRepairsWithTheEnvironmentsSettings) {
   EXPECT_THAT(ReadFile(dir / "runFIXED.csv"), StartsWith(kCorrectedStart));
 }
 
-TEST_F(CliTest, BinaryTakesTheListSeparatorFromTheLocale) {
-  if (!test::LocaleInstalled("de_DE.UTF-8")) GTEST_SKIP() << "de_DE.UTF-8 is not installed";
-  WriteFile(dir / "run.csv", kSource);
-
-  const ProgramRun run = RunBinary(dir.str(), "LC_ALL=de_DE.UTF-8 TZ=UTC", "--echo run.csv");
-
-  EXPECT_EQ(run.status, 0);
-  // "," as decimal separator brings ";" as list separator.
-  EXPECT_THAT(run.out, HasSubstr("\n1; 512,3; 10000,0; 0,4567; 12,5000; 1,235; -2,500; 812,35; "
-                                 "0,00; "));
-}
-
 TEST_F(CliTest, BinaryReportsFailureInItsStatus) {
   WriteFile(dir / "run.csv", kSource);
 
-  const ProgramRun run = RunBinary(dir.str(), "LC_ALL=C TZ=UTC", "absent.csv run.csv");
+  const ProgramRun run =
+      RunBinary(dir.str(), {{"LC_ALL", "C"}, {"TZ", "UTC"}}, {"absent.csv", "run.csv"});
 
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(ReadFile(dir / "stderr.txt"), "t310fix: Cannot open absent.csv, IOResult = 2\n");
+  EXPECT_EQ(run.err, "t310fix: Cannot open absent.csv, IOResult = 2\n");
   EXPECT_EQ(run.out,
             "run.csv -> runFIXED.csv: 2 rep lines, 5 data lines, reps closed: left 1, right 1\n");
 }

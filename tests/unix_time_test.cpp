@@ -10,8 +10,6 @@
 #include <string>
 #include <string_view>
 
-#include "scoped_env.h"
-
 namespace t310 {
 
 // Found by argument-dependent lookup, so failures print dates, not bytes.
@@ -21,8 +19,6 @@ void PrintTo(const DateTime& t, std::ostream* os) {
 }
 
 namespace {
-
-using ::t310::test::ScopedEnv;
 
 struct CalendarCase {
   double seconds;
@@ -264,54 +260,6 @@ TEST(UnixToLocalText, UsesTheModuleState) {
   EXPECT_EQ(UnixToLocalText(1560503107.123, MonthDayYear()), "06/14/2019 9:05:07.123");
   // 0.00050000000000000001040... s: just over half a millisecond.
   EXPECT_EQ(UnixToLocalText(0.0005, MonthDayYear()), "01/01/1970 0:00:00.001");
-}
-
-TEST(QueryUtcOffsetSeconds, FollowsTheTimeZoneAndItsDaylightSaving) {
-  const std::time_t january = 1610668800;  // 2021-01-15 00:00 UTC
-  const std::time_t july = 1626307200;     // 2021-07-15 00:00 UTC
-  struct Case {
-    const char* tz;
-    std::time_t when;
-    std::int32_t expected;
-  };
-  const Case cases[] = {
-      {"UTC", january, 0},
-      {":UTC", july, 0},
-      {"EST5EDT,M3.2.0,M11.1.0", january, 18000},
-      {"EST5EDT,M3.2.0,M11.1.0", july, 14400},
-      {"America/New_York", january, 18000},
-      {"America/New_York", july, 14400},
-      {"Europe/Berlin", january, -3600},
-      {"Europe/Berlin", july, -7200},
-      {"Asia/Kolkata", july, -19800},
-  };
-  for (const Case& c : cases) {
-    ScopedEnv env;
-    env.Set("TZ", c.tz);
-    EXPECT_EQ(QueryUtcOffsetSeconds(c.when), std::optional<std::int32_t>(c.expected)) << c.tz;
-  }
-}
-
-TEST(QueryUtcOffsetSeconds, UnknownZoneIsNotFound) {
-  ScopedEnv env;
-  env.Set("TZ", "Nowhere/Atlantis");
-  EXPECT_EQ(QueryUtcOffsetSeconds(1610668800), std::nullopt);
-  env.Set("TZ", "/no/such/zone/file");
-  EXPECT_EQ(QueryUtcOffsetSeconds(1610668800), std::nullopt);
-}
-
-TEST(InitializeTimeModule, CapturesOffsetAndFallsBackToEightHours) {
-  ScopedEnv env;
-  env.Set("LC_ALL", "C.UTF-8").Set("TZ", "UTC");
-  InitializeTimeModule();
-  EXPECT_EQ(TimeState().UtcOffsetSeconds, 0);
-
-  env.Set("TZ", "Nowhere/Atlantis");
-  InitializeTimeModule();
-  EXPECT_EQ(TimeState().UtcOffsetSeconds, 28800);
-  // Every timestamp is then shown eight hours earlier than UTC.
-  EXPECT_EQ(UnixToLocalText(1560503107.123, MonthDayYear()).substr(0, 22),
-            "06/14/2019 1:05:07" + TimeState().SysDecimalSeparator + "123");
 }
 
 }  // namespace

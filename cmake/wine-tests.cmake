@@ -1,0 +1,23 @@
+# Tests of the Windows cross build: GoogleTest built from Debian's sources
+# (there is no MinGW package of it), and every test program run under Wine in
+# a prefix of the build folder's own.
+
+set(T310_GOOGLETEST_SOURCE /usr/src/googletest CACHE PATH
+  "GoogleTest's sources, built with the cross compiler for the Windows tests")
+if(NOT EXISTS ${T310_GOOGLETEST_SOURCE}/CMakeLists.txt)
+  message(FATAL_ERROR "No GoogleTest sources at ${T310_GOOGLETEST_SOURCE} "
+    "(Debian package googletest)")
+endif()
+set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+set(BUILD_GMOCK ON CACHE BOOL "" FORCE)
+# Gives GTest::gtest, GTest::gmock and GTest::gtest_main, as find_package does.
+add_subdirectory(${T310_GOOGLETEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+
+set(T310_WINEPREFIX ${CMAKE_BINARY_DIR}/wine-prefix CACHE PATH
+  "The Wine prefix the Windows tests run in; it belongs to this build")
+set(T310_WINE_RUN ${PROJECT_SOURCE_DIR}/cmake/wine-run.sh)
+# Targets made from here on run under Wine whenever CMake or CTest runs them.
+set(CMAKE_CROSSCOMPILING_EMULATOR ${T310_WINE_RUN} ${T310_WINEPREFIX})
+# Wine shows the build machine's root as drive Z:, so paths compiled into the
+# tests name the same files there.
+set(T310_HOST_ROOT "Z:")
