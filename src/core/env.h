@@ -141,11 +141,13 @@ class EnvWrapper : public Env {
 };
 
 // The characters that end the folder part of a path on this platform: "/" on
-// POSIX systems; "\\", "/" and, after a drive letter, ":" on Windows.
+// POSIX systems; "\\", "/" and ":" on Windows, where a colon counts only
+// after a drive letter at the start ("C:run.csv"; elsewhere it names a
+// stream of a file).
 std::string_view PathDelimiters();
 
 // The folder part of path, up to and including its last delimiter; "" for a
-// bare file name.
+// bare file name. "C:\\d\\run.csv:s" gives "C:\\d\\".
 std::string FolderOf(std::string_view path, std::string_view delimiters = PathDelimiters());
 
 }  // namespace t310

@@ -16,6 +16,9 @@ namespace t310 {
 //   the like) that were not already ignored: the handler removes every
 //   temporary file the file-access layer has registered, then ends the
 //   process by the same signal, as if it had not been caught.
+// On Windows it instead keeps system error dialogs (no disk in the drive)
+// from stopping a run, and catches the console's control events (Ctrl+C,
+// Ctrl+Break, close, log-off) to the same end as the signals.
 void SetUpProcess();
 
 // The file-access layer names each temporary file it creates here until the
