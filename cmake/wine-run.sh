@@ -1,14 +1,15 @@
 #!/bin/sh
-# wine-run.sh PREFIX PROGRAM [ARGUMENT...]
+# wine-run.sh PREFIX [PROGRAM [ARGUMENT...]]
 #
 # Runs a Windows program under Wine in the private prefix PREFIX (a folder
-# inside the build folder), creating the prefix on first use. Never touches
+# inside the build folder), creating the prefix on first use; without a
+# program, only creates it. Never touches
 # ~/.wine: without WINEPREFIX Wine would make one there. Parallel runs
 # (ctest -j) wait for the one that creates the prefix.
 set -eu
 
-if [ $# -lt 2 ]; then
-  echo "usage: $0 PREFIX PROGRAM [ARGUMENT...]" >&2
+if [ $# -lt 1 ]; then
+  echo "usage: $0 PREFIX [PROGRAM [ARGUMENT...]]" >&2
   exit 2
 fi
 prefix=$1
@@ -33,4 +34,4 @@ if [ ! -e "$WINEPREFIX/.t310-ready" ]; then
   ) 9>"$WINEPREFIX.lock"
 fi
 
-exec wine "$@"
+[ $# -eq 0 ] || exec wine "$@"

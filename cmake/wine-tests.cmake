@@ -21,3 +21,16 @@ set(CMAKE_CROSSCOMPILING_EMULATOR ${T310_WINE_RUN} ${T310_WINEPREFIX})
 # Wine shows the build machine's root as drive Z:, so paths compiled into the
 # tests name the same files there.
 set(T310_HOST_ROOT "Z:")
+
+# Before any test: the prefix, and a small drive S: to fill (where the
+# machine lets a tmpfs be mounted); after the last, the drive goes again.
+set(t310_small_drive_args ${T310_WINE_RUN} ${T310_WINEPREFIX}
+  ${CMAKE_BINARY_DIR}/wine-small-drive s)
+add_test(NAME WinePrefixAndSmallDrive
+  COMMAND sh ${PROJECT_SOURCE_DIR}/cmake/wine-small-drive.sh mount ${t310_small_drive_args})
+add_test(NAME WineSmallDriveRemoved
+  COMMAND sh ${PROJECT_SOURCE_DIR}/cmake/wine-small-drive.sh unmount ${t310_small_drive_args})
+set_tests_properties(WinePrefixAndSmallDrive PROPERTIES FIXTURES_SETUP WinePrefix)
+set_tests_properties(WineSmallDriveRemoved PROPERTIES FIXTURES_CLEANUP WinePrefix)
+# What every Windows test gets.
+set(T310_WINE_TEST_PROPERTIES FIXTURES_REQUIRED WinePrefix ENVIRONMENT T310_SMALL_DRIVE=S:)

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "regex_matchers.h"
 #include "robust_fixtures.h"
 #include "scoped_env.h"
 #include "test_files.h"
@@ -12,9 +13,31 @@
 namespace t310 {
 namespace {
 
+using test::ContainsRegex;
 using test::ProgramRun;
 using test::TempDir;
+using ::testing::EndsWith;
 using ::testing::HasSubstr;
+using ::testing::StartsWith;
+
+TEST(CliPosix, BinaryRepairsWithTheEnvironmentsSettings) {
+  TempDir dir;
+  test::WriteFile(dir / "run.csv", test::kSmallSource);
+
+  const ProgramRun run = test::RunProgram(dir.str(), {{"LC_ALL", "C"}, {"TZ", "UTC"}}, T310FIX_PATH,
+                                          {"--echo", "run.csv"});
+
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "");
+  // The timestamps' milliseconds follow the system's default locale, which
+  // the environment does not set; the rest of the echo is fixed. 1600000000
+  // is 2020-09-13 12:26:40 UTC.
+  EXPECT_THAT(run.out, StartsWith("Key Number,12,Name,Fault\nTest Date,01/02/2020\n"));
+  EXPECT_THAT(run.out, ContainsRegex("\n1, 100\\.0, 200\\.0, 0\\.5000, 0\\.6000, 1\\.000, "
+                                     "1\\.100, 300\\.00, 310\\.00, 09/13/20 12:26:40"));
+  EXPECT_THAT(run.out, EndsWith(", -48.0, -0.50, -0.25\nDone\n"));
+  EXPECT_EQ(test::ReadFile(dir / "runFIXED.csv"), test::kSmallCorrected);
+}
 
 TEST(CliPosix, BinaryTakesTheListSeparatorFromTheLocale) {
   if (!test::LocaleInstalled("de_DE.UTF-8")) GTEST_SKIP() << "de_DE.UTF-8 is not installed";

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "regex_matchers.h"
 #include "test_files.h"
 #include "unix_time.h"
 
@@ -18,17 +19,15 @@ namespace t310 {
 namespace {
 
 namespace fs = std::filesystem;
+using test::MatchesRegex;
 using test::ProgramRun;
 using test::ReadFile;
 using test::RunProgram;
 using test::TempDir;
 using test::WriteFile;
 using ::testing::AllOf;
-using ::testing::ContainsRegex;
-using ::testing::EndsWith;
 using ::testing::Eq;
 using ::testing::HasSubstr;
-using ::testing::MatchesRegex;
 using ::testing::StartsWith;
 
 // Two rep lines (the second one short), the empty line that ends the rep
@@ -76,17 +75,6 @@ constexpr std::string_view kEcho =
     "1592222400.0600, 150.0, 0.2000, -1.500, -225.0, 260.0, 0.3000, -0.500, -130.0, -2.00, -1.00\n"
     "1592222400.0800, 120.0, 0.0500, -0.750, -90.0, 100.0, 0.0500, -1.250, -125.0, 0.00, 0.00\n"
     "Done\n";
-
-// The corrected file's first five lines: lines 1 to 3 of the source, an
-// empty line and the rep table header.
-constexpr std::string_view kCorrectedStart =
-    "Key Number,7,Name,Test\r\n"
-    "Date,06/15/20\r\n"
-    "Exercise,Leg Press\r\n"
-    "\r\n"
-    "Rep #, L-R Peak PWR Pwr,, L-R Peak PWR Pos,, L-R Peak PWR Vel,, L-R Peak PWR Force,, "
-    "L-R Peak PWR Time,, L-R Peak VEL Pwr,, L-R Peak VEL Pos,, L-R Peak VEL Vel,, "
-    "L-R Peak VEL Force,, L-R Peak VEL Time,, L-R Total Work,, L-R Reaction Time\r\n";
 
 struct ToolRun {
   int status;
@@ -380,23 +368,6 @@ TEST_F(CliTest, ShippedSampleFile) {
 ProgramRun RunBinary(const std::string& folder, const test::Environment& environment,
                      const std::vector<std::string>& args) {
   return RunProgram(folder, environment, T310FIX_PATH, args);
-}
-
-TEST_F(CliTest, BinaryRepairsWithTheEnvironmentsSettings) {
-  WriteFile(dir / "run.csv", kSource);
-
-  const ProgramRun run =
-      RunBinary(dir.str(), {{"LC_ALL", "C"}, {"TZ", "UTC"}}, {"--echo", "run.csv"});
-
-  EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.err, "");
-  // The timestamps' milliseconds follow the system's default locale, which
-  // the environment does not set; the rest of the echo is fixed.
-  EXPECT_THAT(run.out, StartsWith("Key Number,7,Name,Test\nDate,06/15/20\n"));
-  EXPECT_THAT(run.out, ContainsRegex("\n1, 512\\.3, 10000\\.0, 0\\.4567, 12\\.5000, 1\\.235, "
-                                     "-2\\.500, 812\\.35, 0\\.00, 06/15/20 12:00:00"));
-  EXPECT_THAT(run.out, EndsWith(", -125.0, 0.00, 0.00\nDone\n"));
-  EXPECT_THAT(ReadFile(dir / "runFIXED.csv"), StartsWith(kCorrectedStart));
 }
 
 TEST_F(CliTest, BinaryReportsFailureInItsStatus) {

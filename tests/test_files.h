@@ -251,10 +251,16 @@ class TempDir {
  public:
   TempDir() {
     static std::atomic<int> counter{0};
-    path_ = std::filesystem::temp_directory_path() /
-            ("t310-test-" + std::to_string(ProcessId()) + "-" + std::to_string(counter++));
-    std::filesystem::remove_all(path_);
-    std::filesystem::create_directories(path_);
+    const std::filesystem::path temp = std::filesystem::temp_directory_path();
+    std::filesystem::create_directories(temp);
+    // A folder left by an earlier process with the same number (Wine hands
+    // out the same few numbers again and again) is removed, or passed by
+    // where that fails.
+    do {
+      path_ = temp / ("t310-test-" + std::to_string(ProcessId()) + "-" + std::to_string(counter++));
+      std::error_code ec;
+      std::filesystem::remove_all(path_, ec);
+    } while (!std::filesystem::create_directory(path_));
   }
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <ctime>
 #include <iomanip>
@@ -171,16 +172,24 @@ TEST(SecondsToDateTime, MillisecondsAgreeWithTheExactDecimalExpansion) {
   EXPECT_EQ(halves, 7 * 8);
 }
 
-// The C library's own UTC calendar is an independent route to every date.
-TEST(SecondsToDateTime, AgreesWithTheCLibraryUpToYear9999) {
+// The standard library's civil calendar is an independent route to every
+// date (the C library's gmtime stops at the year 3000 on Windows).
+TEST(SecondsToDateTime, AgreesWithTheStandardCalendarUpToYear9999) {
+  using namespace std::chrono;
   const std::int64_t end = 253402300800;
   int checked = 0;
   for (std::int64_t s = 0; s < end; s += 86400LL * 13 + 3607) {
-    std::time_t t = static_cast<std::time_t>(s);
-    std::tm tm{};
-    ASSERT_NE(gmtime_r(&t, &tm), nullptr);
-    DateTime expected{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour,
-                      tm.tm_min,         tm.tm_sec,     0};
+    const sys_seconds t{seconds{s}};
+    const sys_days day = floor<days>(t);
+    const year_month_day date{day};
+    const hh_mm_ss<seconds> time{t - day};
+    DateTime expected{static_cast<int>(date.year()),
+                      static_cast<int>(static_cast<unsigned>(date.month())),
+                      static_cast<int>(static_cast<unsigned>(date.day())),
+                      static_cast<int>(time.hours().count()),
+                      static_cast<int>(time.minutes().count()),
+                      static_cast<int>(time.seconds().count()),
+                      0};
     ASSERT_EQ(SecondsToDateTime(static_cast<double>(s)), expected) << "seconds " << s;
     ++checked;
   }
