@@ -13,6 +13,12 @@ set(BUILD_GMOCK ON CACHE BOOL "" FORCE)
 # Gives GTest::gtest, GTest::gmock and GTest::gtest_main, as find_package does.
 add_subdirectory(${T310_GOOGLETEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
 
+# Each Wine process takes a second or more to start: a test program as one
+# CTest entry ran the three suites in about 15 s here (2 cores), each test in
+# a process of its own in about 140 s.
+option(T310_WINE_TESTS_ONE_BY_ONE
+  "Under Wine, run each test in a process of its own (listed when CTest starts)" OFF)
+
 set(T310_WINEPREFIX ${CMAKE_BINARY_DIR}/wine-prefix CACHE PATH
   "The Wine prefix the Windows tests run in; it belongs to this build")
 set(T310_WINE_RUN ${PROJECT_SOURCE_DIR}/cmake/wine-run.sh)

@@ -254,12 +254,10 @@ class TempDir {
     const std::filesystem::path temp = std::filesystem::temp_directory_path();
     std::filesystem::create_directories(temp);
     // A folder left by an earlier process with the same number (Wine hands
-    // out the same few numbers again and again) is removed, or passed by
-    // where that fails.
+    // out the same few numbers again and again) is passed by, not removed:
+    // what a test could not remove may not be removable here either.
     do {
       path_ = temp / ("t310-test-" + std::to_string(ProcessId()) + "-" + std::to_string(counter++));
-      std::error_code ec;
-      std::filesystem::remove_all(path_, ec);
     } while (!std::filesystem::create_directory(path_));
   }
   TempDir(const TempDir&) = delete;
