@@ -312,7 +312,7 @@ TEST_F(CliTest, ControlCharactersInNamesAreEscaped) {
       {"a\nb.csv", "a\\nb.csv"},
       {"\x1b[31mred.csv", "\\x1b[31mred.csv"},
       {"tab\there\r.csv", "tab\\there\\r.csv"},
-      {"back\\slash.csv", "back\\\\slash.csv"},
+      {"back\\slash.csv", "back\\\\slash.csv"},  // POSIX only: a delimiter on Windows
       {"del\x7f.csv", "del\\x7f.csv"},
       {"c1\xc2\x9b"
        "2J.csv",
@@ -334,6 +334,25 @@ TEST_F(CliTest, ControlCharactersInNamesAreEscaped) {
                            ": 2 rep lines, 5 data lines, reps closed: left 1, right 1\n");
     EXPECT_EQ(run.err, "t310fix: " + dir / ("x" + c.escaped) + ": File format not recognized\n");
     EXPECT_EQ(ReadFile(dir / (stem + "FIXED.csv")).substr(0, 10), "Key Number");
+  }
+}
+
+// Where the backslash separates folders it is printed as it stands, so that
+// a Windows path reads as one; elsewhere it is doubled, as it could be
+// mistaken for the start of an escape.
+TEST(EscapeControlCharacters, BackslashDoubledOnlyWhereItIsNoDelimiter) {
+  struct Case {
+    const char* delimiters;
+    const char* text;
+    const char* escaped;
+  } cases[] = {
+      {"\\/:", "C:\\data\\run.csv", "C:\\data\\run.csv"},
+      {"\\/:", "C:\\data\\a\tb.csv", "C:\\data\\a\\tb.csv"},
+      {"/", "/d/back\\slash.csv", "/d/back\\\\slash.csv"},
+      {"/", "/d/a\tb.csv", "/d/a\\tb.csv"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(EscapeControlCharacters(c.text, c.delimiters), c.escaped) << c.text;
   }
 }
 
