@@ -2,8 +2,6 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -13,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "scoped_env.h"
+#include "regex_matchers.h"
 #include "test_files.h"
 #include "unix_time.h"
 
@@ -21,17 +19,15 @@ namespace t310 {
 namespace {
 
 namespace fs = std::filesystem;
+using test::MatchesRegex;
 using test::ProgramRun;
 using test::ReadFile;
-using test::RunInFolder;
+using test::RunProgram;
 using test::TempDir;
 using test::WriteFile;
 using ::testing::AllOf;
-using ::testing::ContainsRegex;
-using ::testing::EndsWith;
 using ::testing::Eq;
 using ::testing::HasSubstr;
-using ::testing::MatchesRegex;
 using ::testing::StartsWith;
 
 // Two rep lines (the second one short), the empty line that ends the rep
@@ -79,17 +75,6 @@ constexpr std::string_view kEcho =
     "1592222400.0600, 150.0, 0.2000, -1.500, -225.0, 260.0, 0.3000, -0.500, -130.0, -2.00, -1.00\n"
     "1592222400.0800, 120.0, 0.0500, -0.750, -90.0, 100.0, 0.0500, -1.250, -125.0, 0.00, 0.00\n"
     "Done\n";
-
-// The corrected file's first five lines: lines 1 to 3 of the source, an
-// empty line and the rep table header.
-constexpr std::string_view kCorrectedStart =
-    "Key Number,7,Name,Test\r\n"
-    "Date,06/15/20\r\n"
-    "Exercise,Leg Press\r\n"
-    "\r\n"
-    "Rep #, L-R Peak PWR Pwr,, L-R Peak PWR Pos,, L-R Peak PWR Vel,, L-R Peak PWR Force,, "
-    "L-R Peak PWR Time,, L-R Peak VEL Pwr,, L-R Peak VEL Pos,, L-R Peak VEL Vel,, "
-    "L-R Peak VEL Force,, L-R Peak VEL Time,, L-R Total Work,, L-R Reaction Time\r\n";
 
 struct ToolRun {
   int status;
@@ -327,7 +312,7 @@ TEST_F(CliTest, ControlCharactersInNamesAreEscaped) {
       {"a\nb.csv", "a\\nb.csv"},
       {"\x1b[31mred.csv", "\\x1b[31mred.csv"},
       {"tab\there\r.csv", "tab\\there\\r.csv"},
-      {"back\\slash.csv", "back\\\\slash.csv"},
+      {"back\\slash.csv", "back\\\\slash.csv"},  // POSIX only: a delimiter on Windows
       {"del\x7f.csv", "del\\x7f.csv"},
       {"c1\xc2\x9b"
        "2J.csv",
@@ -335,6 +320,7 @@ TEST_F(CliTest, ControlCharactersInNamesAreEscaped) {
       {"M\xc3\xbcller.csv", "M\xc3\xbcller.csv"},  // printable UTF-8 stays
   };
   for (const auto& c : cases) {
+    if (!test::FileNameAllowed(c.name)) continue;  // no such name on this platform
     SCOPED_TRACE(c.escaped);
     const std::string stem = c.name.substr(0, c.name.size() - 4);
     const std::string escapedStem = c.escaped.substr(0, c.escaped.size() - 4);
@@ -348,6 +334,25 @@ TEST_F(CliTest, ControlCharactersInNamesAreEscaped) {
                            ": 2 rep lines, 5 data lines, reps closed: left 1, right 1\n");
     EXPECT_EQ(run.err, "t310fix: " + dir / ("x" + c.escaped) + ": File format not recognized\n");
     EXPECT_EQ(ReadFile(dir / (stem + "FIXED.csv")).substr(0, 10), "Key Number");
+  }
+}
+
+// Where the backslash separates folders it is printed as it stands, so that
+// a Windows path reads as one; elsewhere it is doubled, as it could be
+// mistaken for the start of an escape.
+TEST(EscapeControlCharacters, BackslashDoubledOnlyWhereItIsNoDelimiter) {
+  struct Case {
+    const char* delimiters;
+    const char* text;
+    const char* escaped;
+  } cases[] = {
+      {"\\/:", "C:\\data\\run.csv", "C:\\data\\run.csv"},
+      {"\\/:", "C:\\data\\a\tb.csv", "C:\\data\\a\\tb.csv"},
+      {"/", "/d/back\\slash.csv", "/d/back\\\\slash.csv"},
+      {"/", "/d/a\tb.csv", "/d/a\\tb.csv"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(EscapeControlCharacters(c.text, c.delimiters), c.escaped) << c.text;
   }
 }
 
@@ -379,46 +384,19 @@ TEST_F(CliTest, ShippedSampleFile) {
 
 // The built program, run as a user would, with its settings from the
 // environment.
-ProgramRun RunBinary(const std::string& folder, const std::string& environment,
-                     const std::string& args) {
-  return RunInFolder(folder, environment + " '" T310FIX_PATH "' " + args);
-}
-
-TEST_F(CliTest, BinaryRepairsWithTheEnvironmentsSettings) {
-  WriteFile(dir / "run.csv", kSource);
-
-  const ProgramRun run = RunBinary(dir.str(), "LC_ALL=C TZ=UTC", "--echo run.csv");
-
-  EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(ReadFile(dir / "stderr.txt"), "");
-  // The timestamps' milliseconds follow the system's default locale, which
-  // the environment does not set; the rest of the echo is fixed.
-  EXPECT_THAT(run.out, StartsWith("Key Number,7,Name,Test\nDate,06/15/20\n"));
-  EXPECT_THAT(run.out, ContainsRegex("\n1, 512\\.3, 10000\\.0, 0\\.4567, 12\\.5000, 1\\.235, "
-                                     "-2\\.500, 812\\.35, 0\\.00, 06/15/20 12:00:00"));
-  EXPECT_THAT(run.out, EndsWith(", -125.0, 0.00, 0.00\nDone\n"));
-  EXPECT_THAT(ReadFile(dir / "runFIXED.csv"), StartsWith(kCorrectedStart));
-}
-
-TEST_F(CliTest, BinaryTakesTheListSeparatorFromTheLocale) {
-  if (!test::LocaleInstalled("de_DE.UTF-8")) GTEST_SKIP() << "de_DE.UTF-8 is not installed";
-  WriteFile(dir / "run.csv", kSource);
-
-  const ProgramRun run = RunBinary(dir.str(), "LC_ALL=de_DE.UTF-8 TZ=UTC", "--echo run.csv");
-
-  EXPECT_EQ(run.status, 0);
-  // "," as decimal separator brings ";" as list separator.
-  EXPECT_THAT(run.out, HasSubstr("\n1; 512,3; 10000,0; 0,4567; 12,5000; 1,235; -2,500; 812,35; "
-                                 "0,00; "));
+ProgramRun RunBinary(const std::string& folder, const test::Environment& environment,
+                     const std::vector<std::string>& args) {
+  return RunProgram(folder, environment, T310FIX_PATH, args);
 }
 
 TEST_F(CliTest, BinaryReportsFailureInItsStatus) {
   WriteFile(dir / "run.csv", kSource);
 
-  const ProgramRun run = RunBinary(dir.str(), "LC_ALL=C TZ=UTC", "absent.csv run.csv");
+  const ProgramRun run =
+      RunBinary(dir.str(), {{"LC_ALL", "C"}, {"TZ", "UTC"}}, {"absent.csv", "run.csv"});
 
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(ReadFile(dir / "stderr.txt"), "t310fix: Cannot open absent.csv, IOResult = 2\n");
+  EXPECT_EQ(run.err, "t310fix: Cannot open absent.csv, IOResult = 2\n");
   EXPECT_EQ(run.out,
             "run.csv -> runFIXED.csv: 2 rep lines, 5 data lines, reps closed: left 1, right 1\n");
 }

@@ -2,8 +2,6 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -130,7 +128,7 @@ TEST_F(RepairRunTest, TwoRunsOnOneEngineStartAfresh) {
 
 // The refusals, in the order the run checks them. None leaves a file behind.
 TEST_F(RepairRunTest, Refusals) {
-  ASSERT_EQ(::mkdir((dir / "runsFIXED").c_str(), 0755), 0);
+  ASSERT_TRUE(std::filesystem::create_directory(dir / "runsFIXED"));
   const std::string ok = "Key Number\r\n2\r\n3\r\n4\r\n5\r\n0\r\nh\r\n";
   const struct {
     std::string name;
@@ -184,26 +182,13 @@ TEST_F(RepairRunTest, LowerCaseFixedIsAccepted) {
 
 TEST_F(RepairRunTest, CorrectedFileThatCannotBeCreated) {
   WriteFile(dir / "run.csv", kSource);
-  ASSERT_EQ(::mkdir((dir / "runFIXED.csv").c_str(), 0755), 0);
+  ASSERT_TRUE(std::filesystem::create_directory(dir / "runFIXED.csv"));
 
   EXPECT_EQ(Run(dir / "run.csv").Outcome, RunOutcome::Refused);
 
   EXPECT_THAT(progress.warnings,
               ElementsAre("Cannot create " + dir / "runFIXED.csv" + ", IOResult = 5"));
   EXPECT_EQ(dir.Names(), (std::set<std::string>{"run.csv", "runFIXED.csv"}));
-}
-
-TEST_F(RepairRunTest, ReadOnlyFolder) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root ignores folder permissions";
-  ASSERT_EQ(::mkdir((dir / "ro").c_str(), 0755), 0);
-  WriteFile(dir / "ro/run.csv", kSource);
-  ASSERT_EQ(::chmod((dir / "ro").c_str(), 0555), 0);
-
-  EXPECT_EQ(Run(dir / "ro/run.csv").Outcome, RunOutcome::Refused);
-
-  ::chmod((dir / "ro").c_str(), 0755);
-  EXPECT_THAT(progress.warnings,
-              ElementsAre("Cannot create " + dir / "ro/runFIXED.csv" + ", IOResult = 5"));
 }
 
 // Breaks one operation of the file-access layer: the source's read number

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <locale.h>
+#include <stdlib.h>
+#include <time.h>
 
 #include <cstdlib>
 #include <ctime>
@@ -14,6 +16,41 @@
 
 namespace t310::test {
 
+// Platform: setting and removing a variable, making the C library's time
+// functions read TZ again and, on POSIX systems, whether a locale is
+// installed.
+#ifdef _WIN32
+inline void SetVariable(const std::string& name, const std::string& value) {
+  _putenv_s(name.c_str(), value.c_str());
+}
+// An empty value removes the variable.
+inline void UnsetVariable(const std::string& name) {
+  _putenv_s(name.c_str(), "");
+}
+inline void ReadTimeZoneVariable() {
+  _tzset();
+}
+#else
+inline void SetVariable(const std::string& name, const std::string& value) {
+  setenv(name.c_str(), value.c_str(), 1);
+}
+inline void UnsetVariable(const std::string& name) {
+  unsetenv(name.c_str());
+}
+inline void ReadTimeZoneVariable() {
+  tzset();
+}
+
+// Whether the named POSIX locale is installed (scripts/install-deps generates
+// the ones the tests use).
+inline bool LocaleInstalled(const char* name) {
+  locale_t l = newlocale(LC_ALL_MASK, name, static_cast<locale_t>(0));
+  if (l == static_cast<locale_t>(0)) return false;
+  freelocale(l);
+  return true;
+}
+#endif
+
 class ScopedEnv {
  public:
   ScopedEnv() = default;
@@ -22,24 +59,24 @@ class ScopedEnv {
   ~ScopedEnv() {
     for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
       if (it->second) {
-        setenv(it->first.c_str(), it->second->c_str(), 1);
+        SetVariable(it->first, *it->second);
       } else {
-        unsetenv(it->first.c_str());
+        UnsetVariable(it->first);
       }
     }
-    tzset();
+    ReadTimeZoneVariable();
   }
 
   ScopedEnv& Set(const std::string& name, const std::string& value) {
     Save(name);
-    setenv(name.c_str(), value.c_str(), 1);
-    tzset();
+    SetVariable(name, value);
+    ReadTimeZoneVariable();
     return *this;
   }
   ScopedEnv& Unset(const std::string& name) {
     Save(name);
-    unsetenv(name.c_str());
-    tzset();
+    UnsetVariable(name);
+    ReadTimeZoneVariable();
     return *this;
   }
 
@@ -50,14 +87,5 @@ class ScopedEnv {
   }
   std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
 };
-
-// Whether the named locale is installed (scripts/install-deps generates the
-// ones the tests use).
-inline bool LocaleInstalled(const char* name) {
-  locale_t l = newlocale(LC_ALL_MASK, name, static_cast<locale_t>(0));
-  if (l == static_cast<locale_t>(0)) return false;
-  freelocale(l);
-  return true;
-}
 
 }  // namespace t310::test

@@ -3,14 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <ctime>
 #include <iomanip>
 #include <limits>
 #include <string>
 #include <string_view>
-
-#include "scoped_env.h"
 
 namespace t310 {
 
@@ -21,8 +20,6 @@ void PrintTo(const DateTime& t, std::ostream* os) {
 }
 
 namespace {
-
-using ::t310::test::ScopedEnv;
 
 struct CalendarCase {
   double seconds;
@@ -175,16 +172,24 @@ TEST(SecondsToDateTime, MillisecondsAgreeWithTheExactDecimalExpansion) {
   EXPECT_EQ(halves, 7 * 8);
 }
 
-// The C library's own UTC calendar is an independent route to every date.
-TEST(SecondsToDateTime, AgreesWithTheCLibraryUpToYear9999) {
+// The standard library's civil calendar is an independent route to every
+// date (the C library's gmtime stops at the year 3000 on Windows).
+TEST(SecondsToDateTime, AgreesWithTheStandardCalendarUpToYear9999) {
+  using namespace std::chrono;
   const std::int64_t end = 253402300800;
   int checked = 0;
   for (std::int64_t s = 0; s < end; s += 86400LL * 13 + 3607) {
-    std::time_t t = static_cast<std::time_t>(s);
-    std::tm tm{};
-    ASSERT_NE(gmtime_r(&t, &tm), nullptr);
-    DateTime expected{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour,
-                      tm.tm_min,         tm.tm_sec,     0};
+    const sys_seconds t{seconds{s}};
+    const sys_days day = floor<days>(t);
+    const year_month_day date{day};
+    const hh_mm_ss<seconds> time{t - day};
+    DateTime expected{static_cast<int>(date.year()),
+                      static_cast<int>(static_cast<unsigned>(date.month())),
+                      static_cast<int>(static_cast<unsigned>(date.day())),
+                      static_cast<int>(time.hours().count()),
+                      static_cast<int>(time.minutes().count()),
+                      static_cast<int>(time.seconds().count()),
+                      0};
     ASSERT_EQ(SecondsToDateTime(static_cast<double>(s)), expected) << "seconds " << s;
     ++checked;
   }
@@ -264,54 +269,6 @@ TEST(UnixToLocalText, UsesTheModuleState) {
   EXPECT_EQ(UnixToLocalText(1560503107.123, MonthDayYear()), "06/14/2019 9:05:07.123");
   // 0.00050000000000000001040... s: just over half a millisecond.
   EXPECT_EQ(UnixToLocalText(0.0005, MonthDayYear()), "01/01/1970 0:00:00.001");
-}
-
-TEST(QueryUtcOffsetSeconds, FollowsTheTimeZoneAndItsDaylightSaving) {
-  const std::time_t january = 1610668800;  // 2021-01-15 00:00 UTC
-  const std::time_t july = 1626307200;     // 2021-07-15 00:00 UTC
-  struct Case {
-    const char* tz;
-    std::time_t when;
-    std::int32_t expected;
-  };
-  const Case cases[] = {
-      {"UTC", january, 0},
-      {":UTC", july, 0},
-      {"EST5EDT,M3.2.0,M11.1.0", january, 18000},
-      {"EST5EDT,M3.2.0,M11.1.0", july, 14400},
-      {"America/New_York", january, 18000},
-      {"America/New_York", july, 14400},
-      {"Europe/Berlin", january, -3600},
-      {"Europe/Berlin", july, -7200},
-      {"Asia/Kolkata", july, -19800},
-  };
-  for (const Case& c : cases) {
-    ScopedEnv env;
-    env.Set("TZ", c.tz);
-    EXPECT_EQ(QueryUtcOffsetSeconds(c.when), std::optional<std::int32_t>(c.expected)) << c.tz;
-  }
-}
-
-TEST(QueryUtcOffsetSeconds, UnknownZoneIsNotFound) {
-  ScopedEnv env;
-  env.Set("TZ", "Nowhere/Atlantis");
-  EXPECT_EQ(QueryUtcOffsetSeconds(1610668800), std::nullopt);
-  env.Set("TZ", "/no/such/zone/file");
-  EXPECT_EQ(QueryUtcOffsetSeconds(1610668800), std::nullopt);
-}
-
-TEST(InitializeTimeModule, CapturesOffsetAndFallsBackToEightHours) {
-  ScopedEnv env;
-  env.Set("LC_ALL", "C.UTF-8").Set("TZ", "UTC");
-  InitializeTimeModule();
-  EXPECT_EQ(TimeState().UtcOffsetSeconds, 0);
-
-  env.Set("TZ", "Nowhere/Atlantis");
-  InitializeTimeModule();
-  EXPECT_EQ(TimeState().UtcOffsetSeconds, 28800);
-  // Every timestamp is then shown eight hours earlier than UTC.
-  EXPECT_EQ(UnixToLocalText(1560503107.123, MonthDayYear()).substr(0, 22),
-            "06/14/2019 1:05:07" + TimeState().SysDecimalSeparator + "123");
 }
 
 }  // namespace

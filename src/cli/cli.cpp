@@ -82,7 +82,10 @@ int UsageError(std::ostream& err, std::string_view what) {
 
 }  // namespace
 
-std::string EscapeControlCharacters(std::string_view text) {
+std::string EscapeControlCharacters(std::string_view text, std::string_view delimiters) {
+  // Where a backslash separates folders it is never part of a name, and
+  // doubling it would make every path hard to read.
+  const bool doubleBackslash = delimiters.find('\\') == std::string_view::npos;
   static constexpr char kHex[] = "0123456789abcdef";
   std::string out;
   out.reserve(text.size());
@@ -94,7 +97,7 @@ std::string EscapeControlCharacters(std::string_view text) {
                     static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
                     static_cast<unsigned char>(text[i + 1]) <= 0x9F;
     if (c == '\\') {
-      out += "\\\\";
+      out += doubleBackslash ? "\\\\" : "\\";
     } else if (c == '\n') {
       out += "\\n";
     } else if (c == '\r') {

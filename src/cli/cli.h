@@ -36,9 +36,11 @@
 
 namespace t310 {
 
-// text with a backslash doubled, LF, CR and tab as \n, \r and \t, and any
-// other control character as \xhh (C0 and DEL) or \u00hh (C1, as UTF-8).
-std::string EscapeControlCharacters(std::string_view text);
+// text with LF, CR and tab as \n, \r and \t, any other control character
+// as \xhh (C0 and DEL) or \u00hh (C1, as UTF-8), and a backslash doubled
+// where it is no path delimiter (on Windows it is, and stays single).
+std::string EscapeControlCharacters(std::string_view text,
+                                    std::string_view delimiters = PathDelimiters());
 
 // env must outlive the call; nullptr means Env::Default().
 int RunT310Fix(std::span<const std::string> args, std::ostream& out, std::ostream& err,

@@ -1,0 +1,413 @@
+// Faults of a real Windows file system, the counterparts of the POSIX-only
+// real-fault tests: sharing with other programs, read-only attributes, a
+// folder or a hard link at the corrected name, a full drive, names beyond
+// ASCII, and the system's own error numbers.
+#include <windows.h>
+// windows.h names a function ReplaceFile, and Env has one of its own.
+#undef ReplaceFile
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "env.h"
+#include "fault_env.h"
+#include "recording_progress.h"
+#include "repair_run.h"
+#include "robust_fixtures.h"
+#include "test_files.h"
+#include "unix_time.h"
+
+namespace t310 {
+namespace {
+
+using test::CountingEnv;
+using test::IoOp;
+using test::IoPoint;
+using test::kSmallCorrected;
+using test::kSmallSource;
+using test::ProgramRun;
+using test::ReadFile;
+using test::RecordingProgress;
+using test::SmallSummary;
+using test::TempDir;
+using test::Wide;
+using test::WriteFile;
+using ::testing::ElementsAre;
+
+const std::string kEarlier = "corrected by an earlier run\r\n";
+
+// A handle another program holds; closed when it goes.
+class Handle {
+ public:
+  explicit Handle(HANDLE h) : h_(h) {}
+  Handle(const Handle&) = delete;
+  Handle& operator=(const Handle&) = delete;
+  ~Handle() {
+    if (ok()) ::CloseHandle(h_);
+  }
+  bool ok() const { return h_ != INVALID_HANDLE_VALUE; }
+
+ private:
+  HANDLE h_;
+};
+
+// Opens an existing file as another program would; *error is GetLastError()
+// when that fails.
+HANDLE OpenAs(const std::string& path, DWORD access, DWORD share, DWORD* error = nullptr) {
+  HANDLE h = ::CreateFileW(Wide(path).c_str(), access, share, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (error != nullptr) *error = h == INVALID_HANDLE_VALUE ? ::GetLastError() : 0;
+  return h;
+}
+
+DWORD Attributes(const std::string& path) {
+  return ::GetFileAttributesW(Wide(path).c_str());
+}
+
+void SetAttributes(const std::string& path, DWORD attributes) {
+  ASSERT_TRUE(::SetFileAttributesW(Wide(path).c_str(), attributes)) << path;
+}
+
+class WindowsFaultTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    InitializeTimeModule(TimeModuleState{0, "."});
+    WriteFile(source, kSmallSource);
+  }
+
+  RunResult Run(Env* env = nullptr) {
+    return RepairEngine(env).ProcessFile(source, echo, progress);
+  }
+
+  TempDir dir;
+  const std::string source = dir / "run.csv";
+  const std::string corrected = dir / "runFIXED.csv";
+  EchoSettings echo;
+  RecordingProgress progress;
+};
+
+// ---------------------------------------------------------------------------
+// Sharing
+
+// Another program has the source open. A writer, whatever it shares, keeps
+// the run out: the run shares reading only, so that what it reads cannot
+// change under it. A reader does not.
+TEST_F(WindowsFaultTest, SourceOpenInAnotherProgram) {
+  const struct {
+    const char* name;
+    DWORD access;
+    DWORD share;
+    bool refused;
+  } cases[] = {
+      {"writer sharing reading", GENERIC_WRITE, FILE_SHARE_READ, true},
+      {"writer sharing everything", GENERIC_READ | GENERIC_WRITE,
+       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, true},
+      {"appender sharing reading and writing", FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
+       true},
+      {"reader sharing reading", GENERIC_READ, FILE_SHARE_READ, false},
+      {"reader sharing everything", GENERIC_READ,
+       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(test::PathOf(corrected));
+    progress = RecordingProgress();
+    Handle other(OpenAs(source, c.access, c.share));
+    ASSERT_TRUE(other.ok());
+
+    const RunResult r = Run();
+
+    if (c.refused) {
+      EXPECT_EQ(r.Outcome, RunOutcome::Refused);
+      EXPECT_THAT(progress.warnings, ElementsAre("Cannot open " + source + ", IOResult = 32"));
+      EXPECT_EQ(dir.Names(), (std::set<std::string>{"run.csv"}));
+    } else {
+      EXPECT_EQ(r.Outcome, RunOutcome::Done);
+      EXPECT_EQ(ReadFile(corrected), kSmallCorrected);
+    }
+    EXPECT_EQ(ReadFile(source), kSmallSource);
+  }
+}
+
+// The same through the built program, which is another process than the one
+// holding the file: its message and status.
+TEST_F(WindowsFaultTest, ProgramOnASourceAnotherProcessWrites) {
+  Handle writer(OpenAs(source, GENERIC_WRITE, FILE_SHARE_READ));
+  ASSERT_TRUE(writer.ok());
+
+  const ProgramRun run = test::RunProgram(dir.str(), {}, T310FIX_PATH, {"run.csv"});
+
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, "t310fix: Cannot open run.csv, IOResult = 32\n");
+  EXPECT_EQ(dir.Names(), (std::set<std::string>{"run.csv", "stderr.txt"}));
+}
+
+// While the run has the source open, another program that tries to change
+// it (write, append, delete or rename it) gets a sharing violation, at the
+// start of the run and halfway through; one that reads it may. The run ends
+// as if nobody had tried.
+TEST_F(WindowsFaultTest, ProgramTryingToChangeTheSourceDuringARun) {
+  const struct {
+    const char* name;
+    std::function<DWORD(const std::string&)> attempt;  // GetLastError() after it, 0 for success
+    DWORD expected;
+  } cases[] = {
+      {"open for writing",
+       [](const std::string& path) {
+         DWORD error;
+         Handle h(OpenAs(path, GENERIC_WRITE,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, &error));
+         return error;
+       },
+       ERROR_SHARING_VIOLATION},
+      {"open for appending",
+       [](const std::string& path) {
+         DWORD error;
+         Handle h(OpenAs(path, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, &error));
+         return error;
+       },
+       ERROR_SHARING_VIOLATION},
+      {"delete",
+       [](const std::string& path) {
+         return ::DeleteFileW(Wide(path).c_str()) ? DWORD{0} : ::GetLastError();
+       },
+       ERROR_SHARING_VIOLATION},
+      {"rename",
+       [](const std::string& path) {
+         return ::MoveFileW(Wide(path).c_str(), Wide(path + ".moved").c_str()) ? DWORD{0}
+                                                                               : ::GetLastError();
+       },
+       ERROR_SHARING_VIOLATION},
+      {"open for reading",
+       [](const std::string& path) {
+         DWORD error;
+         Handle h(OpenAs(path, GENERIC_READ, FILE_SHARE_READ, &error));
+         return error;
+       },
+       DWORD{0}},
+  };
+  for (const auto& c : cases) {
+    for (const IoOp when : {IoOp::Open, IoOp::Read}) {
+      SCOPED_TRACE(std::string(c.name) + " after " + test::IoOpName(when));
+      std::filesystem::remove(test::PathOf(corrected));
+      progress = RecordingProgress();
+      CountingEnv env;
+      int attempts = 0;
+      env.after = [&](const IoPoint& p) {
+        if (p.op != when || attempts > 0) return;
+        ++attempts;
+        EXPECT_EQ(c.attempt(source), c.expected);
+      };
+
+      const RunResult r = Run(&env);
+
+      EXPECT_EQ(attempts, 1);
+      EXPECT_EQ(r.Outcome, RunOutcome::Done);
+      EXPECT_EQ(ReadFile(source), kSmallSource);
+      EXPECT_EQ(ReadFile(corrected), kSmallCorrected);
+      EXPECT_EQ(dir.Names(), (std::set<std::string>{"run.csv", "runFIXED.csv"}));
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The corrected file's name is taken
+
+// What stands at the corrected name and cannot be replaced: the run is
+// refused before anything is created, and it stays as it was.
+TEST_F(WindowsFaultTest, CorrectedNameThatCannotBeReplaced) {
+  const struct {
+    const char* name;
+    std::function<void()> make;
+  } cases[] = {
+      {"a read-only file",
+       [&] {
+         WriteFile(corrected, kEarlier);
+         SetAttributes(corrected, FILE_ATTRIBUTE_READONLY);
+       }},
+      {"a read-only, hidden file",
+       [&] {
+         WriteFile(corrected, kEarlier);
+         SetAttributes(corrected, FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN);
+       }},
+      {"an empty folder",
+       [&] { ASSERT_TRUE(std::filesystem::create_directory(test::PathOf(corrected))); }},
+      {"a folder with a file in it",
+       [&] {
+         ASSERT_TRUE(std::filesystem::create_directory(test::PathOf(corrected)));
+         WriteFile(corrected + "\\inside.csv", kEarlier);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.make();
+    const DWORD attributes = Attributes(corrected);
+    progress = RecordingProgress();
+
+    const RunResult r = Run();
+
+    EXPECT_EQ(r.Outcome, RunOutcome::Refused);
+    EXPECT_THAT(progress.warnings, ElementsAre("Cannot create " + corrected + ", IOResult = 5"));
+    EXPECT_EQ(progress.DoneCount(), 0);
+    EXPECT_EQ(dir.Names(), (std::set<std::string>{"run.csv", "runFIXED.csv"}));
+    EXPECT_EQ(Attributes(corrected), attributes);
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+      EXPECT_EQ(ReadFile(corrected), kEarlier);
+    }
+    EXPECT_EQ(ReadFile(source), kSmallSource);
+
+    SetAttributes(corrected, FILE_ATTRIBUTE_NORMAL);
+    std::filesystem::remove_all(test::PathOf(corrected));
+  }
+}
+
+// A hard link of the source at the corrected name is the source itself:
+// writing it would replace the only copy of the data.
+TEST_F(WindowsFaultTest, HardLinkOfTheSourceAtTheCorrectedName) {
+  ASSERT_TRUE(::CreateHardLinkW(Wide(corrected).c_str(), Wide(source).c_str(), nullptr))
+      << ::GetLastError();
+
+  const RunResult r = Run();
+
+  EXPECT_EQ(r.Outcome, RunOutcome::Refused);
+  EXPECT_THAT(progress.warnings,
+              ElementsAre("Cannot process " + source +
+                          ", it is the same file as its corrected file " + corrected));
+  EXPECT_TRUE(progress.lines.empty());
+  EXPECT_EQ(ReadFile(source), kSmallSource);
+  EXPECT_EQ(ReadFile(corrected), kSmallSource);
+  EXPECT_EQ(dir.Names(), (std::set<std::string>{"run.csv", "runFIXED.csv"}));
+}
+
+// ---------------------------------------------------------------------------
+// A full drive
+
+// A source of about 150 KB: 1800 samples on which nothing closes a rep.
+std::string MediumSource() {
+  std::string s = test::kMinimalHeader + "\r\nDateTime\r\n";
+  for (int i = 0; i < 1800; ++i) {
+    s += "1600000000.0000, 10.000, 0.0100, 1.0000, 50.0, 10.000, 0.0100, 1.0000, 40.0, 0.00, "
+         "0.00\r\n";
+  }
+  return s;
+}
+
+// The free bytes of the drive that path is on; 0 when they cannot be read.
+unsigned long long FreeBytes(const std::string& path) {
+  ULARGE_INTEGER free;
+  return ::GetDiskFreeSpaceExW(Wide(path).c_str(), &free, nullptr, nullptr) ? free.QuadPart : 0;
+}
+
+// The build's tests give a drive of 256 KiB (a tmpfs that Wine shows as a
+// drive letter) in T310_SMALL_DRIVE where the machine lets them mount one.
+// The source fits it but the corrected copy does not: the write that finds
+// the drive full is reported, and the space the partial copy took is given
+// back.
+TEST(WindowsFullDrive, NoSpaceForTheCorrectedCopy) {
+  const char* drive = std::getenv("T310_SMALL_DRIVE");
+  if (drive == nullptr || *drive == '\0') GTEST_SKIP() << "no small drive (T310_SMALL_DRIVE)";
+  if (::GetDriveTypeW(Wide(std::string(drive) + "\\").c_str()) == DRIVE_NO_ROOT_DIR) {
+    GTEST_SKIP() << "the small drive " << drive << " is not there";
+  }
+  // A folder of its own (the C runtime cannot list an empty drive root).
+  const std::string root = std::string(drive) + "\\full\\";
+  std::filesystem::remove_all(test::PathOf(root));
+  ASSERT_TRUE(std::filesystem::create_directory(test::PathOf(root)));
+  InitializeTimeModule(TimeModuleState{0, "."});
+  const std::string source = root + "run.csv";
+  const std::string corrected = root + "runFIXED.csv";
+  const std::string content = MediumSource();
+  for (bool earlier : {false, true}) {
+    SCOPED_TRACE(earlier ? "earlier corrected file" : "no earlier corrected file");
+    std::filesystem::remove(test::PathOf(corrected));
+    WriteFile(source, content);
+    ASSERT_EQ(ReadFile(source), content) << "the source must fit the drive";
+    if (earlier) WriteFile(corrected, kEarlier);
+    const unsigned long long freeBefore = FreeBytes(root);
+    EchoSettings echo;
+    RecordingProgress progress;
+
+    const RunResult r = RepairEngine().ProcessFile(source, echo, progress);
+
+    EXPECT_EQ(r.Outcome, RunOutcome::Failed);
+    EXPECT_THAT(progress.warnings, ElementsAre("Cannot write " + corrected + ", IOResult = 112"));
+    EXPECT_EQ(progress.DoneCount(), 0);
+    EXPECT_EQ(ReadFile(source), content);
+    std::set<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(test::PathOf(root))) {
+      names.insert(test::Utf8Of(e.path().filename()));
+    }
+    EXPECT_EQ(names, earlier ? (std::set<std::string>{"run.csv", "runFIXED.csv"})
+                             : std::set<std::string>{"run.csv"});
+    if (earlier) {
+      EXPECT_EQ(ReadFile(corrected), kEarlier);
+    }
+    EXPECT_EQ(FreeBytes(root), freeBefore);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Names and codes
+
+// Names beyond ASCII given to the built program on its command line (as
+// UTF-16, which it turns into the engine's UTF-8) are found, repaired under
+// their corrected names and printed back as they were given.
+TEST_F(WindowsFaultTest, NamesBeyondAsciiThroughTheProgram) {
+  const std::string mueller = "M\xC3\xBCller.csv";             // Müller.csv
+  const std::string chinese = "\xE6\xB5\x8B\xE8\xAF\x95.csv";  // 测试.csv
+  WriteFile(dir / mueller, kSmallSource);
+  WriteFile(dir / chinese, kSmallSource);
+
+  const ProgramRun run = test::RunProgram(dir.str(), {}, T310FIX_PATH, {mueller, chinese});
+
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.out, SmallSummary(mueller, "M\xC3\xBCllerFIXED.csv") +
+                         SmallSummary(chinese,
+                                      "\xE6\xB5\x8B\xE8\xAF\x95"
+                                      "FIXED.csv"));
+  EXPECT_EQ(ReadFile(dir / "M\xC3\xBCllerFIXED.csv"), kSmallCorrected);
+  EXPECT_EQ(ReadFile(dir / "\xE6\xB5\x8B\xE8\xAF\x95"
+                           "FIXED.csv"),
+            kSmallCorrected);
+}
+
+// The Windows file-access layer's codes are the system's error numbers.
+TEST(WindowsEnvCodes, MissingFileFolderAndNotAFile) {
+  TempDir dir;
+  Env* env = Env::Default();
+  const struct {
+    const char* name;
+    std::string path;
+    int code;
+  } cases[] = {
+      {"missing file", dir / "none.csv", 2},
+      {"missing folder", dir / "nowhere\\none.csv", 3},
+      {"missing folder, forward slash", dir / "nowhere/none.csv", 3},
+      {"a folder", dir.str(), 5},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::unique_ptr<SequentialFile> file;
+    EXPECT_EQ(env->OpenForReading(c.path, &file).code, c.code);
+    EXPECT_EQ(file, nullptr);
+  }
+  std::string tempPath;
+  std::unique_ptr<WritableFile> out;
+  EXPECT_EQ(env->CreateTemporaryBeside(dir / "nowhere\\runFIXED.csv", 0644, &tempPath, &out).code,
+            3);
+  FileState state;
+  EXPECT_EQ(env->GetFileState(dir / "none.csv", &state).code, 0);
+  EXPECT_FALSE(state.exists);
+}
+
+}  // namespace
+}  // namespace t310
