@@ -78,14 +78,46 @@ TEST(Win32Env, PathForms) {
   EXPECT_FALSE(Win32Path("C:\\bad\xC3(.csv", &wide));
 }
 
+// Removes folders made one inside the other, deepest first, with the files
+// in them: the standard library's remove_all cannot reach that deep here.
+class DeepFolders {
+ public:
+  DeepFolders() = default;
+  DeepFolders(const DeepFolders&) = delete;
+  DeepFolders& operator=(const DeepFolders&) = delete;
+  ~DeepFolders() {
+    for (auto it = folders_.rbegin(); it != folders_.rend(); ++it) {
+      WIN32_FIND_DATAW found;
+      HANDLE search = ::FindFirstFileW((*it + L"\\*").c_str(), &found);
+      if (search != INVALID_HANDLE_VALUE) {
+        do {
+          if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+            ::DeleteFileW((*it + L"\\" + found.cFileName).c_str());
+          }
+        } while (::FindNextFileW(search, &found));
+        ::FindClose(search);
+      }
+      ::RemoveDirectoryW(it->c_str());
+    }
+  }
+  bool Make(const std::string& folder) {
+    std::wstring wide;
+    if (!Win32Path(folder, &wide) || !::CreateDirectoryW(wide.c_str(), nullptr)) return false;
+    folders_.push_back(wide);
+    return true;
+  }
+
+ private:
+  std::vector<std::wstring> folders_;
+};
+
 TEST(Win32Env, RepairsAFileDeeperThanTheClassicPathLimit) {
   TempDir dir;
+  DeepFolders deep;
   std::string folder = dir.str();
   while (folder.size() < 300) {
     folder += "\\" + std::string(40, 'f');
-    std::wstring wide;
-    ASSERT_TRUE(Win32Path(folder, &wide));
-    ASSERT_TRUE(::CreateDirectoryW(wide.c_str(), nullptr)) << ::GetLastError();
+    ASSERT_TRUE(deep.Make(folder)) << ::GetLastError();
   }
   const std::string source = folder + "\\run.csv";
   {
