@@ -17,7 +17,12 @@ namespace t310 {
 
 namespace {
 
-constexpr unsigned long kInvalidName = ERROR_INVALID_NAME;
+// The path as the W calls take it; a name that is not UTF-8 cannot name a
+// Windows file.
+IoStatus WidePath(const std::string& path, std::wstring* wide) {
+  if (!Win32Path(path, wide)) return IoStatus{ERROR_INVALID_NAME};
+  return {};
+}
 
 IoStatus LastError() {
   return IoStatus{IoResultFromWin32Error(::GetLastError())};
@@ -198,7 +203,7 @@ class Win32Env final : public Env {
  public:
   IoStatus OpenForReading(const std::string& path, std::unique_ptr<SequentialFile>* file) override {
     std::wstring wide;
-    if (!Win32Path(path, &wide)) return IoStatus{IoResultFromWin32Error(kInvalidName)};
+    if (IoStatus s = WidePath(path, &wide); !s.ok()) return s;
     // Shared for reading only: while the run reads, nobody can write, rename
     // or delete the file, and a file someone is writing cannot be opened
     // (ERROR_SHARING_VIOLATION).
@@ -217,7 +222,7 @@ class Win32Env final : public Env {
 
   IoStatus GetFileState(const std::string& path, FileState* state) override {
     std::wstring wide;
-    if (!Win32Path(path, &wide)) return IoStatus{IoResultFromWin32Error(kInvalidName)};
+    if (IoStatus s = WidePath(path, &wide); !s.ok()) return s;
     // The entry itself, a link or junction included, not what it points to.
     HANDLE h = ::CreateFileW(
         wide.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
@@ -239,7 +244,7 @@ class Win32Env final : public Env {
                                  std::string* tempPath,
                                  std::unique_ptr<WritableFile>* file) override {
     std::wstring finalWide;
-    if (!Win32Path(finalPath, &finalWide)) return IoStatus{IoResultFromWin32Error(kInvalidName)};
+    if (IoStatus s = WidePath(finalPath, &finalWide); !s.ok()) return s;
     bool replacing = false;
     if (IoStatus s = CheckTarget(finalWide, &replacing); !s.ok()) return s;
     // In the same folder, so that the final move stays on one volume; the
@@ -251,7 +256,7 @@ class Win32Env final : public Env {
                                     std::to_string(::GetTickCount64() & 0xffffff) + "-" +
                                     std::to_string(counter++) + ".tmp";
       std::wstring wide;
-      if (!Win32Path(candidate, &wide)) return IoStatus{IoResultFromWin32Error(kInvalidName)};
+      if (IoStatus s = WidePath(candidate, &wide); !s.ok()) return s;
       // Shared with nobody while it is written, except that the control
       // handler may remove its name.
       TerminatingSignalsHeld held;
@@ -280,9 +285,8 @@ class Win32Env final : public Env {
 
   IoStatus ReplaceFile(const std::string& from, const std::string& to) override {
     std::wstring fromWide, toWide;
-    if (!Win32Path(from, &fromWide) || !Win32Path(to, &toWide)) {
-      return IoStatus{IoResultFromWin32Error(kInvalidName)};
-    }
+    if (IoStatus s = WidePath(from, &fromWide); !s.ok()) return s;
+    if (IoStatus s = WidePath(to, &toWide); !s.ok()) return s;
     // One rename that replaces the entry at to (a link itself, not what it
     // points to), written through before it returns.
     if (!::MoveFileExW(fromWide.c_str(), toWide.c_str(),
@@ -299,7 +303,7 @@ class Win32Env final : public Env {
 
   IoStatus RemoveFile(const std::string& path) override {
     std::wstring wide;
-    if (!Win32Path(path, &wide)) return IoStatus{IoResultFromWin32Error(kInvalidName)};
+    if (IoStatus s = WidePath(path, &wide); !s.ok()) return s;
     // A finished temporary file may already be read-only, which would keep
     // it from being deleted.
     ::SetFileAttributesW(wide.c_str(), FILE_ATTRIBUTE_NORMAL);
