@@ -1,0 +1,109 @@
+#include "form_controller.h"
+
+#include <cctype>
+#include <exception>
+#include <new>
+
+#include "form_dialogs.h"
+#include "form_texts.h"
+
+namespace t310 {
+
+FormController::FormController(FormView& view, FormDialogs& dialogs, Env* env)
+    : view_(view), dialogs_(dialogs) {
+  const RegionalSettings user = CaptureRegionalSettings();
+  listSeparator_ = user.ListSeparator;
+  outputFormat_ = CorrectedFileFormat();
+  screen_ = user;
+  engine_ = std::make_unique<RepairEngine>(env, outputFormat_);
+}
+
+FormController::~FormController() = default;
+
+void FormController::Open() {
+  if (running_) return;
+  if (const std::optional<std::string> path = dialogs_.ChooseDataFile()) ProcessFile(*path);
+}
+
+bool FormController::ProcessFile(const std::string& path) {
+  if (running_) return false;
+  running_ = true;
+  view_.RunStarting();
+  // The engine hands over what the run found only once it is done.
+  auto details = std::make_shared<RepairDetails>();
+  {
+    BatchedProgress progress(view_, dialogs_, interval_);
+    const EchoSettings echo{listSeparator_, screen_};
+    try {
+      lastResult_ = engine_->ProcessFile(path, echo, progress, details.get());
+    } catch (const std::bad_alloc&) {
+      lastResult_ = RunResult{};
+      lastResult_.Outcome = RunOutcome::Failed;
+      progress.Flush();
+      dialogs_.ShowError(kOutOfMemoryReport);
+    } catch (const std::exception& e) {
+      lastResult_ = RunResult{};
+      lastResult_.Outcome = RunOutcome::Failed;
+      progress.Flush();
+      dialogs_.ShowError(e.what());
+    }
+  }
+  if (lastResult_.Outcome == RunOutcome::Done) lastRepair_ = std::move(details);
+  running_ = false;
+  view_.RunEnded();
+  if (closeAfterRun_) {
+    closeAfterRun_ = false;
+    queued_.clear();
+    view_.CloseNow();
+  }
+  return true;
+}
+
+bool FormController::QueueFiles(const std::vector<std::string>& paths) {
+  if (paths.empty()) return false;
+  const bool idle = queued_.empty();
+  queued_.insert(queued_.end(), paths.begin(), paths.end());
+  return idle;
+}
+
+bool FormController::RunQueuedFiles() {
+  while (!queued_.empty()) {
+    if (running_) return false;
+    const std::string path = std::move(queued_.front());
+    queued_.pop_front();
+    ProcessFile(path);
+  }
+  return true;
+}
+
+bool FormController::CloseRequested() {
+  if (running_) {
+    closeAfterRun_ = true;
+    return false;
+  }
+  queued_.clear();
+  return true;
+}
+
+void FormController::SettingsChanged() {
+  screen_ = CaptureRegionalSettings();
+}
+
+bool IsDataFileName(std::string_view path) {
+  if (path.size() < 4) return false;
+  std::string suffix(path.substr(path.size() - 4));
+  for (char& c : suffix) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return suffix == ".csv";
+}
+
+std::vector<std::string> DataFilesAmong(
+    const std::vector<std::string>& paths,
+    const std::function<bool(const std::string&)>& isRegularFile) {
+  std::vector<std::string> files;
+  for (const std::string& path : paths) {
+    if (IsDataFileName(path) && isRegularFile(path)) files.push_back(path);
+  }
+  return files;
+}
+
+}  // namespace t310

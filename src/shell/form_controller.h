@@ -1,0 +1,114 @@
+// What the main window does beyond its pixels, the same in every toolkit:
+// the settings captured when the window is created, the repair engine it
+// owns for its whole life, runs one at a time, the files waiting to run
+// (dropped or given on the command line), a close asked for during a run,
+// and what the last run came to. The window forwards its commands here and
+// shows what it is told to through FormView.
+#pragma once
+
+#include <chrono>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "batched_progress.h"
+#include "regional_settings.h"
+#include "repair_run.h"
+
+namespace t310 {
+
+class Env;
+class FormDialogs;
+
+// The window's side of a run.
+class FormView : public ProgressDisplay {
+ public:
+  // A run starts: the commands that would start another are disabled, and
+  // whatever a closed dialog left unpainted is painted now, as the run holds
+  // the event loop until it ends.
+  virtual void RunStarting() = 0;
+  // The run has ended: the commands are enabled again.
+  virtual void RunEnded() = 0;
+  // Closes the window, as asked for during the run that just ended.
+  virtual void CloseNow() = 0;
+};
+
+class FormController {
+ public:
+  // Captures the user's settings and builds the engine, as the window is
+  // created. view, dialogs and env (nullptr for the real file system) must
+  // outlive the controller.
+  FormController(FormView& view, FormDialogs& dialogs, Env* env = nullptr);
+  ~FormController();
+
+  // File > Open: the open dialog, then a run of the chosen file.
+  void Open();
+  // Runs one repair of path unless a run is in progress (then returns false
+  // and does nothing). An exception that escapes the run is reported in the
+  // error report and the window carries on.
+  bool ProcessFile(const std::string& path);
+
+  // Adds files to run one after another. Returns true when the window must
+  // call RunQueuedFiles() from its event loop soon (the queue was empty);
+  // runs never start inside the call, so a drop returns at once.
+  bool QueueFiles(const std::vector<std::string>& paths);
+  // Runs the queued files in turn. Returns false when a run is still in
+  // progress (a box of it is open): the window tries again a little later.
+  bool RunQueuedFiles();
+  bool HasQueuedFiles() const { return !queued_.empty(); }
+
+  // The window is asked to close. Returns true when it may close now (the
+  // queue is dropped); during a run, false: the run goes on to its end, as
+  // its corrected file must be complete or absent, and then the window is
+  // closed through FormView::CloseNow().
+  bool CloseRequested();
+
+  // The user's regional settings have changed: the on-screen numbers and
+  // timestamps follow them from the next run on. The list separator stays
+  // as it was read when the window was created.
+  void SettingsChanged();
+
+  // How long the display collects updates before it paints them
+  // (kEchoPaintInterval unless set).
+  void SetUpdateInterval(std::chrono::milliseconds interval) { interval_ = interval; }
+
+  bool Running() const { return running_; }
+  const RunResult& LastResult() const { return lastResult_; }
+  const std::string& ListSeparator() const { return listSeparator_; }
+  const TFormatSettings& OutputFormat() const { return outputFormat_; }
+  const RegionalSettings& ScreenSettings() const { return screen_; }
+  // What the last successful run found, or nullptr before the first one.
+  std::shared_ptr<const RepairDetails> LastRepair() const { return lastRepair_; }
+
+ private:
+  FormView& view_;
+  FormDialogs& dialogs_;
+  // FListSeparator: the separator between values of the rep echo.
+  std::string listSeparator_;
+  // FOutputFormat: what every corrected file is written with, whatever the
+  // user's settings.
+  TFormatSettings outputFormat_;
+  RegionalSettings screen_;
+  // FSamples and the detector state.
+  std::unique_ptr<RepairEngine> engine_;
+  RunResult lastResult_;
+  std::shared_ptr<const RepairDetails> lastRepair_;
+  bool running_ = false;
+  bool closeAfterRun_ = false;
+  std::deque<std::string> queued_;
+  std::chrono::milliseconds interval_ = kEchoPaintInterval;
+};
+
+// Whether a file's name ends in ".csv", in any case: what a drop accepts.
+bool IsDataFileName(std::string_view path);
+
+// The dropped paths that name data files, in the order they were dropped;
+// isRegularFile keeps folders and devices out.
+std::vector<std::string> DataFilesAmong(
+    const std::vector<std::string>& paths,
+    const std::function<bool(const std::string&)>& isRegularFile);
+
+}  // namespace t310

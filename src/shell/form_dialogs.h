@@ -1,0 +1,26 @@
+// The main window's modal dialogs, behind an interface so that tests can
+// answer them instead of a user. Texts are bytes as the engine has them
+// (UTF-8 where valid); each window turns them into its toolkit's text.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace t310 {
+
+class FormDialogs {
+ public:
+  virtual ~FormDialogs() = default;
+  // The open dialog: the full path of the data file the user chose, as the
+  // engine takes paths, or nothing when cancelled.
+  virtual std::optional<std::string> ChooseDataFile() = 0;
+  // The warning box; returns once it has been closed.
+  virtual void ShowWarning(std::string_view message) = 0;
+  // The error report, titled with the program's name.
+  virtual void ShowError(std::string_view message) = 0;
+  // The About box; returns once it has been closed.
+  virtual void ShowAbout(std::string_view title, std::string_view text) = 0;
+};
+
+}  // namespace t310

@@ -1,0 +1,45 @@
+#include "form_texts.h"
+
+#include "messages.h"
+#include "version.h"
+
+namespace t310 {
+
+std::string AboutText() {
+  return std::string("T310 Correx ") + kVersion +
+         "\n\n"
+         "Repairs the per-repetition peak-power summaries of T310 data files: each side's "
+         "summaries are recomputed from the recorded samples and written to a corrected copy "
+         "beside the file.\n\n"
+         "Released under the MIT licence.";
+}
+
+std::string IoErrorReport(int code) {
+  return IoErrorText(code) + '.';
+}
+
+std::vector<MenuText> FormMenus(bool withRepetitions) {
+  std::vector<MenuText> menus;
+  menus.push_back({"File1",
+                   "&File",
+                   {{FormCommand::Open, "Open1", "&Open", "Ctrl+O"},
+                    {FormCommand::Exit, "Exit1", "E&xit", "Ctrl+Q"}}});
+  if (withRepetitions) {
+    menus.push_back({"View1",
+                     "&View",
+                     {{FormCommand::Repetitions, "Repetitions1", "&Repetitions…", "Ctrl+R"}}});
+  }
+  menus.push_back({"Help1", "&Help", {{FormCommand::About, "About1", "&About T310 Correx", ""}}});
+  return menus;
+}
+
+std::string PlainCaption(const std::string& caption) {
+  std::string plain;
+  for (std::size_t i = 0; i < caption.size(); ++i) {
+    if (caption[i] == '&' && i + 1 < caption.size()) ++i;
+    plain += caption[i];
+  }
+  return plain;
+}
+
+}  // namespace t310

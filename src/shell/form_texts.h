@@ -1,0 +1,57 @@
+// Every text of the main window that is not the run's own: caption, menus,
+// dialog titles and filter, box titles, the About text and the error
+// reports. Both windows take them from here.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace t310 {
+
+inline constexpr const char* kFormCaption = "Vantor T310 Correx Data (BETA)";
+inline constexpr const char* kProgramName = "T310 Correx";
+
+inline constexpr const char* kOpenDialogTitle = "Select a data file with Right Corruption to fix";
+inline constexpr const char* kDataFilesDescription = "T310 Data Files";
+inline constexpr const char* kDataFilesPattern = "*.csv";
+
+inline constexpr const char* kWarningTitle = "Warning";
+// The error report is titled with the program's name.
+inline constexpr const char* kErrorTitle = kProgramName;
+inline constexpr const char* kAboutTitle = "About T310 Correx";
+inline constexpr const char* kOutOfMemoryReport = "Out of memory.";
+
+// The About box's text: the version, a line on what the program does and its
+// licence.
+std::string AboutText();
+
+// The error report for an I/O failure: the system's text for the code and a
+// full stop.
+std::string IoErrorReport(int code);
+
+// What a menu command does.
+enum class FormCommand { Open, Exit, Repetitions, About };
+
+// A menu item: its caption with '&' before the mnemonic's letter, and its
+// shortcut ("Ctrl+O") or "" for none.
+struct MenuItemText {
+  FormCommand command;
+  const char* name;
+  const char* caption;
+  const char* shortcut;
+};
+
+struct MenuText {
+  const char* name;
+  const char* caption;
+  std::vector<MenuItemText> items;
+};
+
+// The menu bar from left to right. The View menu holds the repetitions
+// window, which only some windows have.
+std::vector<MenuText> FormMenus(bool withRepetitions);
+
+// caption without the mnemonic's '&' ("&&" stays one '&'): what it reads.
+std::string PlainCaption(const std::string& caption);
+
+}  // namespace t310

@@ -1,0 +1,223 @@
+// What every main window of the program must show and do, whatever its
+// toolkit: worked out by hand from the window's description and the run
+// fixture, and checked by the Qt window's tests and the Win32 window's tests
+// alike. Paths in texts are written "{dir}name"; WithFolder() puts the test
+// folder in.
+#pragma once
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "env.h"
+#include "run_fixture.h"
+#include "test_files.h"
+
+namespace t310::test {
+
+inline constexpr const char* kExpectedFormCaption = "Vantor T310 Correx Data (BETA)";
+inline constexpr int kExpectedClientWidth = 911;
+inline constexpr int kExpectedClientHeight = 229;
+inline constexpr const char* kExpectedFontFamily = "Tahoma";
+inline constexpr int kExpectedFormFontPixels = 11;
+inline constexpr int kExpectedLabelFontPixels = 16;
+
+struct ExpectedControl {
+  const char* name;
+  const char* caption;
+  int x, y, width, height;
+};
+// The labels' declared places; each sizes itself to its caption, so a test
+// checks the position and caption, and the size against the caption's.
+inline const ExpectedControl kExpectedLabels[] = {
+    {"NameLabel", "File Name", 16, 8, 70, 19},
+    {"RepLinesLabel", "Rep Lines = 0", 16, 33, 99, 19},
+    {"DataLinesLabel", "Data Lines = 0", 16, 58, 104, 19},
+};
+inline const ExpectedControl kExpectedSummaryData{"SummaryData", "", 0, 92, 909, 133};
+// The text box follows a resized window: its margins to the client area's
+// right and bottom edges.
+inline constexpr int kExpectedBoxRightMargin = 2;
+inline constexpr int kExpectedBoxBottomMargin = 4;
+
+// The menus every window has, as they read, with mnemonic and shortcut.
+struct ExpectedMenuItem {
+  const char* menu;  // the menu bar's caption
+  char menuMnemonic;
+  const char* item;
+  char itemMnemonic;
+  const char* shortcut;  // "" for none
+};
+inline const ExpectedMenuItem kExpectedMenuItems[] = {
+    {"File", 'F', "Open", 'O', "Ctrl+O"},
+    {"File", 'F', "Exit", 'X', "Ctrl+Q"},
+    {"Help", 'H', "About T310 Correx", 'A', ""},
+};
+
+inline constexpr const char* kExpectedOpenTitle = "Select a data file with Right Corruption to fix";
+inline constexpr const char* kExpectedFilterDescription = "T310 Data Files";
+inline constexpr const char* kExpectedFilterPattern = "*.csv";
+inline constexpr const char* kExpectedWarningTitle = "Warning";
+inline constexpr const char* kExpectedErrorTitle = "T310 Correx";
+inline constexpr const char* kExpectedAboutTitle = "About T310 Correx";
+
+inline std::string WithFolder(std::string text, const std::string& folder) {
+  const std::string marker = "{dir}";
+  for (std::size_t at = text.find(marker); at != std::string::npos;
+       at = text.find(marker, at + folder.size())) {
+    text.replace(at, marker.size(), folder);
+  }
+  return text;
+}
+
+// A second file: one rep line (kSource's first) and two data lines.
+inline const char* const kSecondSource =
+    "Key Number,2\r\nSecond\r\nthree\r\nfour\r\nRep #\r\n"
+    "1, 500.0, 120.5, 0.5, 0.25, 1.2, 0.8, 800, 700, 1608336000.25, 1608336001.5, "
+    "0,0,0,0,0,0,0,0,0,0, 1500.5, 1400.25, 0.35, 0.45\r\n"
+    "0\r\nDateTime\r\n"
+    "1608336000.00, 1, 0.5, 1, 10, 1, 0.5, 1, 10\r\n"
+    "1608336000.01, 1, 0.2, 1, 10, 1, 0.2, 1, 10\r\n";
+inline const std::vector<std::string> kSecondEchoLines = {
+    "Key Number,2",
+    "Second",
+    "three",
+    "four",
+    kEcho1,
+    "1608336000.00, 1, 0.5, 1, 10, 1, 0.5, 1, 10",
+    "1608336000.01, 1, 0.2, 1, 10, 1, 0.2, 1, 10",
+    "Done",
+};
+
+inline std::vector<std::string> Concatenated(std::vector<std::string> a,
+                                             const std::vector<std::string>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+// Runs through File > Open in a new window under the C locale's settings
+// (in Windows terms: decimal ".", list ",", short date "M/d/yy", date "/" and
+// time ":"), with no UTC offset and "." as system decimal separator.
+struct FormRunCase {
+  const char* name;
+  std::vector<std::pair<std::string, std::string>> files;  // written first: name, bytes
+  // What is chosen in the open dialog at each Open, in turn: a file's name
+  // in the test folder, or nothing for Cancel.
+  std::vector<std::optional<std::string>> chosen;
+  std::vector<std::string> echo;        // the text box's lines afterwards
+  std::array<std::string, 3> captions;  // NameLabel, RepLinesLabel, DataLinesLabel
+  std::vector<std::string> warnings;    // every warning box, in order
+  std::vector<std::string> errors;      // every error report, in order
+  std::set<std::string> namesAfter;     // the test folder afterwards
+  std::vector<std::pair<std::string, std::string>> contentsAfter;  // name, bytes
+};
+
+inline std::vector<FormRunCase> FormRunCases() {
+  const std::array<std::string, 3> untouched = {"File Name", "Rep Lines = 0", "Data Lines = 0"};
+  return {
+      {"OpenRunsTheChosenFile",
+       {{"run.csv", kSource}},
+       {"run.csv"},
+       kEchoLines,
+       {"Current Source File = {dir}run.csv", "Rep Lines Read = 2", "Data Lines Read = 7"},
+       {},
+       {},
+       {"run.csv", "runFIXED.csv"},
+       {{"runFIXED.csv", kExpectedCorrected}, {"run.csv", kSource}}},
+      {"TwoRunsAccumulateInTheTextBox",
+       {{"a.csv", kSource}, {"b.csv", kSecondSource}},
+       {"a.csv", "b.csv"},
+       Concatenated(kEchoLines, kSecondEchoLines),
+       {"Current Source File = {dir}b.csv", "Rep Lines Read = 1", "Data Lines Read = 2"},
+       {},
+       {},
+       {"a.csv", "aFIXED.csv", "b.csv", "bFIXED.csv"},
+       {{"aFIXED.csv", kExpectedCorrected}}},
+      {"CancellingTheDialogChangesNothing", {}, {std::nullopt}, {}, untouched, {}, {}, {}, {}},
+      {"RefusalsShowTheirWarning",
+       {{"runFIXED.csv", kSource},
+        {"plain.csv", "Key number\r\n"},
+        {"translated.csv", "Translated Key Number\r\n"}},
+       {"runFIXED.csv", "none.csv", "plain.csv", "translated.csv"},
+       {},
+       untouched,
+       {"Can not process an already processed file, {dir}runFIXED.csv",
+        "Cannot open {dir}none.csv, IOResult = 2", "File format not recognized",
+        "Can not display a translated file"},
+       {},
+       {"runFIXED.csv", "plain.csv", "translated.csv"},
+       {{"runFIXED.csv", kSource}}},
+  };
+}
+
+// The rep echo's first line in a window created under a user locale whose
+// list separator is ';', decimal separator ',' and short date "dd.MM.yyyy"
+// (de_DE): the corrected file is still kExpectedCorrected.
+inline const char* const kSemicolonEcho1 =
+    "1; 500,0; 120,5; 0,5000; 0,2500; 1,200; 0,800; 800,00; 700,00; 19.12.2020 "
+    "0:00:00.250; 19.12.2020 0:00:01.500; 1500,5; 1400,3; 0,35; 0,45";
+
+// Opens every source through the given file (for the failures below).
+class StringSourceEnv : public EnvWrapper {
+ public:
+  explicit StringSourceEnv(std::function<std::unique_ptr<SequentialFile>()> open)
+      : EnvWrapper(Env::Default()), open_(std::move(open)) {}
+  IoStatus OpenForReading(const std::string&, std::unique_ptr<SequentialFile>* file) override {
+    *file = open_();
+    return {};
+  }
+
+ private:
+  std::function<std::unique_ptr<SequentialFile>()> open_;
+};
+
+// A read failure (code 5) in the header section, with reads of 16 bytes:
+// line 1 takes two reads, the third, into line 2, fails. The window shows the
+// first line, reports the error and writes nothing.
+inline std::unique_ptr<SequentialFile> HeaderFailingSource() {
+  return std::make_unique<StringSequentialFile>(kSource, 16, 3, 5);
+}
+inline const char* const kHeaderFailureEcho = "Key Number,77,Test";
+inline const char* const kHeaderFailureReport = "File access denied.";
+// What an out-of-memory failure escaping a run shows.
+inline const char* const kOutOfMemoryReport = "Out of memory.";
+
+// A long run told straight to a window's display, with a warning in the
+// middle: per-line updates and batched ones must leave the same text,
+// captions and scroll position, and show everything before the warning
+// before its box.
+inline constexpr int kBatchDataLines = 3000;
+inline constexpr int kBatchWarnAfter = 1500;
+inline std::string BatchDataLine(int i) {
+  return "1608336000." + std::to_string(i) +
+         ", 100, 0.000, 0.00, 0.0, 100, 0.000, 0.00, 0.0, a long line that "
+         "wraps in the box because it goes on and on and on and on and on";
+}
+// Drives progress as such a run does.
+template <class Progress>
+void DriveBatchRun(Progress& progress) {
+  progress.SetLabel(ProgressLabel::NameLabel, "Current Source File = /data/M\xfcller.csv");
+  progress.AppendLine("");  // an empty first line is a line of its own
+  progress.AppendLine("Key Number,1");
+  progress.SetLabel(ProgressLabel::RepLinesLabel, "Rep Lines Read = 1");
+  for (int i = 1; i <= kBatchDataLines; ++i) {
+    progress.AppendLine(BatchDataLine(i));
+    progress.SetLabel(ProgressLabel::DataLinesLabel, "Data Lines Read = " + std::to_string(i));
+    if (i == kBatchWarnAfter) progress.Warn("Something to say");
+  }
+  progress.AppendLine("Done");
+}
+// The shown name: the byte that is not UTF-8 shown as the character it is
+// in Latin-1.
+inline const char* const kBatchNameCaption = "Current Source File = /data/M\xc3\xbcller.csv";
+inline const char* const kBatchLastDataCaption = "Data Lines Read = 3000";
+// Lines in the box when the warning shows: the empty one, "Key Number,1",
+// then the data lines up to the warning.
+inline constexpr int kBatchLinesAtWarning = 2 + kBatchWarnAfter;
+
+}  // namespace t310::test
