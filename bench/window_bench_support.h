@@ -13,6 +13,8 @@
 #include <chrono>
 #include <cstdio>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "dialogs.h"
@@ -21,16 +23,18 @@ namespace t310::bench {
 
 class SilentDialogs : public Dialogs {
  public:
-  std::optional<QString> ChooseDataFile(QWidget*) override { return std::nullopt; }
-  void ShowWarning(QWidget*, const QString& message) override { Complain(message); }
-  void ShowError(QWidget*, const QString& message) override { Complain(message); }
-  void ShowAbout(QWidget*, const QString&, const QString&) override {}
+  std::optional<std::string> ChooseDataFile() override { return std::nullopt; }
+  void ShowWarning(std::string_view message) override { Complain(message); }
+  void ShowError(std::string_view message) override { Complain(message); }
+  void ShowAbout(std::string_view, std::string_view) override {}
   std::optional<QString> ChooseImageFile(QWidget*, const QString&) override { return std::nullopt; }
+  void ReportError(QWidget*, const QString& message) override { Complain(message.toStdString()); }
   bool complained = false;
 
  private:
-  void Complain(const QString& message) {
-    std::fprintf(stderr, "benchmark: the run said: %s\n", qPrintable(message));
+  void Complain(std::string_view message) {
+    std::fprintf(stderr, "benchmark: the run said: %.*s\n", static_cast<int>(message.size()),
+                 message.data());
     complained = true;
   }
 };

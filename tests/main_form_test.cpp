@@ -32,6 +32,7 @@
 
 #include "caption_label.h"
 #include "fake_dialogs.h"
+#include "form_expectations.h"
 #include "repetitions_window.h"
 #include "run_fixture.h"
 #include "scoped_env.h"
@@ -45,6 +46,7 @@ using test::FakeDialogs;
 using test::kEcho1;
 using test::kEchoLines;
 using test::kExpectedCorrected;
+using test::kSecondSource;
 using test::kSource;
 using test::ReadFile;
 using test::ScopedEnv;
@@ -88,7 +90,7 @@ class MainFormTest : public ::testing::Test {
 
   // Chooses path in the (faked) dialog and runs it through the menu command.
   void OpenThroughMenu(TMainForm& form, const std::string& path) {
-    dialogs.choices.push_back(QString::fromStdString(path));
+    dialogs.choices.push_back(path);
     form.Open1->trigger();
   }
 
@@ -101,8 +103,9 @@ TEST_F(MainFormTest, StartsWithTheDeclaredLayout) {
   auto form = MakeForm();
 
   EXPECT_EQ(form->objectName(), "MainForm");
-  EXPECT_EQ(form->windowTitle(), "Vantor T310 Correx Data (BETA)");
-  EXPECT_EQ(form->centralWidget()->geometry().size(), QSize(911, 229));
+  EXPECT_EQ(form->windowTitle(), test::kExpectedFormCaption);
+  EXPECT_EQ(form->centralWidget()->geometry().size(),
+            QSize(test::kExpectedClientWidth, test::kExpectedClientHeight));
   EXPECT_EQ(form->frameGeometry().topLeft(), QPoint(0, 0));
   const Qt::WindowFlags flags = form->windowFlags();
   EXPECT_FALSE(flags & Qt::WindowMinimizeButtonHint);
@@ -110,34 +113,27 @@ TEST_F(MainFormTest, StartsWithTheDeclaredLayout) {
   EXPECT_TRUE(flags & Qt::WindowSystemMenuHint);
   EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
   EXPECT_EQ(form->palette().color(QPalette::Window), form->palette().color(QPalette::Button));
-  EXPECT_EQ(form->font().family(), "Tahoma");
-  EXPECT_EQ(form->font().pixelSize(), 11);
+  EXPECT_EQ(form->font().family(), test::kExpectedFontFamily);
+  EXPECT_EQ(form->font().pixelSize(), test::kExpectedFormFontPixels);
   EXPECT_TRUE(form->acceptDrops());
 
-  const struct {
-    QLabel* label;
-    const char* name;
-    const char* caption;
-    QPoint position;
-  } labels[] = {
-      {form->NameLabel, "NameLabel", "File Name", {16, 8}},
-      {form->RepLinesLabel, "RepLinesLabel", "Rep Lines = 0", {16, 33}},
-      {form->DataLinesLabel, "DataLinesLabel", "Data Lines = 0", {16, 58}},
-  };
-  for (const auto& l : labels) {
+  const QLabel* labels[] = {form->NameLabel, form->RepLinesLabel, form->DataLinesLabel};
+  for (int i = 0; i < 3; ++i) {
+    const test::ExpectedControl& l = test::kExpectedLabels[i];
     SCOPED_TRACE(l.name);
-    EXPECT_EQ(l.label->objectName(), l.name);
-    EXPECT_EQ(Caption(l.label), l.caption);
-    EXPECT_EQ(l.label->pos(), l.position);
-    EXPECT_EQ(l.label->font().family(), "Tahoma");
-    EXPECT_EQ(l.label->font().pixelSize(), 16);
+    EXPECT_EQ(labels[i]->objectName(), l.name);
+    EXPECT_EQ(Caption(labels[i]), l.caption);
+    EXPECT_EQ(labels[i]->pos(), QPoint(l.x, l.y));
+    EXPECT_EQ(labels[i]->font().family(), test::kExpectedFontFamily);
+    EXPECT_EQ(labels[i]->font().pixelSize(), test::kExpectedLabelFontPixels);
     // Sized to the caption, whatever font stands in for Tahoma.
-    EXPECT_EQ(l.label->size(), l.label->sizeHint());
+    EXPECT_EQ(labels[i]->size(), labels[i]->sizeHint());
   }
 
   QPlainTextEdit* box = form->SummaryData;
-  EXPECT_EQ(box->objectName(), "SummaryData");
-  EXPECT_EQ(box->geometry(), QRect(0, 92, 909, 133));
+  const test::ExpectedControl& b = test::kExpectedSummaryData;
+  EXPECT_EQ(box->objectName(), b.name);
+  EXPECT_EQ(box->geometry(), QRect(b.x, b.y, b.width, b.height));
   EXPECT_TRUE(box->toPlainText().isEmpty());
   EXPECT_EQ(box->lineWrapMode(), QPlainTextEdit::WidgetWidth);
   EXPECT_EQ(box->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
@@ -146,6 +142,23 @@ TEST_F(MainFormTest, StartsWithTheDeclaredLayout) {
   EXPECT_TRUE(box->isReadOnly());
   EXPECT_EQ(form->focusWidget(), box);  // first in the tab order
 
+  // The menus every window has, then the View menu that only this one has.
+  for (const test::ExpectedMenuItem& e : test::kExpectedMenuItems) {
+    SCOPED_TRACE(std::string(e.menu) + " > " + e.item);
+    const QAction* menuAction = nullptr;
+    for (QAction* a : form->menuBar()->actions()) {
+      if (Shown(a) == e.menu) menuAction = a;
+    }
+    ASSERT_NE(menuAction, nullptr);
+    EXPECT_EQ(QKeySequence::mnemonic(menuAction->text()), QKeySequence(Qt::ALT | e.menuMnemonic));
+    const QAction* item = nullptr;
+    for (QAction* a : menuAction->menu()->actions()) {
+      if (Shown(a) == e.item) item = a;
+    }
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(QKeySequence::mnemonic(item->text()), QKeySequence(Qt::ALT | e.itemMnemonic));
+    EXPECT_EQ(item->shortcut(), QKeySequence(QString::fromLatin1(e.shortcut)));
+  }
   const QList<QAction*> menus = form->menuBar()->actions();
   ASSERT_EQ(menus.size(), 3);
   EXPECT_EQ(Shown(menus[0]), "File");
@@ -157,28 +170,12 @@ TEST_F(MainFormTest, StartsWithTheDeclaredLayout) {
   EXPECT_EQ(form->Repetitions1->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_R));
   EXPECT_FALSE(form->Repetitions1->isEnabled());  // no run yet
   ASSERT_EQ(form->Help1->actions().size(), 1);
-  EXPECT_EQ(Shown(form->Help1->actions()[0]), "About T310 Correx");
   const QList<QAction*> items = form->File1->actions();
   ASSERT_EQ(items.size(), 2);
   EXPECT_EQ(items[0], form->Open1);
-  EXPECT_EQ(Shown(items[0]), "Open");
-  EXPECT_EQ(items[0]->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_O));
   EXPECT_EQ(items[1], form->Exit1);
-  EXPECT_EQ(Shown(items[1]), "Exit");
-  EXPECT_EQ(items[1]->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
-  // Every menu and item has a mnemonic.
-  const struct {
-    const QAction* action;
-    QKeySequence key;
-  } mnemonics[] = {
-      {menus[0], Qt::ALT | Qt::Key_F},     {menus[1], Qt::ALT | Qt::Key_V},
-      {menus[2], Qt::ALT | Qt::Key_H},     {form->Open1, Qt::ALT | Qt::Key_O},
-      {form->Exit1, Qt::ALT | Qt::Key_X},  {form->Repetitions1, Qt::ALT | Qt::Key_R},
-      {form->About1, Qt::ALT | Qt::Key_A},
-  };
-  for (const auto& m : mnemonics) {
-    EXPECT_EQ(QKeySequence::mnemonic(m.action->text()), m.key) << Shown(m.action);
-  }
+  EXPECT_EQ(QKeySequence::mnemonic(form->Repetitions1->text()), QKeySequence(Qt::ALT | Qt::Key_R));
+  EXPECT_EQ(QKeySequence::mnemonic(menus[1]->text()), QKeySequence(Qt::ALT | Qt::Key_V));
   // ...whose letters are not underlined: the captions read as they did.
   for (const QWidget* menu :
        {static_cast<QWidget*>(form->menuBar()), static_cast<QWidget*>(form->File1),
@@ -209,100 +206,40 @@ TEST_F(MainFormTest, FormCreateSettings) {
   EXPECT_EQ(out.ListSeparator, ",");
 }
 
-TEST_F(MainFormTest, OpenRunsTheChosenFile) {
-  const std::string source = dir / "run.csv";
-  WriteFile(source, kSource);
-  auto form = MakeForm();
+TEST_F(MainFormTest, RunsThroughTheOpenCommand) {
+  for (const test::FormRunCase& c : test::FormRunCases()) {
+    SCOPED_TRACE(c.name);
+    TempDir folder;
+    const std::string prefix = folder.str() + "/";
+    for (const auto& [name, bytes] : c.files) WriteFile(folder / name, bytes);
+    dialogs = FakeDialogs();
+    auto form = MakeForm();
 
-  OpenThroughMenu(*form, source);
+    for (const std::optional<std::string>& name : c.chosen) {
+      if (name) dialogs.choices.push_back(folder / *name);
+      form->Open1->trigger();
+    }
 
-  EXPECT_EQ(dialogs.chooserShown, 1);
-  EXPECT_EQ(Text(form->SummaryData), Joined(kEchoLines));
-  EXPECT_EQ(Caption(form->NameLabel), "Current Source File = " + source);
-  EXPECT_EQ(Caption(form->RepLinesLabel), "Rep Lines Read = 2");
-  EXPECT_EQ(Caption(form->DataLinesLabel), "Data Lines Read = 7");
-  for (QLabel* label : {form->NameLabel, form->RepLinesLabel, form->DataLinesLabel}) {
-    EXPECT_EQ(label->size(), label->sizeHint()) << Caption(label);
+    EXPECT_EQ(dialogs.chooserShown, static_cast<int>(c.chosen.size()));
+    EXPECT_EQ(Text(form->SummaryData), Joined(c.echo));
+    const QLabel* labels[] = {form->NameLabel, form->RepLinesLabel, form->DataLinesLabel};
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_EQ(Caption(labels[i]), test::WithFolder(c.captions[i], prefix));
+      EXPECT_EQ(labels[i]->size(), labels[i]->sizeHint()) << Caption(labels[i]);
+    }
+    std::vector<std::string> warnings;
+    for (const std::string& w : c.warnings) warnings.push_back(test::WithFolder(w, prefix));
+    EXPECT_EQ(dialogs.warnings, warnings);
+    EXPECT_EQ(dialogs.errors, c.errors);
+    EXPECT_EQ(folder.Names(), c.namesAfter);
+    for (const auto& [name, bytes] : c.contentsAfter) EXPECT_EQ(ReadFile(folder / name), bytes);
+    if (c.echo.size() > 5) {
+      // Longer than the box shows: the newest line is in view.
+      QScrollBar* bar = form->SummaryData->verticalScrollBar();
+      EXPECT_GT(bar->maximum(), 0);
+      EXPECT_EQ(bar->value(), bar->maximum());
+    }
   }
-  // The echo is longer than the box shows; the newest line is in view.
-  QScrollBar* bar = form->SummaryData->verticalScrollBar();
-  EXPECT_GT(bar->maximum(), 0);
-  EXPECT_EQ(bar->value(), bar->maximum());
-  EXPECT_TRUE(dialogs.warnings.empty());
-  EXPECT_EQ(ReadFile(dir / "runFIXED.csv"), kExpectedCorrected);
-  EXPECT_EQ(ReadFile(source), kSource);
-  EXPECT_EQ(form->LastResult().Outcome, RunOutcome::Done);
-}
-
-// A second file: one rep line (kSource's first) and two data lines.
-const char* const kSecondSource =
-    "Key Number,2\r\nSecond\r\nthree\r\nfour\r\nRep #\r\n"
-    "1, 500.0, 120.5, 0.5, 0.25, 1.2, 0.8, 800, 700, 1608336000.25, 1608336001.5, "
-    "0,0,0,0,0,0,0,0,0,0, 1500.5, 1400.25, 0.35, 0.45\r\n"
-    "0\r\nDateTime\r\n"
-    "1608336000.00, 1, 0.5, 1, 10, 1, 0.5, 1, 10\r\n"
-    "1608336000.01, 1, 0.2, 1, 10, 1, 0.2, 1, 10\r\n";
-
-TEST_F(MainFormTest, TwoRunsAccumulateInTheTextBox) {
-  WriteFile(dir / "a.csv", kSource);
-  WriteFile(dir / "b.csv", kSecondSource);
-  auto form = MakeForm();
-
-  OpenThroughMenu(*form, dir / "a.csv");
-  OpenThroughMenu(*form, dir / "b.csv");
-
-  std::vector<std::string> expected = kEchoLines;
-  for (const char* line : {"Key Number,2", "Second", "three", "four", kEcho1,
-                           "1608336000.00, 1, 0.5, 1, 10, 1, 0.5, 1, 10",
-                           "1608336000.01, 1, 0.2, 1, 10, 1, 0.2, 1, 10", "Done"}) {
-    expected.push_back(line);
-  }
-  EXPECT_EQ(Text(form->SummaryData), Joined(expected));
-  EXPECT_EQ(Caption(form->NameLabel), "Current Source File = " + dir / "b.csv");
-  EXPECT_EQ(Caption(form->RepLinesLabel), "Rep Lines Read = 1");
-  EXPECT_EQ(Caption(form->DataLinesLabel), "Data Lines Read = 2");
-  EXPECT_EQ(dir.Names(), (std::set<std::string>{"a.csv", "aFIXED.csv", "b.csv", "bFIXED.csv"}));
-}
-
-TEST_F(MainFormTest, CancellingTheDialogChangesNothing) {
-  auto form = MakeForm();
-
-  form->Open1->trigger();  // no choice queued: the user cancels
-
-  EXPECT_EQ(dialogs.chooserShown, 1);
-  EXPECT_TRUE(form->SummaryData->toPlainText().isEmpty());
-  EXPECT_EQ(Caption(form->NameLabel), "File Name");
-  EXPECT_EQ(Caption(form->RepLinesLabel), "Rep Lines = 0");
-  EXPECT_EQ(Caption(form->DataLinesLabel), "Data Lines = 0");
-  EXPECT_TRUE(dialogs.warnings.empty());
-  EXPECT_TRUE(dir.Names().empty());
-}
-
-TEST_F(MainFormTest, RefusalsShowTheirWarning) {
-  WriteFile(dir / "runFIXED.csv", kSource);
-  WriteFile(dir / "plain.csv", "Key number\r\n");
-  WriteFile(dir / "translated.csv", "Translated Key Number\r\n");
-  const struct {
-    std::string path;
-    std::string warning;
-  } cases[] = {
-      {dir / "runFIXED.csv", "Can not process an already processed file, " + dir / "runFIXED.csv"},
-      {dir / "none.csv", "Cannot open " + dir / "none.csv" + ", IOResult = 2"},
-      {dir / "plain.csv", "File format not recognized"},
-      {dir / "translated.csv", "Can not display a translated file"},
-  };
-  auto form = MakeForm();
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.path);
-    dialogs.warnings.clear();
-
-    OpenThroughMenu(*form, c.path);
-
-    EXPECT_THAT(dialogs.warnings, ElementsAre(c.warning));
-    EXPECT_EQ(form->LastResult().Outcome, RunOutcome::Refused);
-  }
-  EXPECT_TRUE(form->SummaryData->toPlainText().isEmpty());
-  EXPECT_EQ(dir.Names(), (std::set<std::string>{"runFIXED.csv", "plain.csv", "translated.csv"}));
 }
 
 TEST_F(MainFormTest, SemicolonListSeparatorOnScreenOnly) {
@@ -317,9 +254,7 @@ TEST_F(MainFormTest, SemicolonListSeparatorOnScreenOnly) {
   ASSERT_EQ(lines.size(), static_cast<qsizetype>(kEchoLines.size()));
   // Decimal commas and the locale's short date; the timestamp's fraction
   // follows the system decimal separator the time module was given.
-  EXPECT_EQ(lines[4].toStdString(),
-            "1; 500,0; 120,5; 0,5000; 0,2500; 1,200; 0,800; 800,00; 700,00; 19.12.2020 "
-            "0:00:00.250; 19.12.2020 0:00:01.500; 1500,5; 1400,3; 0,35; 0,45");
+  EXPECT_EQ(lines[4].toStdString(), test::kSemicolonEcho1);
   EXPECT_EQ(ReadFile(dir / "runFIXED.csv"), kExpectedCorrected);
 }
 
@@ -398,44 +333,29 @@ TEST_F(MainFormTest, DroppedFilesRunOneAfterAnother) {
   EXPECT_FALSE(dir.Names().count("notesFIXED.txt"));
 }
 
-// Opens every source through the given file, with reads of 16 bytes.
-class StringSourceEnv : public EnvWrapper {
- public:
-  StringSourceEnv(std::function<std::unique_ptr<SequentialFile>()> open)
-      : EnvWrapper(Env::Default()), open_(std::move(open)) {}
-  IoStatus OpenForReading(const std::string&, std::unique_ptr<SequentialFile>* file) override {
-    *file = open_();
-    return {};
-  }
-
- private:
-  std::function<std::unique_ptr<SequentialFile>()> open_;
-};
-
 TEST_F(MainFormTest, HeaderReadFailureGoesToTheErrorReport) {
   WriteFile(dir / "run.csv", kSource);
-  // Line 1 takes two reads of 16 bytes; the third read, into line 2, fails.
-  StringSourceEnv fileEnv(
-      [] { return std::make_unique<test::StringSequentialFile>(kSource, 16, 3, 5); });
+  test::StringSourceEnv fileEnv(test::HeaderFailingSource);
   auto form = MakeForm(&fileEnv);
 
   OpenThroughMenu(*form, dir / "run.csv");
 
-  EXPECT_THAT(dialogs.errors, ElementsAre("File access denied."));
+  EXPECT_THAT(dialogs.errors, ElementsAre(test::kHeaderFailureReport));
   EXPECT_TRUE(dialogs.warnings.empty());
-  EXPECT_EQ(Text(form->SummaryData), "Key Number,77,Test");
+  EXPECT_EQ(Text(form->SummaryData), test::kHeaderFailureEcho);
   EXPECT_EQ(dir.Names(), (std::set<std::string>{"run.csv"}));
   EXPECT_FALSE(form->Running());
 }
 
 TEST_F(MainFormTest, AnExceptionFromTheRunIsReportedAndTheWindowCarriesOn) {
   WriteFile(dir / "run.csv", kSource);
-  StringSourceEnv fileEnv([]() -> std::unique_ptr<SequentialFile> { throw std::bad_alloc(); });
+  test::StringSourceEnv fileEnv(
+      []() -> std::unique_ptr<SequentialFile> { throw std::bad_alloc(); });
   auto form = MakeForm(&fileEnv);
 
   OpenThroughMenu(*form, dir / "run.csv");
 
-  EXPECT_THAT(dialogs.errors, ElementsAre("Out of memory."));
+  EXPECT_THAT(dialogs.errors, ElementsAre(test::kOutOfMemoryReport));
   EXPECT_EQ(form->LastResult().Outcome, RunOutcome::Failed);
   EXPECT_FALSE(form->Running());
   EXPECT_TRUE(form->Open1->isEnabled());
@@ -737,8 +657,10 @@ TEST_F(MainFormTest, ExitClosesTheWindow) {
 TEST(DialogsTest, OpenDialog) {
   const auto dialog = MakeOpenDialog(nullptr);
   EXPECT_EQ(dialog->objectName(), "OpenDialog1");
-  EXPECT_EQ(dialog->windowTitle(), "Select a data file with Right Corruption to fix");
-  EXPECT_EQ(dialog->nameFilters(), QStringList{"T310 Data Files (*.csv)"});
+  EXPECT_EQ(dialog->windowTitle(), test::kExpectedOpenTitle);
+  EXPECT_EQ(dialog->nameFilters(),
+            QStringList{QStringLiteral("%1 (%2)").arg(test::kExpectedFilterDescription,
+                                                      test::kExpectedFilterPattern)});
   EXPECT_EQ(dialog->fileMode(), QFileDialog::ExistingFile);
   EXPECT_EQ(dialog->acceptMode(), QFileDialog::AcceptOpen);
   EXPECT_TRUE(dialog->filter() & QDir::Hidden);
@@ -763,10 +685,11 @@ TEST(DialogsTest, MessageBoxes) {
     QMessageBox::Icon icon;
     QString title;
   } cases[] = {
-      {"warning", MakeWarningBox(nullptr, message), QMessageBox::Warning, "Warning"},
-      {"error", MakeErrorBox(nullptr, message), QMessageBox::Critical, "T310 Correx"},
-      {"about", MakeAboutBox(nullptr, "About T310 Correx", message), QMessageBox::NoIcon,
-       "About T310 Correx"},
+      {"warning", MakeWarningBox(nullptr, message), QMessageBox::Warning,
+       test::kExpectedWarningTitle},
+      {"error", MakeErrorBox(nullptr, message), QMessageBox::Critical, test::kExpectedErrorTitle},
+      {"about", MakeAboutBox(nullptr, test::kExpectedAboutTitle, message), QMessageBox::NoIcon,
+       test::kExpectedAboutTitle},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

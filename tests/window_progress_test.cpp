@@ -8,8 +8,10 @@
 #include <QScrollBar>
 #include <QWindow>
 
+#include "batched_progress.h"
 #include "caption_label.h"
 #include "fake_dialogs.h"
+#include "form_expectations.h"
 #include "main_form.h"
 #include "scoped_env.h"
 
@@ -60,8 +62,7 @@ struct Shown {
   std::vector<std::string> paintedDataCaptions;
 };
 
-constexpr int kDataLines = 3000;
-constexpr int kWarnAfter = 1500;
+constexpr int kDataLines = test::kBatchDataLines;
 
 // Drives a window's display through what a long run tells it, with a warning
 // in the middle, and returns what the window shows afterwards.
@@ -81,21 +82,8 @@ Shown Drive(std::chrono::milliseconds interval, std::chrono::milliseconds tick) 
 
   auto now = std::chrono::steady_clock::time_point{};
   {
-    WindowProgress progress({&form, form.NameLabel, form.RepLinesLabel, form.DataLinesLabel,
-                             form.SummaryData, &dialogs},
-                            interval, [&] { return now += tick; });
-    progress.SetLabel(ProgressLabel::NameLabel, "Current Source File = /data/M\xfcller.csv");
-    progress.AppendLine("");  // an empty first line is a line of its own
-    progress.AppendLine("Key Number,1");
-    progress.SetLabel(ProgressLabel::RepLinesLabel, "Rep Lines Read = 1");
-    for (int i = 1; i <= kDataLines; ++i) {
-      progress.AppendLine("1608336000." + std::to_string(i) +
-                          ", 100, 0.000, 0.00, 0.0, 100, 0.000, 0.00, 0.0, a long line that "
-                          "wraps in the box because it goes on and on and on and on and on");
-      progress.SetLabel(ProgressLabel::DataLinesLabel, "Data Lines Read = " + std::to_string(i));
-      if (i == kWarnAfter) progress.Warn("Something to say");
-    }
-    progress.AppendLine("Done");
+    BatchedProgress progress(form, dialogs, interval, [&] { return now += tick; });
+    test::DriveBatchRun(progress);
     shown.flushes = progress.Flushes();
   }
 
@@ -110,20 +98,17 @@ Shown Drive(std::chrono::milliseconds interval, std::chrono::milliseconds tick) 
   return shown;
 }
 
-TEST(WindowProgressTest, BatchingShowsExactlyWhatUpdatingEveryLineShows) {
+TEST(BatchedDisplayTest, BatchingShowsExactlyWhatUpdatingEveryLineShows) {
   const Shown perLine = Drive(0ms, 1ms);
   const Shown batched = Drive(16ms, 1ms);   // one paint per 16 calls
   const Shown atTheEnd = Drive(16ms, 0ms);  // the clock stands still
 
-  EXPECT_EQ(perLine.captions[0],
-            "Current Source File = /data/M\xc3\xbc"
-            "ller.csv");
-  EXPECT_EQ(perLine.captions[2], "Data Lines Read = 3000");
+  EXPECT_EQ(perLine.captions[0], test::kBatchNameCaption);
+  EXPECT_EQ(perLine.captions[2], test::kBatchLastDataCaption);
   EXPECT_EQ(perLine.text.substr(0, 14), "\nKey Number,1\n");
   EXPECT_EQ(perLine.text.substr(perLine.text.size() - 5), "\nDone");
   EXPECT_TRUE(perLine.newestInView);
-  // Lines 1 and 2, then the data lines up to the warning.
-  EXPECT_EQ(perLine.linesAtWarning, 2 + kWarnAfter);
+  EXPECT_EQ(perLine.linesAtWarning, test::kBatchLinesAtWarning);
 
   for (const Shown* other : {&batched, &atTheEnd}) {
     EXPECT_EQ(other->text, perLine.text);
@@ -135,7 +120,7 @@ TEST(WindowProgressTest, BatchingShowsExactlyWhatUpdatingEveryLineShows) {
   }
 }
 
-TEST(WindowProgressTest, CaptionsVisiblyAdvanceDuringALongRun) {
+TEST(BatchedDisplayTest, CaptionsVisiblyAdvanceDuringALongRun) {
   const Shown batched = Drive(16ms, 1ms);
 
   // About two calls per data line, one paint per 16 calls.

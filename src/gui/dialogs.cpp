@@ -1,6 +1,7 @@
 #include "dialogs.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QMessageBox>
@@ -8,6 +9,8 @@
 #include <QScreen>
 #include <QWindow>
 
+#include "form_texts.h"
+#include "window_progress.h"
 #include "window_setup.h"
 
 namespace t310 {
@@ -69,12 +72,12 @@ std::unique_ptr<QMessageBox> MakeBox(QWidget* parent, QMessageBox::Icon icon, co
 
 std::unique_ptr<QFileDialog> MakeOpenDialog(QWidget* parent) {
   KeepNoToolkitSettings();
-  auto dialog = std::make_unique<QFileDialog>(
-      parent, QStringLiteral("Select a data file with Right Corruption to fix"));
+  auto dialog = std::make_unique<QFileDialog>(parent, QString::fromUtf8(kOpenDialogTitle));
   dialog->setObjectName(QStringLiteral("OpenDialog1"));
   dialog->setAcceptMode(QFileDialog::AcceptOpen);
   dialog->setFileMode(QFileDialog::ExistingFile);
-  dialog->setNameFilter(QStringLiteral("T310 Data Files (*.csv)"));
+  dialog->setNameFilter(QStringLiteral("%1 (%2)").arg(QString::fromUtf8(kDataFilesDescription),
+                                                      QString::fromUtf8(kDataFilesPattern)));
   dialog->setFilter(dialog->filter() | QDir::Hidden);
   dialog->setSizeGripEnabled(true);
   // Qt's own dialog has no read-only check box and adds nothing to the
@@ -98,7 +101,7 @@ std::unique_ptr<QFileDialog> MakeSaveImageDialog(QWidget* parent, const QString&
 }
 
 std::unique_ptr<QMessageBox> MakeWarningBox(QWidget* parent, const QString& message) {
-  return MakeBox(parent, QMessageBox::Warning, QStringLiteral("Warning"), message);
+  return MakeBox(parent, QMessageBox::Warning, QString::fromUtf8(kWarningTitle), message);
 }
 
 std::unique_ptr<QMessageBox> MakeAboutBox(QWidget* parent, const QString& title,
@@ -110,15 +113,15 @@ std::unique_ptr<QMessageBox> MakeAboutBox(QWidget* parent, const QString& title,
 }
 
 std::unique_ptr<QMessageBox> MakeErrorBox(QWidget* parent, const QString& message) {
-  return MakeBox(parent, QMessageBox::Critical, QGuiApplication::applicationDisplayName(), message);
+  return MakeBox(parent, QMessageBox::Critical, QString::fromUtf8(kErrorTitle), message);
 }
 
-std::optional<QString> StandardDialogs::ChooseDataFile(QWidget* parent) {
-  std::unique_ptr<QFileDialog> dialog = MakeOpenDialog(parent);
+std::optional<std::string> StandardDialogs::ChooseDataFile() {
+  std::unique_ptr<QFileDialog> dialog = MakeOpenDialog(ParentWindow());
   if (dialog->exec() != QDialog::Accepted) return std::nullopt;
   const QStringList files = dialog->selectedFiles();
   if (files.isEmpty()) return std::nullopt;
-  return files.front();
+  return QFile::encodeName(files.front()).toStdString();
 }
 
 std::optional<QString> StandardDialogs::ChooseImageFile(QWidget* parent, const QString& suggested) {
@@ -129,15 +132,19 @@ std::optional<QString> StandardDialogs::ChooseImageFile(QWidget* parent, const Q
   return files.front();
 }
 
-void StandardDialogs::ShowAbout(QWidget* parent, const QString& title, const QString& text) {
-  MakeAboutBox(parent, title, text)->exec();
+void StandardDialogs::ShowAbout(std::string_view title, std::string_view text) {
+  MakeAboutBox(ParentWindow(), ScreenText(title), ScreenText(text))->exec();
 }
 
-void StandardDialogs::ShowWarning(QWidget* parent, const QString& message) {
-  MakeWarningBox(parent, message)->exec();
+void StandardDialogs::ShowWarning(std::string_view message) {
+  MakeWarningBox(ParentWindow(), ScreenText(message))->exec();
 }
 
-void StandardDialogs::ShowError(QWidget* parent, const QString& message) {
+void StandardDialogs::ShowError(std::string_view message) {
+  MakeErrorBox(ParentWindow(), ScreenText(message))->exec();
+}
+
+void StandardDialogs::ReportError(QWidget* parent, const QString& message) {
   MakeErrorBox(parent, message)->exec();
 }
 

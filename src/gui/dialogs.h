@@ -1,11 +1,15 @@
-// The window's modal dialogs: the file-open dialog, the warning box, the
-// error report and the image file chooser. They sit behind an interface so that tests can answer
-// them instead of a user.
+// The windows' modal dialogs in Qt: the file-open dialog, the warning box,
+// the error report, the About box and the image file chooser. They sit
+// behind an interface so that tests can answer them instead of a user.
 #pragma once
 
 #include <QString>
 #include <memory>
 #include <optional>
+#include <string>
+#include <string_view>
+
+#include "form_dialogs.h"
 
 class QFileDialog;
 class QMessageBox;
@@ -13,30 +17,34 @@ class QWidget;
 
 namespace t310 {
 
-class Dialogs {
+// The main window's dialogs (FormDialogs, shown over parent once set) and
+// what only this toolkit's windows have: the repetitions window's image file
+// chooser and its error report.
+class Dialogs : public FormDialogs {
  public:
-  virtual ~Dialogs() = default;
-  // The full path of the data file the user chose, or nothing when cancelled.
-  virtual std::optional<QString> ChooseDataFile(QWidget* parent) = 0;
-  // Shows a warning and returns once it has been closed.
-  virtual void ShowWarning(QWidget* parent, const QString& message) = 0;
-  // Shows an error report titled with the application's name.
-  virtual void ShowError(QWidget* parent, const QString& message) = 0;
-  // Shows the About box and returns once it has been closed.
-  virtual void ShowAbout(QWidget* parent, const QString& title, const QString& text) = 0;
+  // The window the main window's dialogs and boxes belong to.
+  void SetParentWindow(QWidget* parent) { parent_ = parent; }
+  QWidget* ParentWindow() const { return parent_; }
+
   // The path to save a PNG image under, starting at suggested, or nothing
   // when cancelled.
   virtual std::optional<QString> ChooseImageFile(QWidget* parent, const QString& suggested) = 0;
+  // An error report over another window of the program.
+  virtual void ReportError(QWidget* parent, const QString& message) = 0;
+
+ private:
+  QWidget* parent_ = nullptr;
 };
 
 // The dialogs a user sees.
 class StandardDialogs : public Dialogs {
  public:
-  std::optional<QString> ChooseDataFile(QWidget* parent) override;
-  void ShowWarning(QWidget* parent, const QString& message) override;
-  void ShowError(QWidget* parent, const QString& message) override;
-  void ShowAbout(QWidget* parent, const QString& title, const QString& text) override;
+  std::optional<std::string> ChooseDataFile() override;
+  void ShowWarning(std::string_view message) override;
+  void ShowError(std::string_view message) override;
+  void ShowAbout(std::string_view title, std::string_view text) override;
   std::optional<QString> ChooseImageFile(QWidget* parent, const QString& suggested) override;
+  void ReportError(QWidget* parent, const QString& message) override;
 };
 
 // OpenDialog1: existing .csv files, hidden files shown, no read-only check

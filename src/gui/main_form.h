@@ -4,23 +4,22 @@
 // "View" > "Repetitions..." opens a second window on what the last successful
 // run found and changed; "Help" > "About T310 Correx" names the version.
 //
-// Runs happen one at a time, each to its end before the window takes the next
-// command. The text box is never cleared: the echo of every run stays below
-// that of the runs before it.
+// What is not Qt (the settings, the engine, runs one at a time, the queue of
+// files, a close during a run) is FormController's; the window shows what it
+// is told to through FormView. The text box is never cleared: the echo of
+// every run stays below that of the runs before it.
 #pragma once
 
 #include <QMainWindow>
 #include <QStringList>
 #include <chrono>
-#include <deque>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "dialogs.h"
-#include "regional_settings.h"
-#include "repair_run.h"
-#include "window_progress.h"
+#include "form_controller.h"
 
 class QAction;
 class QCloseEvent;
@@ -38,11 +37,7 @@ class RepetitionsWindow;
 // as the bytes of their paths (a name need not be valid UTF-8).
 std::vector<std::string> DroppedDataFiles(const QMimeData* mime);
 
-// The About box's text: the version, a line on what the program does and its
-// licence.
-QString AboutText();
-
-class TMainForm : public QMainWindow {
+class TMainForm : public QMainWindow, public FormView {
   Q_OBJECT
 
  public:
@@ -64,15 +59,24 @@ class TMainForm : public QMainWindow {
 
   // How long the display collects updates before it paints them
   // (kEchoPaintInterval unless set).
-  void SetUpdateInterval(std::chrono::milliseconds interval) { FUpdateInterval = interval; }
+  void SetUpdateInterval(std::chrono::milliseconds interval) {
+    FController->SetUpdateInterval(interval);
+  }
 
-  bool Running() const { return FRunning; }
-  const RunResult& LastResult() const { return FLastResult; }
-  const std::string& ListSeparator() const { return FListSeparator; }
-  const TFormatSettings& OutputFormat() const { return FOutputFormat; }
-  const RegionalSettings& ScreenSettings() const { return FScreen; }
+  bool Running() const { return FController->Running(); }
+  const RunResult& LastResult() const { return FController->LastResult(); }
+  const std::string& ListSeparator() const { return FController->ListSeparator(); }
+  const TFormatSettings& OutputFormat() const { return FController->OutputFormat(); }
+  const RegionalSettings& ScreenSettings() const { return FController->ScreenSettings(); }
   // What the last successful run found, or nullptr before the first one.
-  std::shared_ptr<const RepairDetails> LastRepair() const { return FLastRepair; }
+  std::shared_ptr<const RepairDetails> LastRepair() const { return FController->LastRepair(); }
+
+  // The progress display and the run's hooks.
+  void ShowCaption(ProgressLabel label, std::string_view caption) override;
+  void AppendLines(std::string_view lines) override;
+  void RunStarting() override;
+  void RunEnded() override;
+  void CloseNow() override;
   // The repetitions window once it has been opened.
   RepetitionsWindow* Repetitions() const { return FRepetitions; }
 
@@ -112,29 +116,15 @@ class TMainForm : public QMainWindow {
   // bottom edges; the labels stop short of its right edge.
   void LayOutClientArea();
   void RunQueuedFiles();
+  CaptionLabel* LabelOf(ProgressLabel label) const;
 
   StandardDialogs FStandardDialogs;
   Dialogs* FDialogs;
-  // The separator between values of the rep echo, read once when the window
-  // is created.
-  std::string FListSeparator;
-  // What every corrected file is written with, whatever the user's settings;
-  // the engine is built with them.
-  TFormatSettings FOutputFormat;
-  // The user's current settings for the numbers and timestamps on screen,
-  // read again whenever they change.
-  RegionalSettings FScreen;
   Env* FEnv;
-  // FSamples and the detector state; built by FormCreate.
-  std::unique_ptr<RepairEngine> FEngine;
-  RunResult FLastResult;
-  std::shared_ptr<const RepairDetails> FLastRepair;
+  std::unique_ptr<FormController> FController;
+  // The repair shown in the repetitions window.
+  std::shared_ptr<const RepairDetails> FShownRepair;
   RepetitionsWindow* FRepetitions = nullptr;
-  bool FRunning = false;
-  // A close asked for during a run, carried out when it ends.
-  bool FCloseAfterRun = false;
-  std::deque<std::string> FQueued;
-  std::chrono::milliseconds FUpdateInterval = kEchoPaintInterval;
 };
 
 }  // namespace t310

@@ -352,7 +352,7 @@ bool RepetitionsWindow::SaveImageTo(const QString& path) {
   if (!ok) {
     QString why = file.errorString();
     if (why.isEmpty()) why = QStringLiteral("the image could not be written");
-    FDialogs->ShowError(this, QStringLiteral("Cannot save %1: %2.").arg(path, why));
+    FDialogs->ReportError(this, QStringLiteral("Cannot save %1: %2.").arg(path, why));
   }
   return ok;
 }
