@@ -94,6 +94,12 @@ inline const std::vector<std::string> kSecondEchoLines = {
     "Done",
 };
 
+inline std::string JoinedLines(const std::vector<std::string>& lines) {
+  std::string text;
+  for (std::size_t i = 0; i < lines.size(); ++i) text += (i ? "\n" : "") + lines[i];
+  return text;
+}
+
 inline std::vector<std::string> Concatenated(std::vector<std::string> a,
                                              const std::vector<std::string>& b) {
   a.insert(a.end(), b.begin(), b.end());
