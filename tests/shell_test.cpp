@@ -17,6 +17,7 @@
 #include "screen_text.h"
 #include "test_files.h"
 #include "unix_time.h"
+#include "user_settings.h"
 #include "version.h"
 
 namespace t310 {
@@ -114,6 +115,7 @@ TEST(BatchedProgressTest, AnIoErrorIsReportedWithTheSystemsTextAfterWhatCameBefo
 class FormControllerTest : public ::testing::Test {
  protected:
   FormControllerTest() { InitializeTimeModule(TimeModuleState{0, "."}); }
+  test::ScopedUserSettings settings{test::kCLikeSettings};
   RecordingView view;
   FakeFormDialogs dialogs;
   test::TempDir dir;
@@ -224,6 +226,41 @@ TEST_F(FormControllerTest, AnExceptionFromTheRunIsReportedAndTheWindowCarriesOn)
   }
 }
 
+TEST_F(FormControllerTest, NewSettingsShowFromTheNextRunButTheListSeparatorStays) {
+  settings.Set(test::kGermanSettings);
+  if (!settings.Available()) GTEST_SKIP() << "no German locale";
+  test::WriteFile(dir / "run.csv", test::kSource);
+  FormController controller(view, dialogs);
+  EXPECT_EQ(controller.ListSeparator(), ";");
+  EXPECT_EQ(controller.ScreenSettings().DecimalSeparator, ",");
+
+  controller.ProcessFile(dir / "run.csv");
+  settings.Set(test::kCLikeSettings);
+  controller.SettingsChanged();
+  controller.ProcessFile(dir / "run.csv");
+
+  // The rep echo's first line of each run: German numbers and dates, then
+  // the C locale's, with ';' between the values both times.
+  std::string cLikeWithSemicolons = test::kEcho1;
+  for (std::size_t at = cLikeWithSemicolons.find(", "); at != std::string::npos;
+       at = cLikeWithSemicolons.find(", ", at + 2)) {
+    cLikeWithSemicolons[at] = ';';
+  }
+  const std::size_t lines = test::kEchoLines.size();
+  std::vector<std::string> shown;
+  std::size_t start = 0;
+  for (std::size_t end = view.text.find('\n'); end != std::string::npos;
+       start = end + 1, end = view.text.find('\n', start)) {
+    shown.push_back(view.text.substr(start, end - start));
+  }
+  shown.push_back(view.text.substr(start));
+  ASSERT_EQ(shown.size(), 2 * lines);
+  EXPECT_EQ(shown[4], test::kSemicolonEcho1);
+  EXPECT_EQ(shown[lines + 4], cLikeWithSemicolons);
+  EXPECT_EQ(controller.ListSeparator(), ";");
+  EXPECT_EQ(test::ReadFile(dir / "runFIXED.csv"), test::kExpectedCorrected);
+}
+
 TEST(DroppedFilesTest, OnlyDataFilesThatAreFiles) {
   const std::vector<std::string> dropped = {"/d/a.csv",      "/d/notes.txt", "/d/B.CSV",
                                             "/d/folder.csv", "/d/x.csv.bak", "/d/.csv",
@@ -265,11 +302,8 @@ TEST(FormLayoutTest, TheTextBoxFollowsTheClientArea) {
     int width, height;
     PixelRect box;
   } cases[] = {
-      {911, 229, {0, 92, 909, 133}},
-      {1200, 600, {0, 92, 1198, 504}},
-      {320, 160, {0, 92, 318, 64}},
-      {10, 10, {0, 92, 8, 1}},
-      {1, 1, {0, 92, 1, 1}},
+      {911, 229, {0, 92, 909, 133}}, {1200, 600, {0, 92, 1198, 504}}, {320, 160, {0, 92, 318, 64}},
+      {10, 10, {0, 92, 8, 1}},       {1, 1, {0, 92, 1, 1}},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(SummaryDataPlaceIn(c.width, c.height), c.box) << c.width << " x " << c.height;
