@@ -1,9 +1,12 @@
-# The Windows layout and packages: t310fix.exe in bin\ (the folder the NSIS
-# installer puts on the PATH), the README and the licence beside bin\ as text
-# files with CR LF line ends, made into a portable zip and an x64 NSIS
-# installer (cpack, or the "package" target).
+# The Windows layout and packages: the window t310correx.exe and t310fix.exe in
+# bin\ (the folder the NSIS installer puts on the PATH), the README and the
+# licence beside bin\ as text files with CR LF line ends, made into a portable
+# zip and an x64 NSIS installer (cpack, or the "package" target).
 
 install(TARGETS t310fix RUNTIME DESTINATION bin)
+if(TARGET t310correx)
+  install(TARGETS t310correx RUNTIME DESTINATION bin)
+endif()
 
 # Notepad before Windows 10 shows LF-only text as one line.
 set(t310_windows_docs ${CMAKE_CURRENT_BINARY_DIR}/windows)
@@ -44,11 +47,42 @@ set(CPACK_NSIS_DISPLAY_NAME "T310 Correx")
 set(CPACK_NSIS_CONTACT "t310correx@example.org")
 set(CPACK_NSIS_ENABLE_UNINSTALL_BEFORE_INSTALL ON)
 set(CPACK_NSIS_MENU_LINKS README.txt "T310 Correx README")
-set(CPACK_NSIS_INSTALLED_ICON_NAME bin\\t310fix.exe)
+# The installer and uninstaller show the program's icon too.
+set(CPACK_NSIS_MUI_ICON ${t310_windows_icon})
+set(CPACK_NSIS_MUI_UNIICON ${t310_windows_icon})
 # CPack's uninstaller removes the product's key but leaves the vendor's, empty.
-set(CPACK_NSIS_EXTRA_UNINSTALL_COMMANDS [[
+set(t310_uninstall_commands [[
   DeleteRegKey SHCTX "Software\T310 Correx developers\T310 Correx"
   DeleteRegKey /ifempty SHCTX "Software\T310 Correx developers"]])
+if(TARGET t310correx)
+  # The window on the Start menu ("T310 Correx", removed by the uninstaller),
+  # and as the icon of the entry under Apps & features.
+  set(CPACK_PACKAGE_EXECUTABLES t310correx "T310 Correx")
+  set(CPACK_NSIS_INSTALLED_ICON_NAME bin\\t310correx.exe)
+  # The window on the "Open with" list of .csv files, for all users or the
+  # current one as the install is (SHCTX). The default program of .csv files,
+  # a spreadsheet as a rule, stays what it is: neither the installer nor the
+  # uninstaller touches the .csv key's own value. The uninstaller removes
+  # exactly these keys, and .csv\OpenWithList and .csv only when they are left
+  # with nothing in them, as when the installer made them. Explorer is told
+  # that associations changed (SHCNE_ASSOCCHANGED).
+  set(CPACK_NSIS_EXTRA_INSTALL_COMMANDS [[
+  WriteRegStr SHCTX "Software\Classes\Applications\t310correx.exe" "FriendlyAppName" "T310 Correx"
+  WriteRegStr SHCTX "Software\Classes\Applications\t310correx.exe\SupportedTypes" ".csv" ""
+  WriteRegStr SHCTX "Software\Classes\Applications\t310correx.exe\shell\open\command" "" '"$INSTDIR\bin\t310correx.exe" "%1"'
+  WriteRegStr SHCTX "Software\Classes\.csv\OpenWithList\t310correx.exe" "" ""
+  System::Call 'shell32::SHChangeNotify(i 0x08000000, i 0, p 0, p 0)']])
+  string(APPEND t310_uninstall_commands [[
+
+  DeleteRegKey SHCTX "Software\Classes\Applications\t310correx.exe"
+  DeleteRegKey SHCTX "Software\Classes\.csv\OpenWithList\t310correx.exe"
+  DeleteRegKey /ifnosubkeys /ifnovalues SHCTX "Software\Classes\.csv\OpenWithList"
+  DeleteRegKey /ifnosubkeys /ifnovalues SHCTX "Software\Classes\.csv"
+  System::Call 'shell32::SHChangeNotify(i 0x08000000, i 0, p 0, p 0)']])
+else()
+  set(CPACK_NSIS_INSTALLED_ICON_NAME bin\\t310fix.exe)
+endif()
+set(CPACK_NSIS_EXTRA_UNINSTALL_COMMANDS ${t310_uninstall_commands})
 # The installer's options page offers to add bin\ to the PATH, for the current
 # user or for all; by default it does not (packaging/windows/ holds the page).
 # A silent install (/S) shows no page, and takes the choice from its command
