@@ -337,7 +337,9 @@ void TMainForm::ShowCaption(ProgressLabel label, std::string_view caption) {
   // Painted whole at its new size: what the control painted as the text was
   // set was clipped to the old one.
   ::InvalidateRect(labels_[i], nullptr, TRUE);
-  PaintNow();
+  // The form where a shorter caption was, then the label.
+  ::RedrawWindow(hwnd_, nullptr, nullptr, RDW_UPDATENOW | RDW_NOCHILDREN);
+  ::UpdateWindow(labels_[i]);
 }
 
 void TMainForm::AppendLines(std::string_view lines) {
@@ -359,7 +361,7 @@ void TMainForm::AppendLines(std::string_view lines) {
   ::SendMessageW(summaryData_, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(text.c_str()));
   ::SendMessageW(summaryData_, EM_SETSEL, selectionStart, selectionEnd);
   ScrollToNewestLine();
-  PaintNow();
+  ::UpdateWindow(summaryData_);
 }
 
 void TMainForm::ScrollToNewestLine() {
