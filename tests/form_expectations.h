@@ -151,8 +151,8 @@ inline std::vector<FormRunCase> FormRunCases() {
         {"translated.csv", "Translated Key Number\r\n"}},
        {"runFIXED.csv", "none.csv", "plain.csv", "translated.csv"},
        {},
-       // The name label is set once the source is open, before line 1 is
-       // checked.
+       // The name shows once a file has opened, before its first line is
+       // checked: the last file that opened was translated.csv.
        {"Current Source File = {dir}translated.csv", "Rep Lines = 0", "Data Lines = 0"},
        {"Can not process an already processed file, {dir}runFIXED.csv",
         "Cannot open {dir}none.csv, IOResult = 2", "File format not recognized",

@@ -1,0 +1,175 @@
+// A max-size run (40,001 data lines, 99 rep lines) through the Win32 window,
+// shown: the wall time from the start of the run to the window having shown
+// the whole echo and "Done", beside the same run through the engine alone
+// with an echo that costs nothing. Best of a few runs each, and how many
+// times the window was painted in a run.
+//
+// Usage: t310_window_bench [--runs N]
+#include <windows.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "batched_progress.h"
+#include "datadefs.h"
+#include "form_dialogs.h"
+#include "main_form_win32.h"
+#include "max_size_source.h"
+#include "progress.h"
+#include "repair_run.h"
+#include "unix_time.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+// Every line of a max-size run's echo: lines 1 to 4, the rep lines, the data
+// lines and "Done".
+constexpr int kEchoLines = 4 + t310::bench::kMaxSizeReps + t310::MaxSamples + 1;
+
+double Milliseconds(Clock::duration d) {
+  return std::chrono::duration<double, std::milli>(d).count();
+}
+
+class CountingProgress final : public t310::Progress {
+ public:
+  void SetLabel(t310::ProgressLabel, std::string_view caption) override { bytes += caption.size(); }
+  void AppendLine(std::string_view line) override { bytes += line.size(); }
+  void Warn(std::string_view) override { failed = true; }
+  void ReportIoError(int) override { failed = true; }
+  std::size_t bytes = 0;
+  bool failed = false;
+};
+
+// Answers nothing; a box a run shows fails the benchmark.
+class SilentDialogs final : public t310::FormDialogs {
+ public:
+  std::optional<std::string> ChooseDataFile() override { return std::nullopt; }
+  void ShowWarning(std::string_view message) override { Complain(message); }
+  void ShowError(std::string_view message) override { Complain(message); }
+  void ShowAbout(std::string_view, std::string_view) override {}
+  bool complained = false;
+
+ private:
+  void Complain(std::string_view message) {
+    std::fprintf(stderr, "t310_window_bench: the run said: %.*s\n",
+                 static_cast<int>(message.size()), message.data());
+    complained = true;
+  }
+};
+
+void Pump() {
+  MSG message;
+  while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+    ::TranslateMessage(&message);
+    ::DispatchMessageW(&message);
+  }
+}
+
+int BoxLines(HWND box) {
+  const int length = ::GetWindowTextLengthW(box);
+  if (length == 0) return 0;
+  std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
+  text.resize(static_cast<std::size_t>(::GetWindowTextW(box, text.data(), length + 1)));
+  return static_cast<int>(std::count(text.begin(), text.end(), L'\n')) + 1;
+}
+
+double Best(const std::vector<double>& values) {
+  return values.empty() ? 0 : *std::min_element(values.begin(), values.end());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int runs = 3;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc) {
+      runs = std::max(1, std::atoi(argv[++i]));
+    } else {
+      std::fprintf(stderr, "usage: t310_window_bench [--runs N]\n");
+      return 2;
+    }
+  }
+  t310::InitializeTimeModule();
+
+  std::error_code ec;
+  const fs::path dir = fs::temp_directory_path(ec) /
+                       ("t310-window-bench-" + std::to_string(::GetCurrentProcessId()));
+  fs::create_directories(dir, ec);
+  const std::string source = (dir / "max_run.csv").string();
+  int status = 0;
+  auto fail = [&](const char* what) {
+    std::fprintf(stderr, "t310_window_bench: %s\n", what);
+    status = 1;
+  };
+  if (!t310::bench::WriteMaxSizeSource(source)) fail("cannot write the source file");
+
+  const t310::EchoSettings echo;
+  SilentDialogs dialogs;
+  std::vector<double> engineMs, windowMs, secondMs, directMs;
+  int flushes = 0;
+  for (int run = 0; run < runs && status == 0; ++run) {
+    {
+      t310::RepairEngine engine;
+      CountingProgress progress;
+      const Clock::time_point start = Clock::now();
+      const t310::RunResult r = engine.ProcessFile(source, echo, progress);
+      engineMs.push_back(Milliseconds(Clock::now() - start));
+      if (r.Outcome != t310::RunOutcome::Done || progress.failed) fail("the engine run failed");
+    }
+    {
+      t310::win32::TMainForm form(dialogs, t310::win32::FormOptions{0, false, nullptr});
+      form.Show();
+      Pump();
+      for (std::vector<double>* times : {&windowMs, &secondMs}) {
+        const Clock::time_point start = Clock::now();
+        form.Controller().ProcessFile(source);
+        Pump();
+        times->push_back(Milliseconds(Clock::now() - start));
+        if (form.Controller().LastResult().Outcome != t310::RunOutcome::Done) {
+          fail("the window run failed");
+        }
+      }
+      if (BoxLines(form.SummaryData()) != 2 * kEchoLines) fail("the text box lacks lines");
+    }
+    {
+      // The same through a display of its own, to count its paints.
+      t310::win32::TMainForm form(dialogs, t310::win32::FormOptions{0, false, nullptr});
+      form.Show();
+      Pump();
+      t310::RepairEngine engine;
+      const Clock::time_point start = Clock::now();
+      {
+        t310::BatchedProgress progress(form, dialogs);
+        engine.ProcessFile(source, echo, progress);
+        progress.Flush();
+        flushes = progress.Flushes();
+      }
+      Pump();
+      directMs.push_back(Milliseconds(Clock::now() - start));
+      if (BoxLines(form.SummaryData()) != kEchoLines) fail("the text box lacks lines");
+    }
+  }
+  if (dialogs.complained) status = 1;
+
+  if (status == 0) {
+    std::printf("max-size run: %d echo lines, %ju bytes, best of %d runs\n", kEchoLines,
+                static_cast<std::uintmax_t>(fs::file_size(source, ec)), runs);
+    std::printf("  engine alone, echo counted:         %8.1f ms\n", Best(engineMs));
+    std::printf("  window, whole echo shown:           %8.1f ms   (%+.1f ms; goal <= +500 ms)\n",
+                Best(windowMs), Best(windowMs) - Best(engineMs));
+    std::printf("  window, second run (2x the text):   %8.1f ms\n", Best(secondMs));
+    std::printf("  engine + batched display directly:  %8.1f ms, %d flushes every %lld ms\n",
+                Best(directMs), flushes, static_cast<long long>(t310::kEchoPaintInterval.count()));
+  }
+  fs::remove_all(dir, ec);
+  return status;
+}

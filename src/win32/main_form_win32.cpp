@@ -1,0 +1,554 @@
+#include "main_form_win32.h"
+
+#include <shellapi.h>
+
+#include <algorithm>
+#include <exception>
+#include <new>
+#include <stdexcept>
+
+#include "form_dialogs.h"
+#include "form_texts.h"
+#include "wide_text_win32.h"
+#include "win32_dialogs.h"
+
+#ifndef WM_DPICHANGED
+#define WM_DPICHANGED 0x02E0
+#endif
+
+namespace t310::win32 {
+namespace {
+
+constexpr wchar_t kWindowClass[] = L"T310CorrexMainForm";
+// WS_CLIPCHILDREN: the form's background, painted after a label has been,
+// would wipe parts of its caption.
+constexpr DWORD kFormStyle =
+    WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_CLIPCHILDREN;
+constexpr DWORD kFormExStyle = 0;
+// Runs the queued files, posted so that a drop or a start returns at once.
+constexpr UINT kRunQueuedMessage = WM_APP + 1;
+// Tries the queue again while a run holds it (a box of that run is open).
+constexpr UINT_PTR kRetryTimer = 1;
+constexpr UINT kRetryMilliseconds = 100;
+
+template <class Function>
+Function User32Function(const char* name) {
+  const HMODULE user32 = ::GetModuleHandleW(L"user32.dll");
+  if (user32 == nullptr) return nullptr;
+  return reinterpret_cast<Function>(reinterpret_cast<void*>(::GetProcAddress(user32, name)));
+}
+
+UINT CommandOf(FormCommand command) {
+  switch (command) {
+    case FormCommand::Open:
+      return kOpenCommand;
+    case FormCommand::Exit:
+      return kExitCommand;
+    case FormCommand::About:
+      return kAboutCommand;
+    case FormCommand::Repetitions:
+      break;
+  }
+  return 0;
+}
+
+// "Ctrl+O" as an accelerator entry; false for what the table cannot hold.
+bool AcceleratorOf(const std::string& shortcut, WORD command, ACCEL* accel) {
+  const std::string ctrl = "Ctrl+";
+  if (shortcut.size() != ctrl.size() + 1 || shortcut.compare(0, ctrl.size(), ctrl) != 0) {
+    return false;
+  }
+  const char key = shortcut.back();
+  if (!((key >= 'A' && key <= 'Z') || (key >= '0' && key <= '9'))) return false;
+  accel->fVirt = FVIRTKEY | FCONTROL;
+  accel->key = static_cast<WORD>(key);
+  accel->cmd = command;
+  return true;
+}
+
+// The menu bar from the shared texts (no View menu: the repetitions window
+// is not on Windows yet), a shortcut written after a tab as Windows shows it.
+HMENU BuildMenu(std::vector<ACCEL>* accelerators) {
+  const HMENU bar = ::CreateMenu();
+  for (const MenuText& menu : FormMenus(false)) {
+    const HMENU popup = ::CreatePopupMenu();
+    for (const MenuItemText& item : menu.items) {
+      std::string text = item.caption;
+      if (*item.shortcut != '\0') text += std::string("\t") + item.shortcut;
+      const UINT id = CommandOf(item.command);
+      ::AppendMenuW(popup, MF_STRING, id, ScreenWide(text).c_str());
+      ACCEL accel{};
+      if (AcceleratorOf(item.shortcut, static_cast<WORD>(id), &accel)) {
+        accelerators->push_back(accel);
+      }
+    }
+    ::AppendMenuW(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(popup),
+                  ScreenWide(menu.caption).c_str());
+  }
+  return bar;
+}
+
+void RegisterFormClass(HINSTANCE instance) {
+  static bool registered = false;
+  if (registered) return;
+  WNDCLASSEXW wc{};
+  wc.cbSize = sizeof wc;
+  wc.lpfnWndProc = ::DefWindowProcW;
+  wc.hInstance = instance;
+  // The program's icon, where the resources hold it (not in the tests).
+  wc.hIcon = ::LoadIconW(instance, MAKEINTRESOURCEW(1));
+  if (wc.hIcon == nullptr) wc.hIcon = ::LoadIconW(nullptr, IDI_APPLICATION);
+  wc.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
+  wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+  wc.lpszClassName = kWindowClass;
+  registered = ::RegisterClassExW(&wc) != 0;
+}
+
+HFONT TahomaFont(int pixels) {
+  LOGFONTW font{};
+  font.lfHeight = -pixels;  // the characters' height, without internal leading
+  font.lfWeight = FW_NORMAL;
+  font.lfCharSet = DEFAULT_CHARSET;
+  font.lfQuality = DEFAULT_QUALITY;
+  std::wstring face = ScreenWide(kFormFontFamily);
+  face.copy(font.lfFaceName, LF_FACESIZE - 1);
+  return ::CreateFontIndirectW(&font);
+}
+
+std::wstring WindowText(HWND hwnd) {
+  std::wstring text(static_cast<std::size_t>(::GetWindowTextLengthW(hwnd)) + 1, L'\0');
+  text.resize(
+      static_cast<std::size_t>(::GetWindowTextW(hwnd, text.data(), static_cast<int>(text.size()))));
+  return text;
+}
+
+}  // namespace
+
+int WindowDpi(HWND hwnd) {
+  using GetDpiForWindowFn = UINT(WINAPI*)(HWND);
+  static const auto getDpiForWindow = User32Function<GetDpiForWindowFn>("GetDpiForWindow");
+  if (getDpiForWindow != nullptr && hwnd != nullptr) {
+    const UINT dpi = getDpiForWindow(hwnd);
+    if (dpi != 0) return static_cast<int>(dpi);
+  }
+  const HDC dc = ::GetDC(hwnd);
+  const int dpi = dc != nullptr ? ::GetDeviceCaps(dc, LOGPIXELSY) : 96;
+  if (dc != nullptr) ::ReleaseDC(hwnd, dc);
+  return dpi > 0 ? dpi : 96;
+}
+
+void UsePerMonitorDpi() {
+  using SetContextFn = BOOL(WINAPI*)(HANDLE);
+  const auto setContext = User32Function<SetContextFn>("SetProcessDpiAwarenessContext");
+  if (setContext != nullptr) {
+    // Per-monitor v2, else per-monitor; the manifest may have said so
+    // already, and then the call fails harmlessly.
+    if (setContext(reinterpret_cast<HANDLE>(static_cast<LONG_PTR>(-4))) ||
+        setContext(reinterpret_cast<HANDLE>(static_cast<LONG_PTR>(-3)))) {
+      return;
+    }
+  }
+  ::SetProcessDPIAware();
+}
+
+SIZE WindowSizeFor(int width, int height, DWORD style, DWORD exStyle, bool menu, int dpi) {
+  using AdjustFn = BOOL(WINAPI*)(LPRECT, DWORD, BOOL, DWORD, UINT);
+  static const auto adjustForDpi = User32Function<AdjustFn>("AdjustWindowRectExForDpi");
+  RECT r{0, 0, width, height};
+  if (adjustForDpi == nullptr || !adjustForDpi(&r, style, menu, exStyle, static_cast<UINT>(dpi))) {
+    r = RECT{0, 0, width, height};
+    ::AdjustWindowRectEx(&r, style, menu, exStyle);
+  }
+  return SIZE{r.right - r.left, r.bottom - r.top};
+}
+
+TMainForm::TMainForm(FormDialogs& dialogs, const FormOptions& options)
+    : dialogs_(dialogs), options_(options) {
+  controller_ = std::make_unique<FormController>(*this, dialogs, options.env);
+  const HINSTANCE instance = ::GetModuleHandleW(nullptr);
+  RegisterFormClass(instance);
+
+  std::vector<ACCEL> accelerators;
+  menu_ = BuildMenu(&accelerators);
+  accelerators_ =
+      ::CreateAcceleratorTableW(accelerators.data(), static_cast<int>(accelerators.size()));
+
+  dpi_ = options.dpi > 0 ? options.dpi : 96;
+  const SIZE size = WindowSizeFor(Scaled(kFormClientWidth), Scaled(kFormClientHeight), kFormStyle,
+                                  kFormExStyle, true, dpi_);
+  hwnd_ = ::CreateWindowExW(kFormExStyle, kWindowClass, ScreenWide(kFormCaption).c_str(),
+                            kFormStyle, 0, 0, size.cx, size.cy, nullptr, menu_, instance, this);
+  if (hwnd_ == nullptr) {
+    ::DestroyMenu(menu_);
+    ::DestroyAcceleratorTable(accelerators_);
+    throw std::runtime_error("The window cannot be created.");
+  }
+  ::SetWindowLongPtrW(hwnd_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+  ::SetWindowLongPtrW(hwnd_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&TMainForm::WindowProc));
+  if (options.dpi <= 0) dpi_ = WindowDpi(hwnd_);
+  CreateFonts();
+  CreateControls();
+  SizeClientTo(Scaled(kFormClientWidth), Scaled(kFormClientHeight));
+  Layout();
+  ::DragAcceptFiles(hwnd_, TRUE);
+}
+
+TMainForm::~TMainForm() {
+  if (hwnd_ != nullptr) {
+    options_.quitOnDestroy = false;
+    ::DestroyWindow(hwnd_);
+  }
+  if (accelerators_ != nullptr) ::DestroyAcceleratorTable(accelerators_);
+  if (formFont_ != nullptr) ::DeleteObject(formFont_);
+  if (labelFont_ != nullptr) ::DeleteObject(labelFont_);
+}
+
+void TMainForm::CreateFonts() {
+  const HFONT oldForm = formFont_;
+  const HFONT oldLabel = labelFont_;
+  formFont_ = TahomaFont(Scaled(kFormFontPixels));
+  labelFont_ = TahomaFont(Scaled(kLabelFontPixels));
+  if (summaryData_ != nullptr) {
+    ::SendMessageW(summaryData_, WM_SETFONT, reinterpret_cast<WPARAM>(formFont_), TRUE);
+    for (HWND label : labels_) {
+      ::SendMessageW(label, WM_SETFONT, reinterpret_cast<WPARAM>(labelFont_), TRUE);
+    }
+  }
+  if (oldForm != nullptr) ::DeleteObject(oldForm);
+  if (oldLabel != nullptr) ::DeleteObject(oldLabel);
+  const HDC dc = ::GetDC(hwnd_);
+  const HGDIOBJ previous = ::SelectObject(dc, formFont_);
+  TEXTMETRICW metrics{};
+  ::GetTextMetricsW(dc, &metrics);
+  ::SelectObject(dc, previous);
+  ::ReleaseDC(hwnd_, dc);
+  boxLineHeight_ = std::max(1, static_cast<int>(metrics.tmHeight));
+}
+
+void TMainForm::CreateControls() {
+  const HINSTANCE instance = ::GetModuleHandleW(nullptr);
+  // Made first, so that it is first in the tab order. ES_AUTOVSCROLL, as an
+  // edit control without it takes no line beyond those it shows.
+  summaryData_ = ::CreateWindowExW(
+      WS_EX_CLIENTEDGE, L"EDIT", L"",
+      WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_LEFT | ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL, 0,
+      0, 1, 1, hwnd_, nullptr, instance, nullptr);
+  // As much text as memory holds: a max-size run's echo is megabytes.
+  ::SendMessageW(summaryData_, EM_SETLIMITTEXT, 0, 0);
+  ::SendMessageW(summaryData_, WM_SETFONT, reinterpret_cast<WPARAM>(formFont_), FALSE);
+  for (int i = 0; i < 3; ++i) {
+    labels_[i] = ::CreateWindowExW(0, L"STATIC", ScreenWide(kLabelLayouts[i].caption).c_str(),
+                                   WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX, 0, 0, 1, 1, hwnd_,
+                                   nullptr, instance, nullptr);
+    ::SendMessageW(labels_[i], WM_SETFONT, reinterpret_cast<WPARAM>(labelFont_), FALSE);
+  }
+}
+
+PixelRect TMainForm::ScaledRect(const PixelRect& r) const {
+  return {Scaled(r.x), Scaled(r.y), Scaled(r.width), Scaled(r.height)};
+}
+
+void TMainForm::SizeClientTo(int width, int height) {
+  const SIZE size = WindowSizeFor(width, height, kFormStyle, kFormExStyle, true, dpi_);
+  ::SetWindowPos(hwnd_, nullptr, 0, 0, size.cx, size.cy,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  // The frame Windows draws may differ from what it computed (a menu bar
+  // that wraps, a frame drawn at another density): correct by what is seen.
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    RECT client;
+    ::GetClientRect(hwnd_, &client);
+    const int dx = width - client.right;
+    const int dy = height - client.bottom;
+    if (dx == 0 && dy == 0) break;
+    RECT window;
+    ::GetWindowRect(hwnd_, &window);
+    ::SetWindowPos(hwnd_, nullptr, 0, 0, window.right - window.left + dx,
+                   window.bottom - window.top + dy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+}
+
+void TMainForm::Layout() {
+  if (summaryData_ == nullptr) return;
+  RECT client;
+  ::GetClientRect(hwnd_, &client);
+  // The box keeps its place and its margins to the right and bottom edges,
+  // all scaled; at the first size exactly the scaled declared rectangle.
+  const PixelRect first = ScaledRect(kSummaryDataPlace);
+  const int width = first.width + client.right - Scaled(kFormClientWidth);
+  const int height = first.height + client.bottom - Scaled(kFormClientHeight);
+  ::MoveWindow(summaryData_, first.x, first.y, std::max(width, 1), std::max(height, 1), TRUE);
+  for (int i = 0; i < 3; ++i) FitLabel(i);
+  ScrollToNewestLine();
+}
+
+void TMainForm::FitLabel(int i) {
+  const HWND label = labels_[i];
+  const std::wstring caption = WindowText(label);
+  const HDC dc = ::GetDC(label);
+  const HGDIOBJ previous = ::SelectObject(dc, labelFont_);
+  SIZE extent{};
+  ::GetTextExtentPoint32W(dc, caption.c_str(), static_cast<int>(caption.size()), &extent);
+  TEXTMETRICW metrics{};
+  ::GetTextMetricsW(dc, &metrics);
+  ::SelectObject(dc, previous);
+  ::ReleaseDC(label, dc);
+
+  const PixelRect place = ScaledRect(kLabelLayouts[i].place);
+  RECT box;
+  ::GetWindowRect(summaryData_, &box);
+  ::MapWindowPoints(nullptr, hwnd_, reinterpret_cast<POINT*>(&box), 2);
+  // Never past the box's right edge: a longer caption keeps the end of its
+  // path (the file name) and elides the folders before it.
+  const int room = std::max(1, static_cast<int>(box.right) - place.x);
+  const bool tooLong = extent.cx > room;
+  const LONG_PTR style = ::GetWindowLongPtrW(label, GWL_STYLE);
+  const LONG_PTR wanted =
+      tooLong ? (style | SS_PATHELLIPSIS) : (style & ~LONG_PTR{SS_PATHELLIPSIS});
+  if (wanted != style) ::SetWindowLongPtrW(label, GWL_STYLE, wanted);
+  ::SetWindowPos(label, nullptr, place.x, place.y, tooLong ? room : extent.cx, metrics.tmHeight,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void TMainForm::Show(int showCommand) {
+  ::ShowWindow(hwnd_, showCommand);
+  ::UpdateWindow(hwnd_);
+  ::SetFocus(summaryData_);
+}
+
+void TMainForm::OpenFiles(const std::vector<std::string>& paths) {
+  if (controller_->QueueFiles(paths) && hwnd_ != nullptr) {
+    ::PostMessageW(hwnd_, kRunQueuedMessage, 0, 0);
+  }
+}
+
+bool TMainForm::TranslateAccelerator(MSG* message) {
+  return hwnd_ != nullptr && ::TranslateAcceleratorW(hwnd_, accelerators_, message) != 0;
+}
+
+void TMainForm::PaintNow() {
+  // The run holds the message loop: nothing paints unless told to here.
+  ::RedrawWindow(hwnd_, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+}
+
+void TMainForm::ShowCaption(ProgressLabel label, std::string_view caption) {
+  const int i = static_cast<int>(label);
+  ::SetWindowTextW(labels_[i], ScreenWide(caption).c_str());
+  FitLabel(i);
+  // Painted whole at its new size: what the control painted as the text was
+  // set was clipped to the old one.
+  ::InvalidateRect(labels_[i], nullptr, TRUE);
+  // The form where a shorter caption was, then the label.
+  ::RedrawWindow(hwnd_, nullptr, nullptr, RDW_UPDATENOW | RDW_NOCHILDREN);
+  ::UpdateWindow(labels_[i]);
+}
+
+void TMainForm::AppendLines(std::string_view lines) {
+  const std::wstring wide = ScreenWide(lines);
+  std::wstring text;
+  text.reserve(wide.size() + wide.size() / 16 + 2);
+  if (boxHasLine_) text += L"\r\n";
+  boxHasLine_ = true;
+  for (const wchar_t c : wide) {
+    if (c == L'\n') text += L'\r';
+    text += c;
+  }
+  DWORD selectionStart = 0;
+  DWORD selectionEnd = 0;
+  ::SendMessageW(summaryData_, EM_GETSEL, reinterpret_cast<WPARAM>(&selectionStart),
+                 reinterpret_cast<LPARAM>(&selectionEnd));
+  const int end = ::GetWindowTextLengthW(summaryData_);
+  ::SendMessageW(summaryData_, EM_SETSEL, end, end);
+  ::SendMessageW(summaryData_, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(text.c_str()));
+  ::SendMessageW(summaryData_, EM_SETSEL, selectionStart, selectionEnd);
+  ScrollToNewestLine();
+  ::UpdateWindow(summaryData_);
+}
+
+void TMainForm::ScrollToNewestLine() {
+  const auto lines = static_cast<int>(::SendMessageW(summaryData_, EM_GETLINECOUNT, 0, 0));
+  const auto first = static_cast<int>(::SendMessageW(summaryData_, EM_GETFIRSTVISIBLELINE, 0, 0));
+  RECT format{};
+  ::SendMessageW(summaryData_, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&format));
+  const int shown = std::max(1, static_cast<int>(format.bottom - format.top) / boxLineHeight_);
+  const int wanted = std::max(0, lines - shown);
+  if (wanted != first) ::SendMessageW(summaryData_, EM_LINESCROLL, 0, wanted - first);
+}
+
+void TMainForm::RunStarting() {
+  ::EnableMenuItem(menu_, kOpenCommand, MF_BYCOMMAND | MF_GRAYED);
+  PaintNow();
+}
+
+void TMainForm::RunEnded() {
+  if (hwnd_ != nullptr) ::EnableMenuItem(menu_, kOpenCommand, MF_BYCOMMAND | MF_ENABLED);
+}
+
+void TMainForm::CloseNow() {
+  if (hwnd_ != nullptr) ::DestroyWindow(hwnd_);
+}
+
+void TMainForm::DropFiles(HDROP drop) {
+  std::vector<std::string> paths;
+  const UINT count = ::DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
+  for (UINT i = 0; i < count; ++i) {
+    std::wstring name(::DragQueryFileW(drop, i, nullptr, 0) + 1, L'\0');
+    name.resize(::DragQueryFileW(drop, i, name.data(), static_cast<UINT>(name.size())));
+    paths.push_back(Utf8FromWide(name));
+  }
+  ::DragFinish(drop);
+  OpenFiles(DataFilesAmong(paths, [](const std::string& path) {
+    std::wstring wide;
+    if (!WideFromUtf8(path, &wide)) return false;
+    const DWORD attributes = ::GetFileAttributesW(wide.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES &&
+           (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) == 0;
+  }));
+}
+
+void TMainForm::RunQueued() {
+  if (hwnd_ != nullptr) ::KillTimer(hwnd_, kRetryTimer);
+  if (!controller_->RunQueuedFiles() && hwnd_ != nullptr) {
+    ::SetTimer(hwnd_, kRetryTimer, kRetryMilliseconds, nullptr);
+  }
+}
+
+void TMainForm::Command(UINT id) {
+  switch (id) {
+    case kOpenCommand:
+      controller_->Open();
+      break;
+    case kExitCommand:
+      ::SendMessageW(hwnd_, WM_CLOSE, 0, 0);
+      break;
+    case kAboutCommand:
+      dialogs_.ShowAbout(kAboutTitle, AboutText());
+      break;
+    default:
+      break;
+  }
+}
+
+LRESULT CALLBACK TMainForm::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  auto* form = reinterpret_cast<TMainForm*>(::GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+  if (form == nullptr) return ::DefWindowProcW(hwnd, message, wParam, lParam);
+  // Nothing may escape into Windows' code: what a run did not catch is
+  // reported and the window carries on.
+  try {
+    return form->OnMessage(message, wParam, lParam);
+  } catch (const std::bad_alloc&) {
+    try {
+      form->dialogs_.ShowError(kOutOfMemoryReport);
+    } catch (...) {
+    }
+  } catch (const std::exception& e) {
+    try {
+      form->dialogs_.ShowError(e.what());
+    } catch (...) {
+    }
+  }
+  return 0;
+}
+
+LRESULT TMainForm::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+  const HWND hwnd = hwnd_;
+  switch (message) {
+    case WM_COMMAND:
+      if (HIWORD(wParam) == 0 || HIWORD(wParam) == 1) {  // menu or accelerator
+        Command(LOWORD(wParam));
+        return 0;
+      }
+      break;
+    case WM_CLOSE:
+      if (controller_->CloseRequested()) ::DestroyWindow(hwnd);
+      return 0;
+    case WM_DESTROY:
+      ::KillTimer(hwnd, kRetryTimer);
+      if (options_.quitOnDestroy) ::PostQuitMessage(0);
+      return 0;
+    case WM_NCDESTROY:
+      ::SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
+      hwnd_ = nullptr;
+      summaryData_ = nullptr;
+      labels_ = {};
+      menu_ = nullptr;  // destroyed with the window
+      return ::DefWindowProcW(hwnd, message, wParam, lParam);
+    case WM_SIZE:
+      Layout();
+      return 0;
+    case WM_GETMINMAXINFO: {
+      auto* info = reinterpret_cast<MINMAXINFO*>(lParam);
+      const SIZE least = WindowSizeFor(Scaled(kMinClientWidth), Scaled(kMinClientHeight),
+                                       kFormStyle, kFormExStyle, true, dpi_);
+      info->ptMinTrackSize = POINT{least.cx, least.cy};
+      return 0;
+    }
+    case WM_GETFONT:
+      return reinterpret_cast<LRESULT>(formFont_);
+    case WM_SETFOCUS:
+      if (summaryData_ != nullptr) ::SetFocus(summaryData_);
+      return 0;
+    case WM_CTLCOLORSTATIC:
+      // A read-only edit control is drawn on the button face; the box stays
+      // white, as on Linux, where a read-only text box looks like any other.
+      if (reinterpret_cast<HWND>(lParam) == summaryData_) {
+        const auto dc = reinterpret_cast<HDC>(wParam);
+        ::SetTextColor(dc, ::GetSysColor(COLOR_WINDOWTEXT));
+        ::SetBkColor(dc, ::GetSysColor(COLOR_WINDOW));
+        return reinterpret_cast<LRESULT>(::GetSysColorBrush(COLOR_WINDOW));
+      }
+      break;
+    case WM_SETTINGCHANGE:
+      if (lParam != 0 && ::lstrcmpiW(reinterpret_cast<const wchar_t*>(lParam), L"intl") == 0) {
+        controller_->SettingsChanged();
+      }
+      break;
+    case WM_DROPFILES:
+      DropFiles(reinterpret_cast<HDROP>(wParam));
+      return 0;
+    case kRunQueuedMessage:
+      RunQueued();
+      return 0;
+    case WM_TIMER:
+      if (wParam == kRetryTimer) {
+        RunQueued();
+        return 0;
+      }
+      break;
+    case WM_DPICHANGED: {
+      const int oldDpi = dpi_;
+      const int newDpi = LOWORD(wParam);
+      if (newDpi <= 0 || newDpi == oldDpi) return 0;
+      RECT client;
+      ::GetClientRect(hwnd, &client);
+      dpi_ = newDpi;
+      CreateFonts();
+      const auto* suggested = reinterpret_cast<const RECT*>(lParam);
+      if (suggested != nullptr) {
+        ::SetWindowPos(hwnd, nullptr, suggested->left, suggested->top,
+                       suggested->right - suggested->left, suggested->bottom - suggested->top,
+                       SWP_NOZORDER | SWP_NOACTIVATE);
+      }
+      // The client area as it was, at the new density.
+      SizeClientTo(::MulDiv(client.right, newDpi, oldDpi), ::MulDiv(client.bottom, newDpi, oldDpi));
+      Layout();
+      return 0;
+    }
+    default:
+      break;
+  }
+  return ::DefWindowProcW(hwnd, message, wParam, lParam);
+}
+
+int RunMessageLoop(TMainForm& form) {
+  MSG message;
+  BOOL got;
+  while ((got = ::GetMessageW(&message, nullptr, 0, 0)) != 0) {
+    if (got == -1) return 1;
+    if (form.TranslateAccelerator(&message)) continue;
+    ::TranslateMessage(&message);
+    ::DispatchMessageW(&message);
+  }
+  return static_cast<int>(message.wParam);
+}
+
+}  // namespace t310::win32

@@ -1,0 +1,114 @@
+// The main window as a native Win32 window: three labels, the text box, the
+// menu and the drop target. Only what Windows needs lives here; what the
+// window does is FormController's.
+#pragma once
+
+#include <windows.h>
+
+#include <array>
+#include <chrono>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "form_controller.h"
+#include "form_layout.h"
+
+namespace t310 {
+class Env;
+class FormDialogs;
+}  // namespace t310
+
+namespace t310::win32 {
+
+// The menu commands' identifiers.
+inline constexpr UINT kOpenCommand = 101;
+inline constexpr UINT kExitCommand = 102;
+inline constexpr UINT kAboutCommand = 103;
+
+struct FormOptions {
+  // The screen density to lay the window out for; 0: the monitor's, and
+  // whatever Windows says when the window moves to another.
+  int dpi = 0;
+  // Ends the message loop when the window is destroyed: off for windows made
+  // by tests.
+  bool quitOnDestroy = true;
+  // Env for the engine (nullptr: the real file system).
+  Env* env = nullptr;
+};
+
+class TMainForm final : public FormView {
+ public:
+  TMainForm(FormDialogs& dialogs, const FormOptions& options = {});
+  ~TMainForm() override;
+  TMainForm(const TMainForm&) = delete;
+  TMainForm& operator=(const TMainForm&) = delete;
+
+  // Shows the window and gives the text box the focus.
+  void Show(int showCommand = SW_SHOWNORMAL);
+  // Queues files to run one after another from the message loop.
+  void OpenFiles(const std::vector<std::string>& paths);
+  // The menu's shortcuts, for the message loop.
+  bool TranslateAccelerator(MSG* message);
+
+  HWND Handle() const { return hwnd_; }
+  HWND SummaryData() const { return summaryData_; }
+  HWND Label(ProgressLabel label) const { return labels_[static_cast<int>(label)]; }
+  HACCEL Accelerators() const { return accelerators_; }
+  int Dpi() const { return dpi_; }
+  FormController& Controller() { return *controller_; }
+
+  // FormView.
+  void ShowCaption(ProgressLabel label, std::string_view caption) override;
+  void AppendLines(std::string_view lines) override;
+  void RunStarting() override;
+  void RunEnded() override;
+  void CloseNow() override;
+
+ private:
+  static LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+  LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam);
+  void CreateControls();
+  void CreateFonts();
+  void SizeClientTo(int width, int height);
+  void Layout();
+  void FitLabel(int i);
+  void ScrollToNewestLine();
+  void PaintNow();
+  void DropFiles(HDROP drop);
+  void RunQueued();
+  void Command(UINT id);
+  int Scaled(int pixels) const { return ScaledPixels(pixels, dpi_); }
+  PixelRect ScaledRect(const PixelRect& r) const;
+
+  FormDialogs& dialogs_;
+  FormOptions options_;
+  HWND hwnd_ = nullptr;
+  HWND summaryData_ = nullptr;
+  std::array<HWND, 3> labels_{};
+  HMENU menu_ = nullptr;
+  HACCEL accelerators_ = nullptr;
+  HFONT formFont_ = nullptr;
+  HFONT labelFont_ = nullptr;
+  int dpi_ = 96;
+  int boxLineHeight_ = 1;
+  bool boxHasLine_ = false;
+  std::unique_ptr<FormController> controller_;
+};
+
+// The density of the screen hwnd is on (GetDpiForWindow where Windows has
+// it, else the screen's LOGPIXELSY).
+int WindowDpi(HWND hwnd);
+
+// Declares the process aware of each monitor's density, where Windows can.
+void UsePerMonitorDpi();
+
+// The window size whose client area is width x height for the given style
+// and density (AdjustWindowRectExForDpi where Windows has it).
+SIZE WindowSizeFor(int width, int height, DWORD style, DWORD exStyle, bool menu, int dpi);
+
+// The message loop: returns the exit code of WM_QUIT.
+int RunMessageLoop(TMainForm& form);
+
+}  // namespace t310::win32

@@ -1,0 +1,79 @@
+#include "win32_dialogs.h"
+
+#include <commdlg.h>
+
+#include "form_texts.h"
+#include "screen_text.h"
+#include "wide_text_win32.h"
+
+namespace t310::win32 {
+
+std::wstring ScreenWide(std::string_view bytes) {
+  std::wstring wide;
+  // ScreenUtf8 always gives valid UTF-8.
+  WideFromUtf8(ScreenUtf8(bytes), &wide);
+  return wide;
+}
+
+OpenDialogRequest::OpenDialogRequest(HWND owner)
+    : title_(ScreenWide(kOpenDialogTitle)), file_(kOpenDialogBufferChars, L'\0') {
+  // One entry, each string ended by a null and the list by another.
+  filter_ = ScreenWide(kDataFilesDescription);
+  filter_ += L'\0';
+  filter_ += ScreenWide(kDataFilesPattern);
+  filter_ += L'\0';
+  filter_ += L'\0';
+  fields_.lStructSize = sizeof fields_;
+  fields_.hwndOwner = owner;
+  fields_.lpstrFilter = filter_.c_str();
+  fields_.nFilterIndex = 1;
+  fields_.lpstrFile = file_.data();
+  fields_.nMaxFile = kOpenDialogBufferChars;
+  fields_.lpstrTitle = title_.c_str();
+  // The process's current folder stays as it was: relative paths of a
+  // command line keep meaning what they meant.
+  fields_.Flags = OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_ENABLESIZING |
+                  OFN_DONTADDTORECENT | OFN_FORCESHOWHIDDEN | OFN_EXPLORER | OFN_NOCHANGEDIR;
+}
+
+std::string OpenDialogRequest::ChosenPath() const {
+  return Utf8FromWide(file_.data());
+}
+
+BoxKind WarningBox() {
+  return {kWarningTitle, MB_OK | MB_ICONEXCLAMATION};
+}
+
+BoxKind ErrorBox() {
+  return {kErrorTitle, MB_OK | MB_ICONERROR};
+}
+
+BoxKind AboutBox() {
+  return {kAboutTitle, MB_OK | MB_ICONINFORMATION};
+}
+
+std::optional<std::string> Win32Dialogs::ChooseDataFile() {
+  OpenDialogRequest request(owner_);
+  if (!::GetOpenFileNameW(&request.Fields())) return std::nullopt;
+  return request.ChosenPath();
+}
+
+void Win32Dialogs::ShowWarning(std::string_view message) {
+  Show(WarningBox(), message);
+}
+
+void Win32Dialogs::ShowError(std::string_view message) {
+  Show(ErrorBox(), message);
+}
+
+void Win32Dialogs::ShowAbout(std::string_view title, std::string_view text) {
+  BoxKind kind = AboutBox();
+  kind.title = title;
+  Show(kind, text);
+}
+
+void Win32Dialogs::Show(const BoxKind& kind, std::string_view message) {
+  ::MessageBoxW(owner_, ScreenWide(message).c_str(), ScreenWide(kind.title).c_str(), kind.flags);
+}
+
+}  // namespace t310::win32

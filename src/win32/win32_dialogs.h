@@ -1,0 +1,69 @@
+// The main window's modal dialogs as Windows draws them: the common open
+// dialog and message boxes. What each is asked for is built by a function of
+// its own, so that tests can check it without a user to answer the dialog.
+#pragma once
+
+#include <windows.h>
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "form_dialogs.h"
+
+namespace t310::win32 {
+
+// Room for the chosen path: the longest a Windows path can be.
+inline constexpr DWORD kOpenDialogBufferChars = 32768;
+
+// The open dialog's request: title, filter, options and the buffer that
+// receives the path. The OPENFILENAMEW points into the object, which
+// therefore stays where it was made.
+class OpenDialogRequest {
+ public:
+  explicit OpenDialogRequest(HWND owner);
+  OpenDialogRequest(const OpenDialogRequest&) = delete;
+  OpenDialogRequest& operator=(const OpenDialogRequest&) = delete;
+
+  OPENFILENAMEW& Fields() { return fields_; }
+  // The path in the buffer, as UTF-8.
+  std::string ChosenPath() const;
+
+ private:
+  std::wstring title_;
+  std::wstring filter_;
+  std::vector<wchar_t> file_;
+  OPENFILENAMEW fields_{};
+};
+
+// A message box: its title and MB_ flags.
+struct BoxKind {
+  std::string title;
+  UINT flags;
+};
+BoxKind WarningBox();
+BoxKind ErrorBox();
+BoxKind AboutBox();
+
+class Win32Dialogs final : public FormDialogs {
+ public:
+  // The boxes are owned by, and modal to, owner.
+  void SetOwner(HWND owner) { owner_ = owner; }
+
+  std::optional<std::string> ChooseDataFile() override;
+  void ShowWarning(std::string_view message) override;
+  void ShowError(std::string_view message) override;
+  void ShowAbout(std::string_view title, std::string_view text) override;
+
+ private:
+  void Show(const BoxKind& kind, std::string_view message);
+
+  HWND owner_ = nullptr;
+};
+
+// UTF-16 text for the screen: bytes shown as UTF-8 where valid, else one
+// character per byte.
+std::wstring ScreenWide(std::string_view bytes);
+
+}  // namespace t310::win32

@@ -1,0 +1,844 @@
+// The Win32 main window driven in-process under the table every window
+// passes (form_expectations.h): the real controls are read back through the
+// Windows calls a user's screen is drawn from.
+#include <gtest/gtest.h>
+#include <windows.h>
+// After windows.h, which they need.
+#include <commdlg.h>
+#include <shellapi.h>
+#include <shlobj.h>
+
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <cwchar>
+#include <functional>
+#include <memory>
+#include <new>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "batched_progress.h"
+#include "command_line_win32.h"
+#include "fake_form_dialogs.h"
+#include "form_expectations.h"
+#include "form_layout.h"
+#include "form_texts.h"
+#include "main_form_win32.h"
+#include "regional_settings.h"
+#include "run_fixture.h"
+#include "test_files.h"
+#include "unix_time.h"
+#include "version.h"
+#include "win32_dialogs.h"
+
+namespace t310 {
+namespace {
+
+using test::FakeFormDialogs;
+using test::ReadFile;
+using test::TempDir;
+using test::Wide;
+using test::WriteFile;
+using win32::FormOptions;
+using win32::TMainForm;
+
+std::string Utf8(const std::wstring& wide) {
+  if (wide.empty()) return {};
+  const int n = ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()),
+                                      nullptr, 0, nullptr, nullptr);
+  std::string text(static_cast<std::size_t>(n), '\0');
+  ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), text.data(), n,
+                        nullptr, nullptr);
+  return text;
+}
+
+std::wstring WideText(HWND hwnd) {
+  std::wstring text(static_cast<std::size_t>(::GetWindowTextLengthW(hwnd)) + 1, L'\0');
+  text.resize(
+      static_cast<std::size_t>(::GetWindowTextW(hwnd, text.data(), static_cast<int>(text.size()))));
+  return text;
+}
+std::string Text(HWND hwnd) {
+  return Utf8(WideText(hwnd));
+}
+
+// The box's lines; none while it is empty.
+std::vector<std::string> BoxLines(HWND box) {
+  const std::string text = Text(box);
+  std::vector<std::string> lines;
+  if (text.empty()) return lines;
+  std::size_t from = 0;
+  for (std::size_t at; (at = text.find("\r\n", from)) != std::string::npos; from = at + 2) {
+    lines.push_back(text.substr(from, at - from));
+  }
+  lines.push_back(text.substr(from));
+  return lines;
+}
+
+PixelRect RectInClient(HWND form, HWND control) {
+  RECT r;
+  ::GetWindowRect(control, &r);
+  ::MapWindowPoints(nullptr, form, reinterpret_cast<POINT*>(&r), 2);
+  return {r.left, r.top, r.right - r.left, r.bottom - r.top};
+}
+
+SIZE ClientSize(HWND hwnd) {
+  RECT r;
+  ::GetClientRect(hwnd, &r);
+  return {r.right, r.bottom};
+}
+
+LOGFONTW FontOf(HWND hwnd) {
+  LOGFONTW font{};
+  const auto handle = reinterpret_cast<HFONT>(::SendMessageW(hwnd, WM_GETFONT, 0, 0));
+  EXPECT_NE(handle, nullptr);
+  if (handle != nullptr) ::GetObjectW(handle, sizeof font, &font);
+  return font;
+}
+
+SIZE CaptionExtent(HWND label) {
+  const std::wstring caption = WideText(label);
+  const HDC dc = ::GetDC(label);
+  const HGDIOBJ previous =
+      ::SelectObject(dc, reinterpret_cast<HFONT>(::SendMessageW(label, WM_GETFONT, 0, 0)));
+  SIZE extent{};
+  ::GetTextExtentPoint32W(dc, caption.c_str(), static_cast<int>(caption.size()), &extent);
+  ::SelectObject(dc, previous);
+  ::ReleaseDC(label, dc);
+  return extent;
+}
+
+LONG_PTR StyleOf(HWND hwnd) {
+  return ::GetWindowLongPtrW(hwnd, GWL_STYLE);
+}
+
+std::array<std::string, 3> Captions(TMainForm& form) {
+  return {Text(form.Label(ProgressLabel::NameLabel)),
+          Text(form.Label(ProgressLabel::RepLinesLabel)),
+          Text(form.Label(ProgressLabel::DataLinesLabel))};
+}
+
+// Whether the box shows its last character.
+bool NewestLineInView(HWND box) {
+  const int length = ::GetWindowTextLengthW(box);
+  if (length == 0) return true;
+  const LRESULT position = ::SendMessageW(box, EM_POSFROMCHAR, length - 1, 0);
+  if (position == -1) return false;
+  const int y = static_cast<short>(HIWORD(position));
+  RECT client;
+  ::GetClientRect(box, &client);
+  return y >= 0 && y < client.bottom;
+}
+
+// Dispatches what is waiting, as the program's loop does.
+void Pump(TMainForm& form) {
+  MSG message;
+  while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+    if (message.message == WM_QUIT) continue;
+    if (form.TranslateAccelerator(&message)) continue;
+    ::TranslateMessage(&message);
+    ::DispatchMessageW(&message);
+  }
+}
+
+// Pumps until done() or about a minute has gone by.
+void PumpUntil(TMainForm& form, const std::function<bool()>& done) {
+  for (int i = 0; i < 1200 && !done(); ++i) {
+    Pump(form);
+    if (!done()) ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
+  }
+}
+
+std::unique_ptr<TMainForm> MakeForm(FakeFormDialogs& dialogs, FormOptions options = {}) {
+  options.quitOnDestroy = false;
+  auto form = std::make_unique<TMainForm>(dialogs, options);
+  form->Show();
+  Pump(*form);
+  return form;
+}
+
+void Open(TMainForm& form) {
+  ::SendMessageW(form.Handle(), WM_COMMAND, win32::kOpenCommand, 0);
+}
+
+// An HDROP as Explorer hands it over: DROPFILES, then the UTF-16 names, each
+// ended by a null and the list by another.
+HGLOBAL MakeDrop(const std::vector<std::string>& paths) {
+  std::wstring names;
+  for (const std::string& p : paths) names += Wide(p) + L'\0';
+  names += L'\0';
+  const HGLOBAL memory = ::GlobalAlloc(GHND, sizeof(DROPFILES) + names.size() * sizeof(wchar_t));
+  auto* drop = static_cast<DROPFILES*>(::GlobalLock(memory));
+  drop->pFiles = sizeof(DROPFILES);
+  drop->fWide = TRUE;
+  names.copy(reinterpret_cast<wchar_t*>(drop + 1), names.size());
+  ::GlobalUnlock(memory);
+  return memory;
+}
+
+void Drop(TMainForm& form, const std::vector<std::string>& paths) {
+  ::SendMessageW(form.Handle(), WM_DROPFILES, reinterpret_cast<WPARAM>(MakeDrop(paths)), 0);
+}
+
+// The user's regional settings set for a while (and put back afterwards).
+class ScopedUserLocale {
+ public:
+  struct Values {
+    const wchar_t* decimal;
+    const wchar_t* list;
+    const wchar_t* shortDate;
+    const wchar_t* date;
+    const wchar_t* time;
+  };
+  explicit ScopedUserLocale(const Values& v) {
+    for (const LCTYPE type : kTypes) saved_.push_back(Get(type));
+    Set(v);
+  }
+  ~ScopedUserLocale() {
+    for (std::size_t i = 0; i < kTypes.size(); ++i) {
+      ::SetLocaleInfoW(LOCALE_USER_DEFAULT, kTypes[i], saved_[i].c_str());
+    }
+  }
+  static void Set(const Values& v) {
+    // The short date first: setting it may set the date separator too.
+    ::SetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_SSHORTDATE, v.shortDate);
+    ::SetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_SDATE, v.date);
+    ::SetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, v.decimal);
+    ::SetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_SLIST, v.list);
+    ::SetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_STIME, v.time);
+  }
+
+ private:
+  static constexpr std::array<LCTYPE, 5> kTypes = {LOCALE_SSHORTDATE, LOCALE_SDATE, LOCALE_SDECIMAL,
+                                                   LOCALE_SLIST, LOCALE_STIME};
+  static std::wstring Get(LCTYPE type) {
+    wchar_t value[128] = {};
+    ::GetLocaleInfoW(LOCALE_USER_DEFAULT, type, value, 128);
+    return value;
+  }
+  std::vector<std::wstring> saved_;
+};
+
+// The C locale's values, which the table's run cases assume.
+constexpr ScopedUserLocale::Values kNeutral{L".", L",", L"M/d/yy", L"/", L":"};
+// A de_DE-like user: list ';', decimal ',', "dd.MM.yyyy".
+constexpr ScopedUserLocale::Values kGermanLike{L",", L";", L"dd.MM.yyyy", L".", L":"};
+
+class Win32FormTest : public ::testing::Test {
+ protected:
+  Win32FormTest() : locale_(kNeutral) {}
+  ScopedUserLocale locale_;
+  FakeFormDialogs dialogs;
+};
+
+std::string Replaced(std::string text, const std::string& from, const std::string& to) {
+  for (std::size_t at = text.find(from); at != std::string::npos;
+       at = text.find(from, at + to.size())) {
+    text.replace(at, from.size(), to);
+  }
+  return text;
+}
+
+// What a menu item reads: its caption, mnemonic and shortcut.
+struct MenuReading {
+  std::string caption;
+  char mnemonic = 0;
+  std::string shortcut;
+};
+MenuReading ReadMenuItem(HMENU menu, UINT position) {
+  wchar_t text[256] = {};
+  ::GetMenuStringW(menu, position, text, 256, MF_BYPOSITION);
+  const std::string all = Utf8(text);
+  MenuReading reading;
+  const std::size_t tab = all.find('\t');
+  const std::string caption = all.substr(0, tab);
+  if (tab != std::string::npos) reading.shortcut = all.substr(tab + 1);
+  const std::size_t amp = caption.find('&');
+  if (amp != std::string::npos && amp + 1 < caption.size()) {
+    reading.mnemonic =
+        static_cast<char>(std::toupper(static_cast<unsigned char>(caption[amp + 1])));
+  }
+  reading.caption = PlainCaption(caption);
+  return reading;
+}
+
+TEST_F(Win32FormTest, StartsWithTheDeclaredLayout) {
+  auto form = MakeForm(dialogs);
+  const HWND hwnd = form->Handle();
+
+  EXPECT_EQ(Text(hwnd), test::kExpectedFormCaption);
+  const SIZE client = ClientSize(hwnd);
+  EXPECT_EQ(client.cx, test::kExpectedClientWidth);
+  EXPECT_EQ(client.cy, test::kExpectedClientHeight);
+  RECT window;
+  ::GetWindowRect(hwnd, &window);
+  EXPECT_EQ(window.left, 0);
+  EXPECT_EQ(window.top, 0);
+  const LONG_PTR style = StyleOf(hwnd);
+  EXPECT_EQ(style & (WS_SYSMENU | WS_CAPTION | WS_THICKFRAME),
+            WS_SYSMENU | WS_CAPTION | WS_THICKFRAME);
+  EXPECT_EQ(style & (WS_MINIMIZEBOX | WS_MAXIMIZEBOX), 0);
+  EXPECT_EQ(::GetClassLongPtrW(hwnd, GCLP_HBRBACKGROUND), COLOR_BTNFACE + 1);
+  EXPECT_NE(::GetClassLongPtrW(hwnd, GCLP_HICON), 0);
+  EXPECT_TRUE(::GetWindowLongPtrW(hwnd, GWL_EXSTYLE) & WS_EX_ACCEPTFILES);
+
+  const LOGFONTW formFont = FontOf(hwnd);
+  EXPECT_EQ(Utf8(formFont.lfFaceName), test::kExpectedFontFamily);
+  EXPECT_EQ(formFont.lfHeight, -test::kExpectedFormFontPixels);
+
+  const HWND box = form->SummaryData();
+  for (std::size_t i = 0; i < std::size(test::kExpectedLabels); ++i) {
+    const test::ExpectedControl& expected = test::kExpectedLabels[i];
+    SCOPED_TRACE(expected.name);
+    const HWND label = form->Label(static_cast<ProgressLabel>(i));
+    EXPECT_EQ(Text(label), expected.caption);
+    const PixelRect place = RectInClient(hwnd, label);
+    EXPECT_EQ(place.x, expected.x);
+    EXPECT_EQ(place.y, expected.y);
+    // Sized to the caption, in whatever font stands in for Tahoma.
+    const SIZE extent = CaptionExtent(label);
+    EXPECT_EQ(place.width, extent.cx);
+    EXPECT_GE(place.height, extent.cy);
+    const LOGFONTW font = FontOf(label);
+    EXPECT_EQ(Utf8(font.lfFaceName), test::kExpectedFontFamily);
+    EXPECT_EQ(font.lfHeight, -test::kExpectedLabelFontPixels);
+    EXPECT_TRUE(StyleOf(label) & SS_NOPREFIX);
+    EXPECT_EQ(StyleOf(label) & SS_ELLIPSISMASK, 0);
+  }
+
+  const test::ExpectedControl& expectedBox = test::kExpectedSummaryData;
+  EXPECT_EQ(RectInClient(hwnd, box),
+            (PixelRect{expectedBox.x, expectedBox.y, expectedBox.width, expectedBox.height}));
+  EXPECT_EQ(Text(box), expectedBox.caption);
+  const LONG_PTR boxStyle = StyleOf(box);
+  EXPECT_TRUE(boxStyle & ES_MULTILINE);
+  EXPECT_TRUE(boxStyle & ES_READONLY);
+  EXPECT_EQ(boxStyle & (WS_VSCROLL | WS_HSCROLL | ES_AUTOHSCROLL), 0);  // wraps, no bars
+  EXPECT_EQ(FontOf(box).lfHeight, -test::kExpectedFormFontPixels);
+  // Windows says 0x7FFFFFFE, Wine 0xFFFFFFFF: either way, megabytes fit.
+  EXPECT_GE(static_cast<DWORD>(::SendMessageW(box, EM_GETLIMITTEXT, 0, 0)), 0x7FFFFFFEu);
+  // First in the tab order, and focused.
+  EXPECT_EQ(::GetWindow(hwnd, GW_CHILD), box);
+  EXPECT_EQ(::GetNextDlgTabItem(hwnd, nullptr, FALSE), box);
+  EXPECT_EQ(::GetFocus(), box);
+  // White like any text box, not the button face of a read-only one.
+  const HDC dc = ::GetDC(box);
+  EXPECT_EQ(::SendMessageW(hwnd, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc),
+                           reinterpret_cast<LPARAM>(box)),
+            reinterpret_cast<LRESULT>(::GetSysColorBrush(COLOR_WINDOW)));
+  EXPECT_NE(::SendMessageW(hwnd, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc),
+                           reinterpret_cast<LPARAM>(form->Label(ProgressLabel::NameLabel))),
+            reinterpret_cast<LRESULT>(::GetSysColorBrush(COLOR_WINDOW)));
+  ::ReleaseDC(box, dc);
+}
+
+TEST_F(Win32FormTest, MenusAndShortcutsAsTheTableSays) {
+  auto form = MakeForm(dialogs);
+  const HMENU bar = ::GetMenu(form->Handle());
+  ASSERT_NE(bar, nullptr);
+  ASSERT_EQ(::GetMenuItemCount(bar), 2);  // File and Help: no View menu here
+
+  std::vector<ACCEL> accelerators(
+      static_cast<std::size_t>(::CopyAcceleratorTableW(form->Accelerators(), nullptr, 0)));
+  ::CopyAcceleratorTableW(form->Accelerators(), accelerators.data(),
+                          static_cast<int>(accelerators.size()));
+  std::size_t shortcuts = 0;
+
+  std::size_t next = 0;
+  for (UINT m = 0; m < 2; ++m) {
+    const MenuReading menu = ReadMenuItem(bar, m);
+    const HMENU popup = ::GetSubMenu(bar, static_cast<int>(m));
+    ASSERT_NE(popup, nullptr);
+    for (int i = 0; i < ::GetMenuItemCount(popup); ++i, ++next) {
+      ASSERT_LT(next, std::size(test::kExpectedMenuItems));
+      const test::ExpectedMenuItem& expected = test::kExpectedMenuItems[next];
+      SCOPED_TRACE(expected.item);
+      EXPECT_EQ(menu.caption, expected.menu);
+      EXPECT_EQ(menu.mnemonic, expected.menuMnemonic);
+      const MenuReading item = ReadMenuItem(popup, static_cast<UINT>(i));
+      EXPECT_EQ(item.caption, expected.item);
+      EXPECT_EQ(item.mnemonic, expected.itemMnemonic);
+      EXPECT_EQ(item.shortcut, expected.shortcut);
+      const UINT id = ::GetMenuItemID(popup, i);
+      bool inTable = false;
+      for (const ACCEL& a : accelerators) {
+        if (a.cmd != id) continue;
+        inTable = true;
+        EXPECT_EQ(a.fVirt & (FVIRTKEY | FCONTROL | FSHIFT | FALT), FVIRTKEY | FCONTROL);
+        EXPECT_EQ(std::string("Ctrl+") + static_cast<char>(a.key), expected.shortcut);
+      }
+      EXPECT_EQ(inTable, *expected.shortcut != '\0');
+      if (inTable) ++shortcuts;
+    }
+  }
+  EXPECT_EQ(next, std::size(test::kExpectedMenuItems));
+  EXPECT_EQ(accelerators.size(), shortcuts);
+}
+
+TEST_F(Win32FormTest, ShortcutsGoThroughTheMessageLoop) {
+  auto form = MakeForm(dialogs);
+  dialogs.choices.push_back(std::nullopt);
+  BYTE keys[256];
+  ::GetKeyboardState(keys);
+  BYTE withCtrl[256];
+  std::copy(std::begin(keys), std::end(keys), withCtrl);
+  withCtrl[VK_CONTROL] = 0x80;
+  ::SetKeyboardState(withCtrl);
+  MSG ctrlO{form->SummaryData(), WM_KEYDOWN, 'O', 1, 0, {}};
+  const bool translated = form->TranslateAccelerator(&ctrlO);
+  MSG ctrlQ{form->SummaryData(), WM_KEYDOWN, 'Q', 1, 0, {}};
+  const bool translatedQ = form->TranslateAccelerator(&ctrlQ);
+  ::SetKeyboardState(keys);
+
+  EXPECT_TRUE(translated);
+  EXPECT_EQ(dialogs.chooserShown, 1);
+  EXPECT_TRUE(translatedQ);
+  EXPECT_EQ(form->Handle(), nullptr);  // Exit closed the window
+}
+
+TEST_F(Win32FormTest, RunCasesFromTheTable) {
+  for (const test::FormRunCase& c : test::FormRunCases()) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const std::string folder = dir / "";
+    for (const auto& [name, bytes] : c.files) WriteFile(dir / name, bytes);
+    FakeFormDialogs runDialogs;
+    for (const auto& chosen : c.chosen) {
+      runDialogs.choices.push_back(chosen ? std::optional<std::string>(dir / *chosen)
+                                          : std::nullopt);
+    }
+    auto form = MakeForm(runDialogs);
+    for (std::size_t i = 0; i < c.chosen.size(); ++i) Open(*form);
+
+    EXPECT_EQ(runDialogs.chooserShown, static_cast<int>(c.chosen.size()));
+    EXPECT_EQ(BoxLines(form->SummaryData()), c.echo);
+    EXPECT_TRUE(NewestLineInView(form->SummaryData()));
+    const std::array<std::string, 3> captions = Captions(*form);
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_EQ(captions[i], test::WithFolder(c.captions[i], folder));
+      const HWND label = form->Label(static_cast<ProgressLabel>(i));
+      EXPECT_EQ(RectInClient(form->Handle(), label).width, CaptionExtent(label).cx);
+    }
+    std::vector<std::string> warnings;
+    for (const std::string& w : c.warnings) warnings.push_back(test::WithFolder(w, folder));
+    EXPECT_EQ(runDialogs.warnings, warnings);
+    EXPECT_EQ(runDialogs.errors, c.errors);
+    EXPECT_EQ(dir.Names(), c.namesAfter);
+    for (const auto& [name, bytes] : c.contentsAfter) EXPECT_EQ(ReadFile(dir / name), bytes);
+    EXPECT_FALSE(form->Controller().Running());
+    EXPECT_EQ(
+        ::GetMenuState(::GetMenu(form->Handle()), win32::kOpenCommand, MF_BYCOMMAND) & MF_GRAYED,
+        0u);
+  }
+}
+
+TEST_F(Win32FormTest, FailuresThatEscapeARunAreReported) {
+  const struct {
+    const char* name;
+    std::function<std::unique_ptr<SequentialFile>()> open;
+    std::vector<std::string> echo;
+    const char* report;
+  } cases[] = {
+      {"header read fails",
+       test::HeaderFailingSource,
+       {test::kHeaderFailureEcho},
+       test::kHeaderFailureReport},
+      {"out of memory",
+       []() -> std::unique_ptr<SequentialFile> { throw std::bad_alloc(); },
+       {},
+       test::kOutOfMemoryReport},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    test::StringSourceEnv env(c.open);
+    FakeFormDialogs runDialogs;
+    runDialogs.choices.push_back(dir / "run.csv");
+    FormOptions options;
+    options.env = &env;
+    auto form = MakeForm(runDialogs, options);
+    Open(*form);
+    EXPECT_EQ(BoxLines(form->SummaryData()), c.echo);
+    EXPECT_EQ(runDialogs.errors, std::vector<std::string>{c.report});
+    EXPECT_TRUE(dir.Names().empty());
+    EXPECT_FALSE(form->Controller().Running());
+    EXPECT_NE(form->Handle(), nullptr);  // the window carries on
+  }
+}
+
+TEST_F(Win32FormTest, RegionalSettingsOfTheUser) {
+  TempDir dir;
+  WriteFile(dir / "run.csv", test::kSource);
+  {
+    ScopedUserLocale german(kGermanLike);
+    // Read as Windows has them.
+    const RegionalSettings read = CaptureRegionalSettings();
+    EXPECT_EQ(read.DecimalSeparator, ",");
+    EXPECT_EQ(read.ListSeparator, ";");
+    EXPECT_EQ(read.DateSeparator, ".");
+    EXPECT_EQ(read.TimeSeparator, ":");
+    FakeFormDialogs runDialogs;
+    runDialogs.choices.push_back(dir / "run.csv");
+    auto form = MakeForm(runDialogs);
+    Open(*form);
+    const std::vector<std::string> lines = BoxLines(form->SummaryData());
+    ASSERT_GT(lines.size(), 4u);
+    EXPECT_EQ(lines[4], test::kSemicolonEcho1);
+    EXPECT_EQ(ReadFile(dir / "runFIXED.csv"), test::kExpectedCorrected);
+  }
+
+  // Changed while the window is open: numbers and dates follow from the next
+  // run on, the list separator stays as it was when the window was made.
+  ::DeleteFileW(Wide(dir / "runFIXED.csv").c_str());
+  FakeFormDialogs runDialogs;
+  runDialogs.choices.push_back(dir / "run.csv");
+  auto form = MakeForm(runDialogs);
+  ScopedUserLocale german(kGermanLike);
+  ::SendMessageW(form->Handle(), WM_SETTINGCHANGE, 0, reinterpret_cast<LPARAM>(L"Environment"));
+  EXPECT_EQ(form->Controller().ScreenSettings().DecimalSeparator, ".");  // not a regional change
+  ::SendMessageW(form->Handle(), WM_SETTINGCHANGE, 0, reinterpret_cast<LPARAM>(L"intl"));
+  EXPECT_EQ(form->Controller().ScreenSettings().DecimalSeparator, ",");
+  EXPECT_EQ(form->Controller().ListSeparator(), ",");
+  Open(*form);
+  const std::vector<std::string> lines = BoxLines(form->SummaryData());
+  ASSERT_GT(lines.size(), 4u);
+  EXPECT_EQ(lines[4], Replaced(test::kSemicolonEcho1, "; ", ", "));
+  EXPECT_EQ(ReadFile(dir / "runFIXED.csv"), test::kExpectedCorrected);
+}
+
+TEST_F(Win32FormTest, NoSecondCommandDuringARun) {
+  TempDir dir;
+  WriteFile(dir / "plain.csv", "Key number\r\n");
+  dialogs.choices.push_back(dir / "plain.csv");
+  dialogs.choices.push_back(dir / "plain.csv");
+  auto form = MakeForm(dialogs);
+  UINT openState = 0;
+  dialogs.onBox = [&] {
+    openState = ::GetMenuState(::GetMenu(form->Handle()), win32::kOpenCommand, MF_BYCOMMAND);
+    Open(*form);  // the menu item, were it reachable
+    EXPECT_FALSE(form->Controller().ProcessFile(dir / "plain.csv"));
+  };
+  Open(*form);
+  EXPECT_EQ(dialogs.chooserShown, 1);
+  EXPECT_EQ(dialogs.warnings.size(), 1u);
+  EXPECT_TRUE(openState & MF_GRAYED);
+  EXPECT_EQ(
+      ::GetMenuState(::GetMenu(form->Handle()), win32::kOpenCommand, MF_BYCOMMAND) & MF_GRAYED, 0u);
+}
+
+TEST_F(Win32FormTest, CloseDuringARunWaitsForItsEnd) {
+  TempDir dir;
+  WriteFile(dir / "plain.csv", "Key number\r\n");
+  WriteFile(dir / "run.csv", test::kSource);
+  dialogs.choices.push_back(dir / "plain.csv");
+  auto form = MakeForm(dialogs);
+  bool openDuringBox = false;
+  dialogs.onBox = [&] {
+    Drop(*form, {dir / "run.csv"});  // queued behind the run, dropped with the window
+    ::SendMessageW(form->Handle(), WM_CLOSE, 0, 0);
+    openDuringBox = form->Handle() != nullptr && ::IsWindow(form->Handle());
+  };
+  Open(*form);
+  EXPECT_TRUE(openDuringBox);
+  EXPECT_EQ(form->Handle(), nullptr);
+  EXPECT_FALSE(form->Controller().HasQueuedFiles());
+  Pump(*form);
+  EXPECT_EQ(dir.Names(), (std::set<std::string>{"plain.csv", "run.csv"}));
+}
+
+TEST_F(Win32FormTest, DroppedDataFilesRunOneAfterAnother) {
+  TempDir dir;
+  WriteFile(dir / "a.csv", test::kSource);
+  WriteFile(dir / "b.CSV", test::kSecondSource);
+  WriteFile(dir / "notes.txt", test::kSource);
+  ::CreateDirectoryW(Wide(dir / "folder.csv").c_str(), nullptr);
+  auto form = MakeForm(dialogs);
+
+  Drop(*form,
+       {dir / "a.csv", dir / "notes.txt", dir / "folder.csv", dir / "b.CSV", dir / "missing.csv"});
+  EXPECT_TRUE(Text(form->SummaryData()).empty());  // nothing runs inside the drop
+  PumpUntil(*form, [&] { return !form->Controller().HasQueuedFiles(); });
+
+  EXPECT_EQ(BoxLines(form->SummaryData()),
+            test::Concatenated(test::kEchoLines, test::kSecondEchoLines));
+  EXPECT_EQ(Text(form->Label(ProgressLabel::NameLabel)), "Current Source File = " + dir / "b.CSV");
+  EXPECT_EQ(dir.Names(), (std::set<std::string>{"a.csv", "aFIXED.csv", "b.CSV", "bFIXED.csv",
+                                                "folder.csv", "notes.txt"}));
+  EXPECT_TRUE(dialogs.warnings.empty());
+}
+
+TEST_F(Win32FormTest, ADropDuringARunRunsAfterIt) {
+  TempDir dir;
+  WriteFile(dir / "plain.csv", "Key number\r\n");
+  WriteFile(dir / "b.csv", test::kSecondSource);
+  dialogs.choices.push_back(dir / "plain.csv");
+  auto form = MakeForm(dialogs);
+  std::string boxAtWarning = "unset";
+  dialogs.onBox = [&] {
+    Drop(*form, {dir / "b.csv"});
+    Pump(*form);  // the box's own loop: the queue waits for the run
+    boxAtWarning = Text(form->SummaryData());
+  };
+  Open(*form);
+  dialogs.onBox = nullptr;
+  EXPECT_EQ(boxAtWarning, "");
+  PumpUntil(*form, [&] { return !form->Controller().HasQueuedFiles(); });
+  EXPECT_EQ(BoxLines(form->SummaryData()), test::kSecondEchoLines);
+  EXPECT_EQ(dialogs.warnings, std::vector<std::string>{"File format not recognized"});
+}
+
+TEST_F(Win32FormTest, CommandLineFilesAreAbsoluteAndRun) {
+  TempDir dir;
+  const std::string name = "M\xc3\xbcller \xc3\xb1.csv";  // "Müller ñ.csv"
+  WriteFile(dir / name, test::kSource);
+  WriteFile(dir / "rel.csv", test::kSecondSource);
+  wchar_t before[MAX_PATH] = {};
+  ::GetCurrentDirectoryW(MAX_PATH, before);
+  ASSERT_TRUE(::SetCurrentDirectoryW(Wide(dir.str()).c_str()));
+  const std::wstring commandLine =
+      L"t310correx.exe " + test::QuotedArgument(Wide(dir / name)) + L" rel.csv";
+  const std::vector<std::string> files = win32::CommandLineFiles(commandLine.c_str());
+  ::SetCurrentDirectoryW(before);
+  EXPECT_EQ(files, (std::vector<std::string>{dir / name, dir / "rel.csv"}));
+
+  auto form = MakeForm(dialogs);
+  form->OpenFiles(files);
+  PumpUntil(*form, [&] { return !form->Controller().HasQueuedFiles(); });
+  EXPECT_EQ(BoxLines(form->SummaryData()),
+            test::Concatenated(test::kEchoLines, test::kSecondEchoLines));
+  EXPECT_EQ(ReadFile(dir / "M\xc3\xbcller \xc3\xb1"
+                           "FIXED.csv"),
+            test::kExpectedCorrected);
+  EXPECT_TRUE(dialogs.warnings.empty());
+}
+
+TEST_F(Win32FormTest, AboutAndExit) {
+  auto form = MakeForm(dialogs);
+  ::SendMessageW(form->Handle(), WM_COMMAND, win32::kAboutCommand, 0);
+  ASSERT_EQ(dialogs.abouts.size(), 1u);
+  EXPECT_EQ(dialogs.abouts[0], std::string(test::kExpectedAboutTitle) + "\n" + AboutText());
+  EXPECT_NE(dialogs.abouts[0].find(kVersion), std::string::npos);
+  ::SendMessageW(form->Handle(), WM_COMMAND, win32::kExitCommand, 0);
+  EXPECT_EQ(form->Handle(), nullptr);
+}
+
+// Every rectangle and font at the density's scale, whether the window was
+// made for it or moved to a monitor of it.
+void ExpectScaledTo(TMainForm& form, int dpi) {
+  SCOPED_TRACE(dpi);
+  const HWND hwnd = form.Handle();
+  const SIZE client = ClientSize(hwnd);
+  EXPECT_EQ(client.cx, ScaledPixels(test::kExpectedClientWidth, dpi));
+  EXPECT_EQ(client.cy, ScaledPixels(test::kExpectedClientHeight, dpi));
+  const test::ExpectedControl& b = test::kExpectedSummaryData;
+  EXPECT_EQ(RectInClient(hwnd, form.SummaryData()),
+            (PixelRect{ScaledPixels(b.x, dpi), ScaledPixels(b.y, dpi), ScaledPixels(b.width, dpi),
+                       ScaledPixels(b.height, dpi)}));
+  for (std::size_t i = 0; i < std::size(test::kExpectedLabels); ++i) {
+    const test::ExpectedControl& l = test::kExpectedLabels[i];
+    const HWND label = form.Label(static_cast<ProgressLabel>(i));
+    const PixelRect place = RectInClient(hwnd, label);
+    EXPECT_EQ(place.x, ScaledPixels(l.x, dpi)) << l.name;
+    EXPECT_EQ(place.y, ScaledPixels(l.y, dpi)) << l.name;
+    EXPECT_EQ(place.width, CaptionExtent(label).cx) << l.name;
+    EXPECT_EQ(FontOf(label).lfHeight, -ScaledPixels(test::kExpectedLabelFontPixels, dpi));
+  }
+  EXPECT_EQ(FontOf(hwnd).lfHeight, -ScaledPixels(test::kExpectedFormFontPixels, dpi));
+  EXPECT_EQ(FontOf(form.SummaryData()).lfHeight, -ScaledPixels(test::kExpectedFormFontPixels, dpi));
+}
+
+TEST_F(Win32FormTest, ScalesWithTheScreensDensity) {
+  for (const int dpi : {96, 120, 144, 192}) {
+    FormOptions options;
+    options.dpi = dpi;
+    auto form = MakeForm(dialogs, options);
+    ExpectScaledTo(*form, dpi);
+  }
+  for (const int dpi : {144, 192}) {
+    FormOptions options;
+    options.dpi = 96;
+    auto form = MakeForm(dialogs, options);
+    RECT window;
+    ::GetWindowRect(form->Handle(), &window);
+    const SIZE size =
+        win32::WindowSizeFor(ScaledPixels(test::kExpectedClientWidth, dpi),
+                             ScaledPixels(test::kExpectedClientHeight, dpi),
+                             static_cast<DWORD>(StyleOf(form->Handle())), 0, true, dpi);
+    RECT suggested{window.left, window.top, window.left + size.cx, window.top + size.cy};
+    ::SendMessageW(form->Handle(), 0x02E0 /* WM_DPICHANGED */, MAKEWPARAM(dpi, dpi),
+                   reinterpret_cast<LPARAM>(&suggested));
+    EXPECT_EQ(form->Dpi(), dpi);
+    ExpectScaledTo(*form, dpi);
+  }
+}
+
+TEST_F(Win32FormTest, ResizingMovesTheBoxEdgesOnly) {
+  auto form = MakeForm(dialogs);
+  const HWND hwnd = form->Handle();
+  for (const SIZE wanted : {SIZE{1200, 600}, SIZE{400, 200}, SIZE{10, 10}}) {
+    ::SetWindowPos(hwnd, nullptr, 0, 0, wanted.cx, wanted.cy, SWP_NOMOVE | SWP_NOZORDER);
+    const SIZE client = ClientSize(hwnd);
+    SCOPED_TRACE(std::to_string(client.cx) + "x" + std::to_string(client.cy));
+    // Never smaller than the least client area.
+    EXPECT_GE(client.cx, kMinClientWidth);
+    EXPECT_GE(client.cy, kMinClientHeight);
+    const PixelRect box = RectInClient(hwnd, form->SummaryData());
+    EXPECT_EQ(box, SummaryDataPlaceIn(client.cx, client.cy));
+    EXPECT_EQ(client.cx - (box.x + box.width), test::kExpectedBoxRightMargin);
+    EXPECT_EQ(client.cy - (box.y + box.height), test::kExpectedBoxBottomMargin);
+    EXPECT_EQ(RectInClient(hwnd, form->Label(ProgressLabel::NameLabel)).x, 16);
+  }
+}
+
+TEST_F(Win32FormTest, ALongCaptionKeepsItsFileNameInsideTheWindow) {
+  auto form = MakeForm(dialogs);
+  const HWND name = form->Label(ProgressLabel::NameLabel);
+  const std::string caption =
+      "Current Source File = C:\\" + std::string(300, 'x') + "\\data\\run.csv";
+  form->ShowCaption(ProgressLabel::NameLabel, caption);
+  EXPECT_EQ(Text(name), caption);  // the whole caption, whatever shows of it
+  const PixelRect place = RectInClient(form->Handle(), name);
+  const PixelRect box = RectInClient(form->Handle(), form->SummaryData());
+  EXPECT_EQ(place.x + place.width, box.x + box.width);
+  EXPECT_EQ(StyleOf(name) & SS_ELLIPSISMASK, SS_PATHELLIPSIS);
+
+  form->ShowCaption(ProgressLabel::NameLabel, "Current Source File = C:\\run.csv");
+  EXPECT_EQ(RectInClient(form->Handle(), name).width, CaptionExtent(name).cx);
+  EXPECT_EQ(StyleOf(name) & SS_ELLIPSISMASK, 0);
+}
+
+TEST_F(Win32FormTest, AppendingKeepsTheUsersSelection) {
+  auto form = MakeForm(dialogs);
+  form->AppendLines("first line\nsecond line");
+  ::SendMessageW(form->SummaryData(), EM_SETSEL, 2, 5);
+  for (int i = 0; i < 40; ++i) form->AppendLines("line " + std::to_string(i));
+  DWORD start = 0, end = 0;
+  ::SendMessageW(form->SummaryData(), EM_GETSEL, reinterpret_cast<WPARAM>(&start),
+                 reinterpret_cast<LPARAM>(&end));
+  EXPECT_EQ(start, 2u);
+  EXPECT_EQ(end, 5u);
+  EXPECT_TRUE(NewestLineInView(form->SummaryData()));
+  EXPECT_GT(::SendMessageW(form->SummaryData(), EM_GETFIRSTVISIBLELINE, 0, 0), 0);
+  const std::vector<std::string> lines = BoxLines(form->SummaryData());
+  ASSERT_EQ(lines.size(), 42u);
+  EXPECT_EQ(lines[1], "second line");
+  EXPECT_EQ(lines[41], "line 39");
+}
+
+// The table's long run told straight to the window's display.
+struct BatchOutcome {
+  std::string text;
+  std::array<std::string, 3> captions;
+  LRESULT firstVisibleLine = -1;
+  bool newestInView = false;
+  int linesAtWarning = -1;
+  int flushes = 0;
+};
+
+int LinesIn(const std::string& text) {
+  int lines = 1;
+  for (std::size_t at = text.find("\r\n"); at != std::string::npos;
+       at = text.find("\r\n", at + 2)) {
+    ++lines;
+  }
+  return lines;
+}
+
+BatchOutcome BatchRun(std::chrono::milliseconds interval) {
+  FakeFormDialogs batchDialogs;
+  auto form = MakeForm(batchDialogs);
+  BatchOutcome outcome;
+  batchDialogs.onBox = [&] { outcome.linesAtWarning = LinesIn(Text(form->SummaryData())); };
+  {
+    BatchedProgress progress(*form, batchDialogs, interval);
+    test::DriveBatchRun(progress);
+    progress.Flush();
+    outcome.flushes = progress.Flushes();
+  }
+  outcome.text = Text(form->SummaryData());
+  outcome.captions = Captions(*form);
+  outcome.firstVisibleLine = ::SendMessageW(form->SummaryData(), EM_GETFIRSTVISIBLELINE, 0, 0);
+  outcome.newestInView = NewestLineInView(form->SummaryData());
+  return outcome;
+}
+
+TEST_F(Win32FormTest, BatchedUpdatesShowWhatPerLineUpdatesShow) {
+  const BatchOutcome perLine = BatchRun(std::chrono::milliseconds(0));
+  const BatchOutcome batched = BatchRun(kEchoPaintInterval);
+
+  for (const BatchOutcome* o : {&perLine, &batched}) {
+    EXPECT_EQ(o->linesAtWarning, test::kBatchLinesAtWarning);
+    EXPECT_EQ(LinesIn(o->text),
+              test::kBatchLinesAtWarning - test::kBatchWarnAfter + test::kBatchDataLines + 1);
+    EXPECT_EQ(o->text.substr(0, 2), "\r\n");  // the empty first line
+    EXPECT_EQ(o->captions[0], test::kBatchNameCaption);
+    EXPECT_EQ(o->captions[2], test::kBatchLastDataCaption);
+    EXPECT_TRUE(o->newestInView);
+  }
+  EXPECT_EQ(batched.text, perLine.text);
+  EXPECT_EQ(batched.captions, perLine.captions);
+  EXPECT_EQ(batched.firstVisibleLine, perLine.firstVisibleLine);
+  EXPECT_GT(perLine.firstVisibleLine, 0);
+  EXPECT_GE(perLine.flushes, test::kBatchDataLines);
+  std::printf("[ batching ] flushes: %d per line, %d every %lld ms\n", perLine.flushes,
+              batched.flushes, static_cast<long long>(kEchoPaintInterval.count()));
+}
+
+TEST(Win32DialogsTest, TheOpenDialogIsAskedForWhatTheTableSays) {
+  const HWND owner = reinterpret_cast<HWND>(0x1234);
+  win32::OpenDialogRequest request(owner);
+  const OPENFILENAMEW& f = request.Fields();
+  EXPECT_EQ(f.lStructSize, sizeof(OPENFILENAMEW));
+  EXPECT_EQ(f.hwndOwner, owner);
+  EXPECT_EQ(Utf8(f.lpstrTitle), test::kExpectedOpenTitle);
+  const std::wstring filter(
+      f.lpstrFilter,
+      wcslen(f.lpstrFilter) + 1 + wcslen(f.lpstrFilter + wcslen(f.lpstrFilter) + 1) + 2);
+  EXPECT_EQ(filter, Wide(test::kExpectedFilterDescription) + L'\0' +
+                        Wide(test::kExpectedFilterPattern) + L'\0' + L'\0');
+  EXPECT_EQ(f.nFilterIndex, 1u);
+  EXPECT_EQ(f.nMaxFile, 32768u);
+  EXPECT_EQ(f.lpstrFile[0], L'\0');
+  EXPECT_EQ(f.Flags, static_cast<DWORD>(OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY |
+                                        OFN_ENABLESIZING | OFN_DONTADDTORECENT |
+                                        OFN_FORCESHOWHIDDEN | OFN_EXPLORER | OFN_NOCHANGEDIR));
+  // What the dialog leaves in the buffer comes back as UTF-8.
+  const std::wstring chosen = L"C:\\Daten\\M\u00fcller.csv";
+  chosen.copy(f.lpstrFile, chosen.size());
+  EXPECT_EQ(request.ChosenPath(), "C:\\Daten\\M\xc3\xbcller.csv");
+}
+
+TEST(Win32DialogsTest, BoxesAsTheTableSays) {
+  const struct {
+    win32::BoxKind kind;
+    const char* title;
+    UINT flags;
+  } cases[] = {
+      {win32::WarningBox(), test::kExpectedWarningTitle, MB_OK | MB_ICONEXCLAMATION},
+      {win32::ErrorBox(), test::kExpectedErrorTitle, MB_OK | MB_ICONERROR},
+      {win32::AboutBox(), test::kExpectedAboutTitle, MB_OK | MB_ICONINFORMATION},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.title);
+    EXPECT_EQ(c.kind.title, c.title);
+    EXPECT_EQ(c.kind.flags, c.flags);
+  }
+}
+
+TEST(Win32ScreenTextTest, BytesThatAreNotUtf8ShowAsLatin1) {
+  EXPECT_EQ(win32::ScreenWide("M\xfcller"), L"M\u00fcller");
+  EXPECT_EQ(win32::ScreenWide("M\xc3\xbcller \xe2\x82\xac"), L"M\u00fcller \u20ac");
+}
+
+}  // namespace
+}  // namespace t310
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  // As the window program fixes it at start, with no UTC offset.
+  t310::InitializeTimeModule(t310::TimeModuleState{0, "."});
+  return RUN_ALL_TESTS();
+}
