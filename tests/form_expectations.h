@@ -96,7 +96,10 @@ inline const std::vector<std::string> kSecondEchoLines = {
 
 inline std::string JoinedLines(const std::vector<std::string>& lines) {
   std::string text;
-  for (std::size_t i = 0; i < lines.size(); ++i) text += (i ? "\n" : "") + lines[i];
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (i > 0) text += '\n';
+    text += lines[i];
+  }
   return text;
 }
 

@@ -31,6 +31,7 @@
 #include "run_fixture.h"
 #include "test_files.h"
 #include "unix_time.h"
+#include "user_settings.h"
 #include "version.h"
 #include "win32_dialogs.h"
 
@@ -183,54 +184,10 @@ void Drop(TMainForm& form, const std::vector<std::string>& paths) {
   ::SendMessageW(form.Handle(), WM_DROPFILES, reinterpret_cast<WPARAM>(MakeDrop(paths)), 0);
 }
 
-// The user's regional settings set for a while (and put back afterwards).
-class ScopedUserLocale {
- public:
-  struct Values {
-    const wchar_t* decimal;
-    const wchar_t* list;
-    const wchar_t* shortDate;
-    const wchar_t* date;
-    const wchar_t* time;
-  };
-  explicit ScopedUserLocale(const Values& v) {
-    for (const LCTYPE type : kTypes) saved_.push_back(Get(type));
-    Set(v);
-  }
-  ~ScopedUserLocale() {
-    for (std::size_t i = 0; i < kTypes.size(); ++i) {
-      ::SetLocaleInfoW(LOCALE_USER_DEFAULT, kTypes[i], saved_[i].c_str());
-    }
-  }
-  static void Set(const Values& v) {
-    // The short date first: setting it may set the date separator too.
-    ::SetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_SSHORTDATE, v.shortDate);
-    ::SetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_SDATE, v.date);
-    ::SetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, v.decimal);
-    ::SetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_SLIST, v.list);
-    ::SetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_STIME, v.time);
-  }
-
- private:
-  static constexpr std::array<LCTYPE, 5> kTypes = {LOCALE_SSHORTDATE, LOCALE_SDATE, LOCALE_SDECIMAL,
-                                                   LOCALE_SLIST, LOCALE_STIME};
-  static std::wstring Get(LCTYPE type) {
-    wchar_t value[128] = {};
-    ::GetLocaleInfoW(LOCALE_USER_DEFAULT, type, value, 128);
-    return value;
-  }
-  std::vector<std::wstring> saved_;
-};
-
-// The C locale's values, which the table's run cases assume.
-constexpr ScopedUserLocale::Values kNeutral{L".", L",", L"M/d/yy", L"/", L":"};
-// A de_DE-like user: list ';', decimal ',', "dd.MM.yyyy".
-constexpr ScopedUserLocale::Values kGermanLike{L",", L";", L"dd.MM.yyyy", L".", L":"};
-
 class Win32FormTest : public ::testing::Test {
  protected:
-  Win32FormTest() : locale_(kNeutral) {}
-  ScopedUserLocale locale_;
+  // The C locale's values, which the table's run cases assume.
+  test::ScopedUserSettings settings_{test::kCLikeSettings};
   FakeFormDialogs dialogs;
 };
 
@@ -473,7 +430,7 @@ TEST_F(Win32FormTest, RegionalSettingsOfTheUser) {
   TempDir dir;
   WriteFile(dir / "run.csv", test::kSource);
   {
-    ScopedUserLocale german(kGermanLike);
+    test::ScopedUserSettings german(test::kGermanSettings);
     // Read as Windows has them.
     const RegionalSettings read = CaptureRegionalSettings();
     EXPECT_EQ(read.DecimalSeparator, ",");
@@ -496,7 +453,7 @@ TEST_F(Win32FormTest, RegionalSettingsOfTheUser) {
   FakeFormDialogs runDialogs;
   runDialogs.choices.push_back(dir / "run.csv");
   auto form = MakeForm(runDialogs);
-  ScopedUserLocale german(kGermanLike);
+  test::ScopedUserSettings german(test::kGermanSettings);
   ::SendMessageW(form->Handle(), WM_SETTINGCHANGE, 0, reinterpret_cast<LPARAM>(L"Environment"));
   EXPECT_EQ(form->Controller().ScreenSettings().DecimalSeparator, ".");  // not a regional change
   ::SendMessageW(form->Handle(), WM_SETTINGCHANGE, 0, reinterpret_cast<LPARAM>(L"intl"));
@@ -537,7 +494,7 @@ TEST_F(Win32FormTest, CloseDuringARunWaitsForItsEnd) {
   auto form = MakeForm(dialogs);
   bool openDuringBox = false;
   dialogs.onBox = [&] {
-    Drop(*form, {dir / "run.csv"});  // queued behind the run, dropped with the window
+    Drop(*form, {dir / "run.csv"});  // refused: a run is in progress
     ::SendMessageW(form->Handle(), WM_CLOSE, 0, 0);
     openDuringBox = form->Handle() != nullptr && ::IsWindow(form->Handle());
   };
@@ -570,23 +527,29 @@ TEST_F(Win32FormTest, DroppedDataFilesRunOneAfterAnother) {
   EXPECT_TRUE(dialogs.warnings.empty());
 }
 
-TEST_F(Win32FormTest, ADropDuringARunRunsAfterIt) {
+// As in every window: a drop while a run is in progress is refused (Explorer
+// is told so), not queued behind the run.
+TEST_F(Win32FormTest, ADropDuringARunIsRefused) {
   TempDir dir;
   WriteFile(dir / "plain.csv", "Key number\r\n");
   WriteFile(dir / "b.csv", test::kSecondSource);
   dialogs.choices.push_back(dir / "plain.csv");
   auto form = MakeForm(dialogs);
-  std::string boxAtWarning = "unset";
+  LONG_PTR exStyleDuringRun = 0;
   dialogs.onBox = [&] {
+    exStyleDuringRun = ::GetWindowLongPtrW(form->Handle(), GWL_EXSTYLE);
     Drop(*form, {dir / "b.csv"});
-    Pump(*form);  // the box's own loop: the queue waits for the run
-    boxAtWarning = Text(form->SummaryData());
+    Pump(*form);  // the box's own loop
   };
   Open(*form);
   dialogs.onBox = nullptr;
-  EXPECT_EQ(boxAtWarning, "");
-  PumpUntil(*form, [&] { return !form->Controller().HasQueuedFiles(); });
-  EXPECT_EQ(BoxLines(form->SummaryData()), test::kSecondEchoLines);
+  Pump(*form);
+
+  EXPECT_FALSE(exStyleDuringRun & WS_EX_ACCEPTFILES);
+  EXPECT_TRUE(::GetWindowLongPtrW(form->Handle(), GWL_EXSTYLE) & WS_EX_ACCEPTFILES);
+  EXPECT_FALSE(form->Controller().HasQueuedFiles());
+  EXPECT_EQ(Text(form->SummaryData()), "");
+  EXPECT_EQ(dir.Names(), (std::set<std::string>{"b.csv", "plain.csv"}));
   EXPECT_EQ(dialogs.warnings, std::vector<std::string>{"File format not recognized"});
 }
 

@@ -35,7 +35,8 @@ class RecordingView : public FormView {
     events.push_back("caption " + std::string(caption));
   }
   void AppendLines(std::string_view lines) override {
-    text += (appended ? "\n" : "") + std::string(lines);
+    if (appended) text += '\n';
+    text += lines;
     appended = true;
     events.push_back("lines");
   }
@@ -74,10 +75,12 @@ TEST(BatchedProgressTest, ShowsWhatEveryCallShowsInFewerPaints) {
   // Worked out from the scenario: an empty line, "Key Number,1", the data
   // lines and "Done".
   std::string expected = "\nKey Number,1";
-  for (int i = 1; i <= test::kBatchDataLines; ++i) expected += "\n" + test::BatchDataLine(i);
+  for (int i = 1; i <= test::kBatchDataLines; ++i)
+    expected.append("\n").append(test::BatchDataLine(i));
   expected += "\nDone";
   std::string atWarning = "\nKey Number,1";
-  for (int i = 1; i <= test::kBatchWarnAfter; ++i) atWarning += "\n" + test::BatchDataLine(i);
+  for (int i = 1; i <= test::kBatchWarnAfter; ++i)
+    atWarning.append("\n").append(test::BatchDataLine(i));
 
   for (const Batched* b : {&perCall, &batched, &stillClock}) {
     EXPECT_EQ(b->view.text, expected);

@@ -376,11 +376,15 @@ void TMainForm::ScrollToNewestLine() {
 
 void TMainForm::RunStarting() {
   ::EnableMenuItem(menu_, kOpenCommand, MF_BYCOMMAND | MF_GRAYED);
+  // Explorer shows that nothing can be dropped while the run goes on.
+  ::DragAcceptFiles(hwnd_, FALSE);
   PaintNow();
 }
 
 void TMainForm::RunEnded() {
-  if (hwnd_ != nullptr) ::EnableMenuItem(menu_, kOpenCommand, MF_BYCOMMAND | MF_ENABLED);
+  if (hwnd_ == nullptr) return;
+  ::EnableMenuItem(menu_, kOpenCommand, MF_BYCOMMAND | MF_ENABLED);
+  ::DragAcceptFiles(hwnd_, TRUE);
 }
 
 void TMainForm::CloseNow() {
@@ -388,6 +392,11 @@ void TMainForm::CloseNow() {
 }
 
 void TMainForm::DropFiles(HDROP drop) {
+  // Refused during a run, as Explorer is told while one is in progress.
+  if (controller_->Running()) {
+    ::DragFinish(drop);
+    return;
+  }
   std::vector<std::string> paths;
   const UINT count = ::DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
   for (UINT i = 0; i < count; ++i) {
