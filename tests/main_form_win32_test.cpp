@@ -691,6 +691,16 @@ TEST_F(Win32FormTest, AppendingKeepsTheUsersSelection) {
   EXPECT_EQ(lines[41], "line 39");
 }
 
+// The edit control takes text up to its first null: a null byte of a data
+// line shows as the symbol for it (U+2400), and the lines after it stay.
+TEST_F(Win32FormTest, ANullByteInALineLosesNothing) {
+  auto form = MakeForm(dialogs);
+  form->AppendLines(std::string("a\0b\nnext", 8));
+  EXPECT_EQ(BoxLines(form->SummaryData()), (std::vector<std::string>{"a\xe2\x90\x80"
+                                                                     "b",
+                                                                     "next"}));
+}
+
 // The table's long run told straight to the window's display.
 struct BatchOutcome {
   std::string text;

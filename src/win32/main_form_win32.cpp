@@ -350,7 +350,9 @@ void TMainForm::AppendLines(std::string_view lines) {
   boxHasLine_ = true;
   for (const wchar_t c : wide) {
     if (c == L'\n') text += L'\r';
-    text += c;
+    // The control takes text up to its first null: a null byte of a line
+    // shows as the symbol for it, so that nothing after it is lost.
+    text += c == L'\0' ? L'\x2400' : c;
   }
   DWORD selectionStart = 0;
   DWORD selectionEnd = 0;
