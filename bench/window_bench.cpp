@@ -38,19 +38,9 @@ using t310::bench::Median;
 using t310::bench::Milliseconds;
 using t310::bench::ShowAndWaitForExposure;
 
-// Every line of a max-size run's echo: lines 1 to 4, the rep lines, the data
-// lines and "Done".
-constexpr int kEchoLines = 4 + t310::bench::kMaxSizeReps + t310::MaxSamples + 1;
-
-class CountingProgress final : public t310::Progress {
- public:
-  void SetLabel(t310::ProgressLabel, std::string_view caption) override { bytes += caption.size(); }
-  void AppendLine(std::string_view line) override { bytes += line.size(); }
-  void Warn(std::string_view) override { failed = true; }
-  void ReportIoError(int) override { failed = true; }
-  std::size_t bytes = 0;
-  bool failed = false;
-};
+using t310::bench::CountingProgress;
+// Every line of a max-size run's echo.
+constexpr int kEchoLines = t310::bench::kMaxSizeEchoLines;
 
 // One run through the window, timed until the window has nothing left to do.
 bool TimedWindowRun(t310::TMainForm& form, const QString& path, double* ms) {

@@ -1,6 +1,6 @@
-// What the window benchmarks share: dialogs that answer nothing and remember
-// any box a run would show, so a benchmark can fail on it; showing a window
-// and waiting until it is on screen; timing figures.
+// What the Qt window benchmarks share besides window_run_support.h: the Qt
+// dialogs' silent answers, showing a window and waiting until it is on
+// screen.
 #pragma once
 
 #include <QApplication>
@@ -18,38 +18,15 @@
 #include <vector>
 
 #include "dialogs.h"
+#include "window_run_support.h"
 
 namespace t310::bench {
 
-class SilentDialogs : public Dialogs {
+class SilentDialogs : public SilentDialogsOf<Dialogs> {
  public:
-  std::optional<std::string> ChooseDataFile() override { return std::nullopt; }
-  void ShowWarning(std::string_view message) override { Complain(message); }
-  void ShowError(std::string_view message) override { Complain(message); }
-  void ShowAbout(std::string_view, std::string_view) override {}
   std::optional<QString> ChooseImageFile(QWidget*, const QString&) override { return std::nullopt; }
   void ReportError(QWidget*, const QString& message) override { Complain(message.toStdString()); }
-  bool complained = false;
-
- private:
-  void Complain(std::string_view message) {
-    std::fprintf(stderr, "benchmark: the run said: %.*s\n", static_cast<int>(message.size()),
-                 message.data());
-    complained = true;
-  }
 };
-
-using Clock = std::chrono::steady_clock;
-
-inline double Milliseconds(Clock::duration d) {
-  return std::chrono::duration<double, std::milli>(d).count();
-}
-
-inline double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  const std::size_t n = values.size();
-  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
 
 // Qt's offscreen platform unless another is asked for, on a 1280 x 1024
 // screen (its default of 800 x 800 is narrower than the main window). Call

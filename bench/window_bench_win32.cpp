@@ -25,46 +25,17 @@
 #include "progress.h"
 #include "repair_run.h"
 #include "unix_time.h"
+#include "window_run_support.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
-
-// Every line of a max-size run's echo: lines 1 to 4, the rep lines, the data
-// lines and "Done".
-constexpr int kEchoLines = 4 + t310::bench::kMaxSizeReps + t310::MaxSamples + 1;
-
-double Milliseconds(Clock::duration d) {
-  return std::chrono::duration<double, std::milli>(d).count();
-}
-
-class CountingProgress final : public t310::Progress {
- public:
-  void SetLabel(t310::ProgressLabel, std::string_view caption) override { bytes += caption.size(); }
-  void AppendLine(std::string_view line) override { bytes += line.size(); }
-  void Warn(std::string_view) override { failed = true; }
-  void ReportIoError(int) override { failed = true; }
-  std::size_t bytes = 0;
-  bool failed = false;
-};
-
-// Answers nothing; a box a run shows fails the benchmark.
-class SilentDialogs final : public t310::FormDialogs {
- public:
-  std::optional<std::string> ChooseDataFile() override { return std::nullopt; }
-  void ShowWarning(std::string_view message) override { Complain(message); }
-  void ShowError(std::string_view message) override { Complain(message); }
-  void ShowAbout(std::string_view, std::string_view) override {}
-  bool complained = false;
-
- private:
-  void Complain(std::string_view message) {
-    std::fprintf(stderr, "t310_window_bench: the run said: %.*s\n",
-                 static_cast<int>(message.size()), message.data());
-    complained = true;
-  }
-};
+using t310::bench::Clock;
+using t310::bench::CountingProgress;
+using t310::bench::Milliseconds;
+using SilentDialogs = t310::bench::SilentDialogsOf<t310::FormDialogs>;
+// Every line of a max-size run's echo.
+constexpr int kEchoLines = t310::bench::kMaxSizeEchoLines;
 
 void Pump() {
   MSG message;
