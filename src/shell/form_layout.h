@@ -42,21 +42,24 @@ inline constexpr PixelRect kSummaryDataPlace{0, 92, 909, 133};
 inline constexpr int kMinClientWidth = 320;
 inline constexpr int kMinClientHeight = 160;
 
-// The text box in a client area of the given size: it keeps its top-left
-// corner and its margins to the right and bottom edges, as at the window's
-// first size, and never shrinks below one pixel.
-constexpr PixelRect SummaryDataPlaceIn(int clientWidth, int clientHeight) {
-  const int rightMargin = kFormClientWidth - (kSummaryDataPlace.x + kSummaryDataPlace.width);
-  const int bottomMargin = kFormClientHeight - (kSummaryDataPlace.y + kSummaryDataPlace.height);
-  const int width = clientWidth - kSummaryDataPlace.x - rightMargin;
-  const int height = clientHeight - kSummaryDataPlace.y - bottomMargin;
-  return {kSummaryDataPlace.x, kSummaryDataPlace.y, width > 1 ? width : 1, height > 1 ? height : 1};
-}
-
 // pixels at 96 dpi on a screen of dpi dots per inch, rounded to nearest.
 constexpr int ScaledPixels(int pixels, int dpi) {
   const long long scaled = static_cast<long long>(pixels) * dpi;
   return static_cast<int>(scaled >= 0 ? (scaled + 48) / 96 : -((-scaled + 48) / 96));
+}
+
+// The text box in a client area of the given size (in the screen's pixels
+// at dpi): at the window's first size exactly its declared place, scaled;
+// in a larger or smaller client area its right and bottom edges move by as
+// much as the client area's. Never smaller than one pixel.
+constexpr PixelRect SummaryDataPlaceIn(int clientWidth, int clientHeight, int dpi = 96) {
+  const PixelRect& box = kSummaryDataPlace;
+  const int width =
+      ScaledPixels(box.width, dpi) + clientWidth - ScaledPixels(kFormClientWidth, dpi);
+  const int height =
+      ScaledPixels(box.height, dpi) + clientHeight - ScaledPixels(kFormClientHeight, dpi);
+  return {ScaledPixels(box.x, dpi), ScaledPixels(box.y, dpi), width > 1 ? width : 1,
+          height > 1 ? height : 1};
 }
 
 }  // namespace t310

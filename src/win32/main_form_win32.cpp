@@ -271,12 +271,8 @@ void TMainForm::Layout() {
   if (summaryData_ == nullptr) return;
   RECT client;
   ::GetClientRect(hwnd_, &client);
-  // The box keeps its place and its margins to the right and bottom edges,
-  // all scaled; at the first size exactly the scaled declared rectangle.
-  const PixelRect first = ScaledRect(kSummaryDataPlace);
-  const int width = first.width + client.right - Scaled(kFormClientWidth);
-  const int height = first.height + client.bottom - Scaled(kFormClientHeight);
-  ::MoveWindow(summaryData_, first.x, first.y, std::max(width, 1), std::max(height, 1), TRUE);
+  const PixelRect box = SummaryDataPlaceIn(client.right, client.bottom, dpi_);
+  ::MoveWindow(summaryData_, box.x, box.y, box.width, box.height, TRUE);
   for (int i = 0; i < 3; ++i) FitLabel(i);
   ScrollToNewestLine();
 }
