@@ -588,6 +588,18 @@ TEST_F(Win32FormTest, AboutAndExit) {
   EXPECT_EQ(form->Handle(), nullptr);
 }
 
+// Tells the window it is now on a monitor of dpi, as Windows does.
+void SendDpiChanged(TMainForm& form, int dpi) {
+  RECT window;
+  ::GetWindowRect(form.Handle(), &window);
+  const SIZE size = win32::WindowSizeFor(ScaledPixels(test::kExpectedClientWidth, dpi),
+                                         ScaledPixels(test::kExpectedClientHeight, dpi),
+                                         static_cast<DWORD>(StyleOf(form.Handle())), 0, true, dpi);
+  RECT suggested{window.left, window.top, window.left + size.cx, window.top + size.cy};
+  ::SendMessageW(form.Handle(), 0x02E0 /* WM_DPICHANGED */, MAKEWPARAM(dpi, dpi),
+                 reinterpret_cast<LPARAM>(&suggested));
+}
+
 // Every rectangle and font at the density's scale, whether the window was
 // made for it or moved to a monitor of it.
 void ExpectScaledTo(TMainForm& form, int dpi) {
@@ -624,35 +636,186 @@ TEST_F(Win32FormTest, ScalesWithTheScreensDensity) {
     FormOptions options;
     options.dpi = 96;
     auto form = MakeForm(dialogs, options);
-    RECT window;
-    ::GetWindowRect(form->Handle(), &window);
-    const SIZE size =
-        win32::WindowSizeFor(ScaledPixels(test::kExpectedClientWidth, dpi),
-                             ScaledPixels(test::kExpectedClientHeight, dpi),
-                             static_cast<DWORD>(StyleOf(form->Handle())), 0, true, dpi);
-    RECT suggested{window.left, window.top, window.left + size.cx, window.top + size.cy};
-    ::SendMessageW(form->Handle(), 0x02E0 /* WM_DPICHANGED */, MAKEWPARAM(dpi, dpi),
-                   reinterpret_cast<LPARAM>(&suggested));
+    SendDpiChanged(*form, dpi);
     EXPECT_EQ(form->Dpi(), dpi);
     ExpectScaledTo(*form, dpi);
   }
 }
 
+// The text box follows the right and bottom edges, at any density, and the
+// window is never made smaller than its least client area, which holds the
+// labels whole above the box.
 TEST_F(Win32FormTest, ResizingMovesTheBoxEdgesOnly) {
-  auto form = MakeForm(dialogs);
-  const HWND hwnd = form->Handle();
-  for (const SIZE wanted : {SIZE{1200, 600}, SIZE{400, 200}, SIZE{10, 10}}) {
-    ::SetWindowPos(hwnd, nullptr, 0, 0, wanted.cx, wanted.cy, SWP_NOMOVE | SWP_NOZORDER);
-    const SIZE client = ClientSize(hwnd);
-    SCOPED_TRACE(std::to_string(client.cx) + "x" + std::to_string(client.cy));
-    // Never smaller than the least client area.
-    EXPECT_GE(client.cx, kMinClientWidth);
-    EXPECT_GE(client.cy, kMinClientHeight);
-    const PixelRect box = RectInClient(hwnd, form->SummaryData());
-    EXPECT_EQ(box, SummaryDataPlaceIn(client.cx, client.cy));
-    EXPECT_EQ(client.cx - (box.x + box.width), test::kExpectedBoxRightMargin);
-    EXPECT_EQ(client.cy - (box.y + box.height), test::kExpectedBoxBottomMargin);
-    EXPECT_EQ(RectInClient(hwnd, form->Label(ProgressLabel::NameLabel)).x, 16);
+  const struct {
+    int madeAt;  // the density the window is made for
+    int dpi;     // the density it is on when resized
+    // Worked out by hand: 320 x 160 and the margins (911 - 909 = 2 and
+    // 229 - (92 + 133) = 4) scaled and rounded, at 144 dpi 911 * 1.5 =
+    // 1366.5 -> 1367 less 909 * 1.5 = 1363.5 -> 1364, and 229 * 1.5 =
+    // 343.5 -> 344 less 92 * 1.5 = 138 and 133 * 1.5 = 199.5 -> 200.
+    int minWidth, minHeight, rightMargin, bottomMargin;
+  } cases[] = {
+      {96, 96, 320, 160, 2, 4},
+      {144, 144, 480, 240, 3, 6},
+      {96, 144, 480, 240, 3, 6},  // moved to a monitor of 144 dpi
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.madeAt) + " -> " + std::to_string(c.dpi) + " dpi");
+    FormOptions options;
+    options.dpi = c.madeAt;
+    auto form = MakeForm(dialogs, options);
+    if (c.dpi != c.madeAt) SendDpiChanged(*form, c.dpi);
+    const HWND hwnd = form->Handle();
+    for (const SIZE wanted : {SIZE{1200, 600}, SIZE{400, 200}, SIZE{10, 10}, SIZE{2000, 150}}) {
+      ::SetWindowPos(hwnd, nullptr, 0, 0, ScaledPixels(wanted.cx, c.dpi),
+                     ScaledPixels(wanted.cy, c.dpi), SWP_NOMOVE | SWP_NOZORDER);
+      const SIZE client = ClientSize(hwnd);
+      SCOPED_TRACE(std::to_string(client.cx) + "x" + std::to_string(client.cy));
+      EXPECT_GE(client.cx, c.minWidth);
+      EXPECT_GE(client.cy, c.minHeight);
+      if (wanted.cx == 10) {  // as small as it goes: exactly the least area
+        EXPECT_EQ(client.cx, c.minWidth);
+        EXPECT_EQ(client.cy, c.minHeight);
+      }
+      const PixelRect box = RectInClient(hwnd, form->SummaryData());
+      EXPECT_EQ(box.x, 0);
+      EXPECT_EQ(box.y, ScaledPixels(92, c.dpi));
+      EXPECT_EQ(client.cx - (box.x + box.width), c.rightMargin);
+      EXPECT_EQ(client.cy - (box.y + box.height), c.bottomMargin);
+      for (std::size_t i = 0; i < std::size(test::kExpectedLabels); ++i) {
+        const HWND label = form->Label(static_cast<ProgressLabel>(i));
+        const PixelRect place = RectInClient(hwnd, label);
+        EXPECT_EQ(place.x, ScaledPixels(16, c.dpi)) << test::kExpectedLabels[i].name;
+        EXPECT_EQ(place.width, CaptionExtent(label).cx) << test::kExpectedLabels[i].name;
+        EXPECT_LE(place.y + place.height, box.y) << test::kExpectedLabels[i].name;
+      }
+    }
+  }
+}
+
+// Where the box's newest line is: its last character's top and the box's
+// text area, in the box's pixels, and the height of a line.
+struct NewestLinePlace {
+  int top = 0;
+  int lineHeight = 0;
+  RECT area{};
+};
+NewestLinePlace NewestLineOf(HWND box) {
+  NewestLinePlace place;
+  const int length = ::GetWindowTextLengthW(box);
+  const LRESULT position = ::SendMessageW(box, EM_POSFROMCHAR, length - 1, 0);
+  place.top = position == -1 ? -100000 : static_cast<short>(HIWORD(position));
+  const HDC dc = ::GetDC(box);
+  const HGDIOBJ previous =
+      ::SelectObject(dc, reinterpret_cast<HFONT>(::SendMessageW(box, WM_GETFONT, 0, 0)));
+  TEXTMETRICW metrics{};
+  ::GetTextMetricsW(dc, &metrics);
+  ::SelectObject(dc, previous);
+  ::ReleaseDC(box, dc);
+  place.lineHeight = metrics.tmHeight;
+  ::SendMessageW(box, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&place.area));
+  return place;
+}
+
+// The newest line is whole and at the bottom: there is no room for another
+// line under it.
+::testing::AssertionResult NewestLineWholeAtTheBottom(HWND box) {
+  const NewestLinePlace p = NewestLineOf(box);
+  if (p.top >= p.area.top && p.top + p.lineHeight <= p.area.bottom &&
+      p.top + 2 * p.lineHeight > p.area.bottom) {
+    return ::testing::AssertionSuccess();
+  }
+  return ::testing::AssertionFailure()
+         << "the newest line is at " << p.top << ".." << p.top + p.lineHeight
+         << " in a text area from " << p.area.top << " to " << p.area.bottom;
+}
+
+int FirstVisibleLine(HWND box) {
+  return static_cast<int>(::SendMessageW(box, EM_GETFIRSTVISIBLELINE, 0, 0));
+}
+
+// After any resize the text box shows what it showed at its end, the newest
+// line whole at the bottom, unless the user had scrolled away from the end:
+// then the line they were reading stays at the top.
+TEST_F(Win32FormTest, ResizingKeepsTheNewestLineInViewUnlessScrolledAway) {
+  TempDir dir;
+  WriteFile(dir / "sample.csv", ReadFile(T310_TEST_DATA_DIR "/../../examples/sample.csv"));
+  enum class Resize { SmallAndBack, Larger, ToHigherDensity, MinimizedAndBack };
+  const struct {
+    const char* name;
+    Resize resize;
+  } resizes[] = {
+      {"to 100 x 100 and back", Resize::SmallAndBack},
+      {"larger", Resize::Larger},
+      {"to a monitor of 144 dpi", Resize::ToHigherDensity},
+      {"minimized and back", Resize::MinimizedAndBack},
+  };
+  for (const auto& r : resizes) {
+    for (const bool scrolledAway : {false, true}) {
+      SCOPED_TRACE(std::string(r.name) + (scrolledAway ? ", scrolled away" : ", at the end"));
+      FakeFormDialogs runDialogs;
+      runDialogs.choices.push_back(dir / "sample.csv");
+      FormOptions options;
+      options.dpi = 96;
+      auto form = MakeForm(runDialogs, options);
+      const HWND hwnd = form->Handle();
+      const HWND box = form->SummaryData();
+      Open(*form);
+      ASSERT_EQ(BoxLines(box).back(), "Done");
+      ASSERT_TRUE(NewestLineWholeAtTheBottom(box));
+      if (scrolledAway) {
+        // Farther than the largest box below shows.
+        for (int i = 0; i < 60; ++i) ::SendMessageW(box, WM_VSCROLL, SB_LINEUP, 0);
+      }
+      const int first = FirstVisibleLine(box);
+      const auto topChar = static_cast<int>(::SendMessageW(box, EM_LINEINDEX, first, 0));
+      // The line the user reads at the top, wherever wrapping puts it.
+      const auto expectPlaceKept = [&] {
+        if (scrolledAway) {
+          EXPECT_EQ(FirstVisibleLine(box),
+                    static_cast<int>(::SendMessageW(box, EM_LINEFROMCHAR, topChar, 0)));
+          EXPECT_FALSE(NewestLineInView(box));
+        } else {
+          EXPECT_TRUE(NewestLineWholeAtTheBottom(box));
+        }
+      };
+      RECT window;
+      ::GetWindowRect(hwnd, &window);
+      switch (r.resize) {
+        case Resize::SmallAndBack:
+          ::SetWindowPos(hwnd, nullptr, 0, 0, 100, 100, SWP_NOMOVE | SWP_NOZORDER);
+          ASSERT_EQ(ClientSize(hwnd).cx, kMinClientWidth);
+          {
+            SCOPED_TRACE("at the least size");
+            expectPlaceKept();
+          }
+          ::SetWindowPos(hwnd, nullptr, 0, 0, window.right - window.left,
+                         window.bottom - window.top, SWP_NOMOVE | SWP_NOZORDER);
+          ASSERT_EQ(ClientSize(hwnd).cx, test::kExpectedClientWidth);
+          break;
+        case Resize::Larger:
+          ::SetWindowPos(hwnd, nullptr, 0, 0, 1200, 700, SWP_NOMOVE | SWP_NOZORDER);
+          break;
+        case Resize::ToHigherDensity:
+          SendDpiChanged(*form, 144);
+          ASSERT_EQ(form->Dpi(), 144);
+          break;
+        case Resize::MinimizedAndBack:
+          ::ShowWindow(hwnd, SW_MINIMIZE);
+          Pump(*form);
+          ::ShowWindow(hwnd, SW_RESTORE);
+          Pump(*form);
+          ASSERT_EQ(ClientSize(hwnd).cx, test::kExpectedClientWidth);
+          break;
+      }
+      expectPlaceKept();
+      if (r.resize == Resize::SmallAndBack) {
+        EXPECT_EQ(FirstVisibleLine(box), first);
+      }
+      // The next lines move the view on to the newest, as always.
+      form->AppendLines("one more line");
+      EXPECT_TRUE(NewestLineWholeAtTheBottom(box));
+    }
   }
 }
 

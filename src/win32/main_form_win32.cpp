@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <limits>
 #include <new>
 #include <stdexcept>
 
@@ -189,7 +190,7 @@ TMainForm::TMainForm(FormDialogs& dialogs, const FormOptions& options)
   CreateFonts();
   CreateControls();
   SizeClientTo(Scaled(kFormClientWidth), Scaled(kFormClientHeight));
-  Layout();
+  Layout(BoxView{});
   ::DragAcceptFiles(hwnd_, TRUE);
 }
 
@@ -248,12 +249,26 @@ PixelRect TMainForm::ScaledRect(const PixelRect& r) const {
   return {Scaled(r.x), Scaled(r.y), Scaled(r.width), Scaled(r.height)};
 }
 
+SIZE TMainForm::WindowSizeForClient(int width, int height) const {
+  // The frame as drawn, where there is one to see: it may differ from what
+  // Windows computes for the density (Wine draws every frame at the
+  // system's).
+  RECT window;
+  RECT client;
+  if (hwnd_ != nullptr && !::IsIconic(hwnd_) && ::GetWindowRect(hwnd_, &window) &&
+      ::GetClientRect(hwnd_, &client) && client.right > 0 && client.bottom > 0) {
+    return SIZE{width + (window.right - window.left) - client.right,
+                height + (window.bottom - window.top) - client.bottom};
+  }
+  return WindowSizeFor(width, height, kFormStyle, kFormExStyle, true, dpi_);
+}
+
 void TMainForm::SizeClientTo(int width, int height) {
-  const SIZE size = WindowSizeFor(width, height, kFormStyle, kFormExStyle, true, dpi_);
+  const SIZE size = WindowSizeForClient(width, height);
   ::SetWindowPos(hwnd_, nullptr, 0, 0, size.cx, size.cy,
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-  // The frame Windows draws may differ from what it computed (a menu bar
-  // that wraps, a frame drawn at another density): correct by what is seen.
+  // The frame may have changed with the size (a menu bar that wraps):
+  // correct by what is seen.
   for (int attempt = 0; attempt < 2; ++attempt) {
     RECT client;
     ::GetClientRect(hwnd_, &client);
@@ -267,14 +282,18 @@ void TMainForm::SizeClientTo(int width, int height) {
   }
 }
 
-void TMainForm::Layout() {
+void TMainForm::Layout(const BoxView& view) {
   if (summaryData_ == nullptr) return;
   RECT client;
   ::GetClientRect(hwnd_, &client);
   const PixelRect box = SummaryDataPlaceIn(client.right, client.bottom, dpi_);
   ::MoveWindow(summaryData_, box.x, box.y, box.width, box.height, TRUE);
   for (int i = 0; i < 3; ++i) FitLabel(i);
-  ScrollToNewestLine();
+  if (view.atEnd) {
+    ScrollToNewestLine();
+  } else {
+    ScrollBoxTo(static_cast<int>(::SendMessageW(summaryData_, EM_LINEFROMCHAR, view.topChar, 0)));
+  }
 }
 
 void TMainForm::FitLabel(int i) {
@@ -362,14 +381,31 @@ void TMainForm::AppendLines(std::string_view lines) {
   ::UpdateWindow(summaryData_);
 }
 
-void TMainForm::ScrollToNewestLine() {
-  const auto lines = static_cast<int>(::SendMessageW(summaryData_, EM_GETLINECOUNT, 0, 0));
-  const auto first = static_cast<int>(::SendMessageW(summaryData_, EM_GETFIRSTVISIBLELINE, 0, 0));
+int TMainForm::BoxLinesShown() const {
   RECT format{};
   ::SendMessageW(summaryData_, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&format));
-  const int shown = std::max(1, static_cast<int>(format.bottom - format.top) / boxLineHeight_);
-  const int wanted = std::max(0, lines - shown);
+  return std::max(1, static_cast<int>(format.bottom - format.top) / boxLineHeight_);
+}
+
+TMainForm::BoxView TMainForm::CurrentBoxView() const {
+  if (summaryData_ == nullptr) return {};
+  const auto lines = static_cast<int>(::SendMessageW(summaryData_, EM_GETLINECOUNT, 0, 0));
+  const auto first = static_cast<int>(::SendMessageW(summaryData_, EM_GETFIRSTVISIBLELINE, 0, 0));
+  return {first + BoxLinesShown() >= lines,
+          static_cast<int>(::SendMessageW(summaryData_, EM_LINEINDEX, first, 0))};
+}
+
+void TMainForm::ScrollBoxTo(int line) {
+  const auto lines = static_cast<int>(::SendMessageW(summaryData_, EM_GETLINECOUNT, 0, 0));
+  const auto first = static_cast<int>(::SendMessageW(summaryData_, EM_GETFIRSTVISIBLELINE, 0, 0));
+  // Windows would scroll on until the last line is at the top; the box's
+  // end is its last line at the bottom.
+  const int wanted = std::clamp(line, 0, std::max(0, lines - BoxLinesShown()));
   if (wanted != first) ::SendMessageW(summaryData_, EM_LINESCROLL, 0, wanted - first);
+}
+
+void TMainForm::ScrollToNewestLine() {
+  ScrollBoxTo(std::numeric_limits<int>::max());
 }
 
 void TMainForm::RunStarting() {
@@ -480,12 +516,12 @@ LRESULT TMainForm::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       menu_ = nullptr;  // destroyed with the window
       return ::DefWindowProcW(hwnd, message, wParam, lParam);
     case WM_SIZE:
-      Layout();
+      // Minimized, the client area is empty: nothing to lay out or follow.
+      if (wParam != SIZE_MINIMIZED) Layout(CurrentBoxView());
       return 0;
     case WM_GETMINMAXINFO: {
       auto* info = reinterpret_cast<MINMAXINFO*>(lParam);
-      const SIZE least = WindowSizeFor(Scaled(kMinClientWidth), Scaled(kMinClientHeight),
-                                       kFormStyle, kFormExStyle, true, dpi_);
+      const SIZE least = WindowSizeForClient(Scaled(kMinClientWidth), Scaled(kMinClientHeight));
       info->ptMinTrackSize = POINT{least.cx, least.cy};
       return 0;
     }
@@ -525,6 +561,9 @@ LRESULT TMainForm::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       const int oldDpi = dpi_;
       const int newDpi = LOWORD(wParam);
       if (newDpi <= 0 || newDpi == oldDpi) return 0;
+      // Before the new font wraps the lines anew and the moves below lay
+      // the box out at sizes on the way.
+      const BoxView view = CurrentBoxView();
       RECT client;
       ::GetClientRect(hwnd, &client);
       dpi_ = newDpi;
@@ -537,7 +576,7 @@ LRESULT TMainForm::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       }
       // The client area as it was, at the new density.
       SizeClientTo(::MulDiv(client.right, newDpi, oldDpi), ::MulDiv(client.bottom, newDpi, oldDpi));
-      Layout();
+      Layout(view);
       return 0;
     }
     default:
