@@ -18,6 +18,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "batched_progress.h"
@@ -183,6 +184,24 @@ HGLOBAL MakeDrop(const std::vector<std::string>& paths) {
 void Drop(TMainForm& form, const std::vector<std::string>& paths) {
   ::SendMessageW(form.Handle(), WM_DROPFILES, reinterpret_cast<WPARAM>(MakeDrop(paths)), 0);
 }
+
+// A drop as Explorer makes it while the window is busy: posted, to be
+// handled when the window's thread next reads its messages.
+void PostDrop(HWND hwnd, const std::vector<std::string>& paths) {
+  ::PostMessageW(hwnd, WM_DROPFILES, reinterpret_cast<WPARAM>(MakeDrop(paths)), 0);
+}
+
+// The real file system, with something done inside the first run, as its
+// source is opened.
+class HookedEnv : public EnvWrapper {
+ public:
+  HookedEnv() : EnvWrapper(Env::Default()) {}
+  IoStatus OpenForReading(const std::string& path, std::unique_ptr<SequentialFile>* file) override {
+    if (std::function<void()> hook = std::exchange(onFirstOpen, nullptr)) hook();
+    return target()->OpenForReading(path, file);
+  }
+  std::function<void()> onFirstOpen;
+};
 
 class Win32FormTest : public ::testing::Test {
  protected:
@@ -494,7 +513,7 @@ TEST_F(Win32FormTest, CloseDuringARunWaitsForItsEnd) {
   auto form = MakeForm(dialogs);
   bool openDuringBox = false;
   dialogs.onBox = [&] {
-    Drop(*form, {dir / "run.csv"});  // refused: a run is in progress
+    Drop(*form, {dir / "run.csv"});  // queued behind the run; the close drops the queue
     ::SendMessageW(form->Handle(), WM_CLOSE, 0, 0);
     openDuringBox = form->Handle() != nullptr && ::IsWindow(form->Handle());
   };
@@ -527,30 +546,107 @@ TEST_F(Win32FormTest, DroppedDataFilesRunOneAfterAnother) {
   EXPECT_TRUE(dialogs.warnings.empty());
 }
 
-// As in every window: a drop while a run is in progress is refused (Explorer
-// is told so), not queued behind the run.
-TEST_F(Win32FormTest, ADropDuringARunIsRefused) {
-  TempDir dir;
-  WriteFile(dir / "plain.csv", "Key number\r\n");
-  WriteFile(dir / "b.csv", test::kSecondSource);
-  dialogs.choices.push_back(dir / "plain.csv");
-  auto form = MakeForm(dialogs);
-  LONG_PTR exStyleDuringRun = 0;
-  dialogs.onBox = [&] {
-    exStyleDuringRun = ::GetWindowLongPtrW(form->Handle(), GWL_EXSTYLE);
-    Drop(*form, {dir / "b.csv"});
-    Pump(*form);  // the box's own loop
+// A drop during a run is taken at once (Explorer is never refused) and its
+// files run after the run, and after the files queued before them.
+TEST_F(Win32FormTest, ADropDuringARunRunsNextInOrder) {
+  enum class Start { Open, Queue, OpenWithBox };
+  const struct {
+    const char* name;
+    Start start;
+    std::vector<std::string> startFiles;
+    std::vector<std::vector<std::string>> drops;  // made one after another
+    std::vector<std::string> echo;
+    std::vector<std::string> warnings;
+    std::set<std::string> namesAfter;
+  } cases[] = {
+      {"two drops during a run from Open",
+       Start::Open,
+       {"a.csv"},
+       {{"b.csv"}, {"c.csv", "notes.txt"}},
+       test::Concatenated(test::Concatenated(test::kEchoLines, test::kSecondEchoLines),
+                          test::kEchoLines),
+       {},
+       {"a.csv", "aFIXED.csv", "b.csv", "bFIXED.csv", "c.csv", "cFIXED.csv", "notes.txt",
+        "plain.csv"}},
+      {"a drop during the first of two queued runs",
+       Start::Queue,
+       {"a.csv", "b.csv"},
+       {{"c.csv"}},
+       test::Concatenated(test::Concatenated(test::kEchoLines, test::kSecondEchoLines),
+                          test::kEchoLines),
+       {},
+       {"a.csv", "aFIXED.csv", "b.csv", "bFIXED.csv", "c.csv", "cFIXED.csv", "notes.txt",
+        "plain.csv"}},
+      {"a drop while a run's warning box is open",
+       Start::OpenWithBox,
+       {"plain.csv"},
+       {{"b.csv"}},
+       test::kSecondEchoLines,
+       {"File format not recognized"},
+       {"a.csv", "b.csv", "bFIXED.csv", "c.csv", "notes.txt", "plain.csv"}},
   };
-  Open(*form);
-  dialogs.onBox = nullptr;
-  Pump(*form);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    WriteFile(dir / "a.csv", test::kSource);
+    WriteFile(dir / "b.csv", test::kSecondSource);
+    WriteFile(dir / "c.csv", test::kSource);
+    WriteFile(dir / "notes.txt", test::kSource);
+    WriteFile(dir / "plain.csv", "Key number\r\n");
+    HookedEnv env;
+    FakeFormDialogs runDialogs;
+    FormOptions options;
+    options.env = &env;
+    auto form = MakeForm(runDialogs, options);
+    const HWND hwnd = form->Handle();
 
-  EXPECT_FALSE(exStyleDuringRun & WS_EX_ACCEPTFILES);
-  EXPECT_TRUE(::GetWindowLongPtrW(form->Handle(), GWL_EXSTYLE) & WS_EX_ACCEPTFILES);
-  EXPECT_FALSE(form->Controller().HasQueuedFiles());
-  EXPECT_EQ(Text(form->SummaryData()), "");
-  EXPECT_EQ(dir.Names(), (std::set<std::string>{"b.csv", "plain.csv"}));
-  EXPECT_EQ(dialogs.warnings, std::vector<std::string>{"File format not recognized"});
+    bool runningAtDrop = false;
+    LONG_PTR exStyleAtDrop = 0;
+    const auto drop = [&] {
+      runningAtDrop = form->Controller().Running();
+      exStyleAtDrop = ::GetWindowLongPtrW(hwnd, GWL_EXSTYLE);
+      for (const auto& names : c.drops) {
+        std::vector<std::string> paths;
+        for (const std::string& name : names) paths.push_back(dir / name);
+        PostDrop(hwnd, paths);
+      }
+    };
+    std::vector<std::string> started;
+    for (const std::string& name : c.startFiles) started.push_back(dir / name);
+    switch (c.start) {
+      case Start::Open:
+        env.onFirstOpen = drop;
+        runDialogs.choices.push_back(started[0]);
+        Open(*form);
+        break;
+      case Start::Queue:
+        env.onFirstOpen = drop;
+        form->OpenFiles(started);
+        break;
+      case Start::OpenWithBox:
+        runDialogs.onBox = [&] {
+          drop();
+          Pump(*form);  // the box's own loop
+        };
+        runDialogs.choices.push_back(started[0]);
+        Open(*form);
+        break;
+    }
+    PumpUntil(*form, [&] { return BoxLines(form->SummaryData()).size() >= c.echo.size(); });
+    Pump(*form);
+
+    EXPECT_TRUE(runningAtDrop);
+    EXPECT_TRUE(exStyleAtDrop & WS_EX_ACCEPTFILES);  // Explorer takes the drop
+    EXPECT_EQ(BoxLines(form->SummaryData()), c.echo);
+    EXPECT_EQ(runDialogs.warnings, c.warnings);
+    EXPECT_TRUE(runDialogs.errors.empty());
+    EXPECT_EQ(dir.Names(), c.namesAfter);
+    EXPECT_FALSE(form->Controller().HasQueuedFiles());
+    EXPECT_FALSE(form->Controller().Running());
+    if (c.namesAfter.count("cFIXED.csv")) {
+      EXPECT_EQ(ReadFile(dir / "cFIXED.csv"), test::kExpectedCorrected);
+    }
+  }
 }
 
 TEST_F(Win32FormTest, CommandLineFilesAreAbsoluteAndRun) {

@@ -26,11 +26,9 @@ constexpr wchar_t kWindowClass[] = L"T310CorrexMainForm";
 constexpr DWORD kFormStyle =
     WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_CLIPCHILDREN;
 constexpr DWORD kFormExStyle = 0;
-// Runs the queued files, posted so that a drop or a start returns at once.
+// Runs the queued files, posted so that a drop or a start returns at once,
+// and again when a run ends with files queued during it.
 constexpr UINT kRunQueuedMessage = WM_APP + 1;
-// Tries the queue again while a run holds it (a box of that run is open).
-constexpr UINT_PTR kRetryTimer = 1;
-constexpr UINT kRetryMilliseconds = 100;
 
 template <class Function>
 Function User32Function(const char* name) {
@@ -191,6 +189,8 @@ TMainForm::TMainForm(FormDialogs& dialogs, const FormOptions& options)
   CreateControls();
   SizeClientTo(Scaled(kFormClientWidth), Scaled(kFormClientHeight));
   Layout(BoxView{});
+  // Drops are taken at any time, during a run too: a file dropped then
+  // waits in the queue and runs after it.
   ::DragAcceptFiles(hwnd_, TRUE);
 }
 
@@ -410,15 +410,14 @@ void TMainForm::ScrollToNewestLine() {
 
 void TMainForm::RunStarting() {
   ::EnableMenuItem(menu_, kOpenCommand, MF_BYCOMMAND | MF_GRAYED);
-  // Explorer shows that nothing can be dropped while the run goes on.
-  ::DragAcceptFiles(hwnd_, FALSE);
   PaintNow();
 }
 
 void TMainForm::RunEnded() {
   if (hwnd_ == nullptr) return;
   ::EnableMenuItem(menu_, kOpenCommand, MF_BYCOMMAND | MF_ENABLED);
-  ::DragAcceptFiles(hwnd_, TRUE);
+  // Files dropped during the run, once the loop has the window back.
+  if (controller_->HasQueuedFiles()) ::PostMessageW(hwnd_, kRunQueuedMessage, 0, 0);
 }
 
 void TMainForm::CloseNow() {
@@ -426,11 +425,6 @@ void TMainForm::CloseNow() {
 }
 
 void TMainForm::DropFiles(HDROP drop) {
-  // Refused during a run, as Explorer is told while one is in progress.
-  if (controller_->Running()) {
-    ::DragFinish(drop);
-    return;
-  }
   std::vector<std::string> paths;
   const UINT count = ::DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
   for (UINT i = 0; i < count; ++i) {
@@ -446,13 +440,6 @@ void TMainForm::DropFiles(HDROP drop) {
     return attributes != INVALID_FILE_ATTRIBUTES &&
            (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) == 0;
   }));
-}
-
-void TMainForm::RunQueued() {
-  if (hwnd_ != nullptr) ::KillTimer(hwnd_, kRetryTimer);
-  if (!controller_->RunQueuedFiles() && hwnd_ != nullptr) {
-    ::SetTimer(hwnd_, kRetryTimer, kRetryMilliseconds, nullptr);
-  }
 }
 
 void TMainForm::Command(UINT id) {
@@ -505,7 +492,6 @@ LRESULT TMainForm::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       if (controller_->CloseRequested()) ::DestroyWindow(hwnd);
       return 0;
     case WM_DESTROY:
-      ::KillTimer(hwnd, kRetryTimer);
       if (options_.quitOnDestroy) ::PostQuitMessage(0);
       return 0;
     case WM_NCDESTROY:
@@ -549,14 +535,10 @@ LRESULT TMainForm::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       DropFiles(reinterpret_cast<HDROP>(wParam));
       return 0;
     case kRunQueuedMessage:
-      RunQueued();
+      // During a run (a box of it is open) the queue waits: RunEnded posts
+      // this again.
+      controller_->RunQueuedFiles();
       return 0;
-    case WM_TIMER:
-      if (wParam == kRetryTimer) {
-        RunQueued();
-        return 0;
-      }
-      break;
     case WM_DPICHANGED: {
       const int oldDpi = dpi_;
       const int newDpi = LOWORD(wParam);

@@ -93,7 +93,6 @@ class TMainForm final : public FormView {
   void ScrollToNewestLine();
   void PaintNow();
   void DropFiles(HDROP drop);
-  void RunQueued();
   void Command(UINT id);
   int Scaled(int pixels) const { return ScaledPixels(pixels, dpi_); }
   PixelRect ScaledRect(const PixelRect& r) const;
