@@ -8,6 +8,7 @@
 #include <shellapi.h>
 #include <shlobj.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdio>
@@ -929,6 +930,61 @@ TEST_F(Win32FormTest, ALongCaptionKeepsItsFileNameInsideTheWindow) {
 
   form->ShowCaption(ProgressLabel::NameLabel, "Current Source File = C:\\run.csv");
   EXPECT_EQ(RectInClient(form->Handle(), name).width, CaptionExtent(name).cx);
+  EXPECT_EQ(StyleOf(name) & SS_ELLIPSISMASK, 0);
+}
+
+// What a control shows on the screen, pixel by pixel.
+std::vector<DWORD> Pixels(HWND hwnd) {
+  RECT r;
+  ::GetClientRect(hwnd, &r);
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = r.right;
+  info.bmiHeader.biHeight = -r.bottom;  // top-down
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  void* bits = nullptr;
+  const HDC screen = ::GetDC(hwnd);
+  const HDC memory = ::CreateCompatibleDC(screen);
+  const HBITMAP bitmap = ::CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  const HGDIOBJ previous = ::SelectObject(memory, bitmap);
+  ::BitBlt(memory, 0, 0, r.right, r.bottom, screen, 0, 0, SRCCOPY);
+  ::GdiFlush();
+  std::vector<DWORD> pixels(static_cast<const DWORD*>(bits),
+                            static_cast<const DWORD*>(bits) + r.right * r.bottom);
+  ::SelectObject(memory, previous);
+  ::DeleteObject(bitmap);
+  ::DeleteDC(memory);
+  ::ReleaseDC(hwnd, screen);
+  return pixels;
+}
+
+// A resize that shortens a label's caption to fit, or gives it room again,
+// paints it anew: what it shows is what it paints from scratch, never the
+// old drawing cut off at its new edge.
+TEST_F(Win32FormTest, LabelsArePaintedAnewWhenAResizeRefitsThem) {
+  auto form = MakeForm(dialogs);
+  const HWND hwnd = form->Handle();
+  const HWND name = form->Label(ProgressLabel::NameLabel);
+  // Wider than the least window's room for it, narrower than the first's.
+  form->ShowCaption(ProgressLabel::NameLabel,
+                    "Current Source File = C:\\measurements\\archive\\2020\\run.csv");
+  ASSERT_GT(CaptionExtent(name).cx, kMinClientWidth);
+  RECT window;
+  ::GetWindowRect(hwnd, &window);
+  for (const SIZE size :
+       {SIZE{10, 10}, SIZE{window.right - window.left, window.bottom - window.top}}) {
+    ::SetWindowPos(hwnd, nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER);
+    SCOPED_TRACE(std::to_string(ClientSize(hwnd).cx) + " wide");
+    Pump(*form);
+    ::RedrawWindow(hwnd, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+    const std::vector<DWORD> shown = Pixels(name);
+    ASSERT_NE(std::count(shown.begin(), shown.end(), shown.front()),
+              static_cast<std::ptrdiff_t>(shown.size()));  // some caption is drawn
+    ::RedrawWindow(name, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+    EXPECT_TRUE(shown == Pixels(name));
+  }
   EXPECT_EQ(StyleOf(name) & SS_ELLIPSISMASK, 0);
 }
 

@@ -114,6 +114,14 @@ HFONT TahomaFont(int pixels) {
   return ::CreateFontIndirectW(&font);
 }
 
+// A child window's place in its parent's client area.
+PixelRect ChildRect(HWND child) {
+  RECT r;
+  ::GetWindowRect(child, &r);
+  ::MapWindowPoints(nullptr, ::GetParent(child), reinterpret_cast<POINT*>(&r), 2);
+  return {r.left, r.top, r.right - r.left, r.bottom - r.top};
+}
+
 std::wstring WindowText(HWND hwnd) {
   std::wstring text(static_cast<std::size_t>(::GetWindowTextLengthW(hwnd)) + 1, L'\0');
   text.resize(
@@ -309,19 +317,23 @@ void TMainForm::FitLabel(int i) {
   ::ReleaseDC(label, dc);
 
   const PixelRect place = ScaledRect(kLabelLayouts[i].place);
-  RECT box;
-  ::GetWindowRect(summaryData_, &box);
-  ::MapWindowPoints(nullptr, hwnd_, reinterpret_cast<POINT*>(&box), 2);
+  const PixelRect box = ChildRect(summaryData_);
   // Never past the box's right edge: a longer caption keeps the end of its
   // path (the file name) and elides the folders before it.
-  const int room = std::max(1, static_cast<int>(box.right) - place.x);
+  const int room = std::max(1, box.x + box.width - place.x);
   const bool tooLong = extent.cx > room;
   const LONG_PTR style = ::GetWindowLongPtrW(label, GWL_STYLE);
   const LONG_PTR wanted =
       tooLong ? (style | SS_PATHELLIPSIS) : (style & ~LONG_PTR{SS_PATHELLIPSIS});
   if (wanted != style) ::SetWindowLongPtrW(label, GWL_STYLE, wanted);
-  ::SetWindowPos(label, nullptr, place.x, place.y, tooLong ? room : extent.cx, metrics.tmHeight,
+  const PixelRect before = ChildRect(label);
+  const PixelRect after{place.x, place.y, tooLong ? room : extent.cx,
+                        static_cast<int>(metrics.tmHeight)};
+  ::SetWindowPos(label, nullptr, after.x, after.y, after.width, after.height,
                  SWP_NOZORDER | SWP_NOACTIVATE);
+  // A caption shortened anew, or given back its room, is drawn anew: the
+  // control would keep its old drawing, cut off at its new edge.
+  if (wanted != style || after != before) ::InvalidateRect(label, nullptr, TRUE);
 }
 
 void TMainForm::Show(int showCommand) {
@@ -349,8 +361,7 @@ void TMainForm::ShowCaption(ProgressLabel label, std::string_view caption) {
   const int i = static_cast<int>(label);
   ::SetWindowTextW(labels_[i], ScreenWide(caption).c_str());
   FitLabel(i);
-  // Painted whole at its new size: what the control painted as the text was
-  // set was clipped to the old one.
+  // Painted whole with its new text, whether or not its size changed.
   ::InvalidateRect(labels_[i], nullptr, TRUE);
   // The form where a shorter caption was, then the label.
   ::RedrawWindow(hwnd_, nullptr, nullptr, RDW_UPDATENOW | RDW_NOCHILDREN);
