@@ -8,6 +8,7 @@
 #include <shellapi.h>
 #include <shlobj.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdio>
@@ -18,6 +19,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "batched_progress.h"
@@ -183,6 +185,24 @@ HGLOBAL MakeDrop(const std::vector<std::string>& paths) {
 void Drop(TMainForm& form, const std::vector<std::string>& paths) {
   ::SendMessageW(form.Handle(), WM_DROPFILES, reinterpret_cast<WPARAM>(MakeDrop(paths)), 0);
 }
+
+// A drop as Explorer makes it while the window is busy: posted, to be
+// handled when the window's thread next reads its messages.
+void PostDrop(HWND hwnd, const std::vector<std::string>& paths) {
+  ::PostMessageW(hwnd, WM_DROPFILES, reinterpret_cast<WPARAM>(MakeDrop(paths)), 0);
+}
+
+// The real file system, with something done inside the first run, as its
+// source is opened.
+class HookedEnv : public EnvWrapper {
+ public:
+  HookedEnv() : EnvWrapper(Env::Default()) {}
+  IoStatus OpenForReading(const std::string& path, std::unique_ptr<SequentialFile>* file) override {
+    if (std::function<void()> hook = std::exchange(onFirstOpen, nullptr)) hook();
+    return target()->OpenForReading(path, file);
+  }
+  std::function<void()> onFirstOpen;
+};
 
 class Win32FormTest : public ::testing::Test {
  protected:
@@ -494,7 +514,7 @@ TEST_F(Win32FormTest, CloseDuringARunWaitsForItsEnd) {
   auto form = MakeForm(dialogs);
   bool openDuringBox = false;
   dialogs.onBox = [&] {
-    Drop(*form, {dir / "run.csv"});  // refused: a run is in progress
+    Drop(*form, {dir / "run.csv"});  // queued behind the run; the close drops the queue
     ::SendMessageW(form->Handle(), WM_CLOSE, 0, 0);
     openDuringBox = form->Handle() != nullptr && ::IsWindow(form->Handle());
   };
@@ -527,30 +547,107 @@ TEST_F(Win32FormTest, DroppedDataFilesRunOneAfterAnother) {
   EXPECT_TRUE(dialogs.warnings.empty());
 }
 
-// As in every window: a drop while a run is in progress is refused (Explorer
-// is told so), not queued behind the run.
-TEST_F(Win32FormTest, ADropDuringARunIsRefused) {
-  TempDir dir;
-  WriteFile(dir / "plain.csv", "Key number\r\n");
-  WriteFile(dir / "b.csv", test::kSecondSource);
-  dialogs.choices.push_back(dir / "plain.csv");
-  auto form = MakeForm(dialogs);
-  LONG_PTR exStyleDuringRun = 0;
-  dialogs.onBox = [&] {
-    exStyleDuringRun = ::GetWindowLongPtrW(form->Handle(), GWL_EXSTYLE);
-    Drop(*form, {dir / "b.csv"});
-    Pump(*form);  // the box's own loop
+// A drop during a run is taken at once (Explorer is never refused) and its
+// files run after the run, and after the files queued before them.
+TEST_F(Win32FormTest, ADropDuringARunRunsNextInOrder) {
+  enum class Start { Open, Queue, OpenWithBox };
+  const struct {
+    const char* name;
+    Start start;
+    std::vector<std::string> startFiles;
+    std::vector<std::vector<std::string>> drops;  // made one after another
+    std::vector<std::string> echo;
+    std::vector<std::string> warnings;
+    std::set<std::string> namesAfter;
+  } cases[] = {
+      {"two drops during a run from Open",
+       Start::Open,
+       {"a.csv"},
+       {{"b.csv"}, {"c.csv", "notes.txt"}},
+       test::Concatenated(test::Concatenated(test::kEchoLines, test::kSecondEchoLines),
+                          test::kEchoLines),
+       {},
+       {"a.csv", "aFIXED.csv", "b.csv", "bFIXED.csv", "c.csv", "cFIXED.csv", "notes.txt",
+        "plain.csv"}},
+      {"a drop during the first of two queued runs",
+       Start::Queue,
+       {"a.csv", "b.csv"},
+       {{"c.csv"}},
+       test::Concatenated(test::Concatenated(test::kEchoLines, test::kSecondEchoLines),
+                          test::kEchoLines),
+       {},
+       {"a.csv", "aFIXED.csv", "b.csv", "bFIXED.csv", "c.csv", "cFIXED.csv", "notes.txt",
+        "plain.csv"}},
+      {"a drop while a run's warning box is open",
+       Start::OpenWithBox,
+       {"plain.csv"},
+       {{"b.csv"}},
+       test::kSecondEchoLines,
+       {"File format not recognized"},
+       {"a.csv", "b.csv", "bFIXED.csv", "c.csv", "notes.txt", "plain.csv"}},
   };
-  Open(*form);
-  dialogs.onBox = nullptr;
-  Pump(*form);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    WriteFile(dir / "a.csv", test::kSource);
+    WriteFile(dir / "b.csv", test::kSecondSource);
+    WriteFile(dir / "c.csv", test::kSource);
+    WriteFile(dir / "notes.txt", test::kSource);
+    WriteFile(dir / "plain.csv", "Key number\r\n");
+    HookedEnv env;
+    FakeFormDialogs runDialogs;
+    FormOptions options;
+    options.env = &env;
+    auto form = MakeForm(runDialogs, options);
+    const HWND hwnd = form->Handle();
 
-  EXPECT_FALSE(exStyleDuringRun & WS_EX_ACCEPTFILES);
-  EXPECT_TRUE(::GetWindowLongPtrW(form->Handle(), GWL_EXSTYLE) & WS_EX_ACCEPTFILES);
-  EXPECT_FALSE(form->Controller().HasQueuedFiles());
-  EXPECT_EQ(Text(form->SummaryData()), "");
-  EXPECT_EQ(dir.Names(), (std::set<std::string>{"b.csv", "plain.csv"}));
-  EXPECT_EQ(dialogs.warnings, std::vector<std::string>{"File format not recognized"});
+    bool runningAtDrop = false;
+    LONG_PTR exStyleAtDrop = 0;
+    const auto drop = [&] {
+      runningAtDrop = form->Controller().Running();
+      exStyleAtDrop = ::GetWindowLongPtrW(hwnd, GWL_EXSTYLE);
+      for (const auto& names : c.drops) {
+        std::vector<std::string> paths;
+        for (const std::string& name : names) paths.push_back(dir / name);
+        PostDrop(hwnd, paths);
+      }
+    };
+    std::vector<std::string> started;
+    for (const std::string& name : c.startFiles) started.push_back(dir / name);
+    switch (c.start) {
+      case Start::Open:
+        env.onFirstOpen = drop;
+        runDialogs.choices.push_back(started[0]);
+        Open(*form);
+        break;
+      case Start::Queue:
+        env.onFirstOpen = drop;
+        form->OpenFiles(started);
+        break;
+      case Start::OpenWithBox:
+        runDialogs.onBox = [&] {
+          drop();
+          Pump(*form);  // the box's own loop
+        };
+        runDialogs.choices.push_back(started[0]);
+        Open(*form);
+        break;
+    }
+    PumpUntil(*form, [&] { return BoxLines(form->SummaryData()).size() >= c.echo.size(); });
+    Pump(*form);
+
+    EXPECT_TRUE(runningAtDrop);
+    EXPECT_TRUE(exStyleAtDrop & WS_EX_ACCEPTFILES);  // Explorer takes the drop
+    EXPECT_EQ(BoxLines(form->SummaryData()), c.echo);
+    EXPECT_EQ(runDialogs.warnings, c.warnings);
+    EXPECT_TRUE(runDialogs.errors.empty());
+    EXPECT_EQ(dir.Names(), c.namesAfter);
+    EXPECT_FALSE(form->Controller().HasQueuedFiles());
+    EXPECT_FALSE(form->Controller().Running());
+    if (c.namesAfter.count("cFIXED.csv")) {
+      EXPECT_EQ(ReadFile(dir / "cFIXED.csv"), test::kExpectedCorrected);
+    }
+  }
 }
 
 TEST_F(Win32FormTest, CommandLineFilesAreAbsoluteAndRun) {
@@ -586,6 +683,18 @@ TEST_F(Win32FormTest, AboutAndExit) {
   EXPECT_NE(dialogs.abouts[0].find(kVersion), std::string::npos);
   ::SendMessageW(form->Handle(), WM_COMMAND, win32::kExitCommand, 0);
   EXPECT_EQ(form->Handle(), nullptr);
+}
+
+// Tells the window it is now on a monitor of dpi, as Windows does.
+void SendDpiChanged(TMainForm& form, int dpi) {
+  RECT window;
+  ::GetWindowRect(form.Handle(), &window);
+  const SIZE size = win32::WindowSizeFor(ScaledPixels(test::kExpectedClientWidth, dpi),
+                                         ScaledPixels(test::kExpectedClientHeight, dpi),
+                                         static_cast<DWORD>(StyleOf(form.Handle())), 0, true, dpi);
+  RECT suggested{window.left, window.top, window.left + size.cx, window.top + size.cy};
+  ::SendMessageW(form.Handle(), 0x02E0 /* WM_DPICHANGED */, MAKEWPARAM(dpi, dpi),
+                 reinterpret_cast<LPARAM>(&suggested));
 }
 
 // Every rectangle and font at the density's scale, whether the window was
@@ -624,35 +733,186 @@ TEST_F(Win32FormTest, ScalesWithTheScreensDensity) {
     FormOptions options;
     options.dpi = 96;
     auto form = MakeForm(dialogs, options);
-    RECT window;
-    ::GetWindowRect(form->Handle(), &window);
-    const SIZE size =
-        win32::WindowSizeFor(ScaledPixels(test::kExpectedClientWidth, dpi),
-                             ScaledPixels(test::kExpectedClientHeight, dpi),
-                             static_cast<DWORD>(StyleOf(form->Handle())), 0, true, dpi);
-    RECT suggested{window.left, window.top, window.left + size.cx, window.top + size.cy};
-    ::SendMessageW(form->Handle(), 0x02E0 /* WM_DPICHANGED */, MAKEWPARAM(dpi, dpi),
-                   reinterpret_cast<LPARAM>(&suggested));
+    SendDpiChanged(*form, dpi);
     EXPECT_EQ(form->Dpi(), dpi);
     ExpectScaledTo(*form, dpi);
   }
 }
 
+// The text box follows the right and bottom edges, at any density, and the
+// window is never made smaller than its least client area, which holds the
+// labels whole above the box.
 TEST_F(Win32FormTest, ResizingMovesTheBoxEdgesOnly) {
-  auto form = MakeForm(dialogs);
-  const HWND hwnd = form->Handle();
-  for (const SIZE wanted : {SIZE{1200, 600}, SIZE{400, 200}, SIZE{10, 10}}) {
-    ::SetWindowPos(hwnd, nullptr, 0, 0, wanted.cx, wanted.cy, SWP_NOMOVE | SWP_NOZORDER);
-    const SIZE client = ClientSize(hwnd);
-    SCOPED_TRACE(std::to_string(client.cx) + "x" + std::to_string(client.cy));
-    // Never smaller than the least client area.
-    EXPECT_GE(client.cx, kMinClientWidth);
-    EXPECT_GE(client.cy, kMinClientHeight);
-    const PixelRect box = RectInClient(hwnd, form->SummaryData());
-    EXPECT_EQ(box, SummaryDataPlaceIn(client.cx, client.cy));
-    EXPECT_EQ(client.cx - (box.x + box.width), test::kExpectedBoxRightMargin);
-    EXPECT_EQ(client.cy - (box.y + box.height), test::kExpectedBoxBottomMargin);
-    EXPECT_EQ(RectInClient(hwnd, form->Label(ProgressLabel::NameLabel)).x, 16);
+  const struct {
+    int madeAt;  // the density the window is made for
+    int dpi;     // the density it is on when resized
+    // Worked out by hand: 320 x 160 and the margins (911 - 909 = 2 and
+    // 229 - (92 + 133) = 4) scaled and rounded, at 144 dpi 911 * 1.5 =
+    // 1366.5 -> 1367 less 909 * 1.5 = 1363.5 -> 1364, and 229 * 1.5 =
+    // 343.5 -> 344 less 92 * 1.5 = 138 and 133 * 1.5 = 199.5 -> 200.
+    int minWidth, minHeight, rightMargin, bottomMargin;
+  } cases[] = {
+      {96, 96, 320, 160, 2, 4},
+      {144, 144, 480, 240, 3, 6},
+      {96, 144, 480, 240, 3, 6},  // moved to a monitor of 144 dpi
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.madeAt) + " -> " + std::to_string(c.dpi) + " dpi");
+    FormOptions options;
+    options.dpi = c.madeAt;
+    auto form = MakeForm(dialogs, options);
+    if (c.dpi != c.madeAt) SendDpiChanged(*form, c.dpi);
+    const HWND hwnd = form->Handle();
+    for (const SIZE wanted : {SIZE{1200, 600}, SIZE{400, 200}, SIZE{10, 10}, SIZE{2000, 150}}) {
+      ::SetWindowPos(hwnd, nullptr, 0, 0, ScaledPixels(wanted.cx, c.dpi),
+                     ScaledPixels(wanted.cy, c.dpi), SWP_NOMOVE | SWP_NOZORDER);
+      const SIZE client = ClientSize(hwnd);
+      SCOPED_TRACE(std::to_string(client.cx) + "x" + std::to_string(client.cy));
+      EXPECT_GE(client.cx, c.minWidth);
+      EXPECT_GE(client.cy, c.minHeight);
+      if (wanted.cx == 10) {  // as small as it goes: exactly the least area
+        EXPECT_EQ(client.cx, c.minWidth);
+        EXPECT_EQ(client.cy, c.minHeight);
+      }
+      const PixelRect box = RectInClient(hwnd, form->SummaryData());
+      EXPECT_EQ(box.x, 0);
+      EXPECT_EQ(box.y, ScaledPixels(92, c.dpi));
+      EXPECT_EQ(client.cx - (box.x + box.width), c.rightMargin);
+      EXPECT_EQ(client.cy - (box.y + box.height), c.bottomMargin);
+      for (std::size_t i = 0; i < std::size(test::kExpectedLabels); ++i) {
+        const HWND label = form->Label(static_cast<ProgressLabel>(i));
+        const PixelRect place = RectInClient(hwnd, label);
+        EXPECT_EQ(place.x, ScaledPixels(16, c.dpi)) << test::kExpectedLabels[i].name;
+        EXPECT_EQ(place.width, CaptionExtent(label).cx) << test::kExpectedLabels[i].name;
+        EXPECT_LE(place.y + place.height, box.y) << test::kExpectedLabels[i].name;
+      }
+    }
+  }
+}
+
+// Where the box's newest line is: its last character's top and the box's
+// text area, in the box's pixels, and the height of a line.
+struct NewestLinePlace {
+  int top = 0;
+  int lineHeight = 0;
+  RECT area{};
+};
+NewestLinePlace NewestLineOf(HWND box) {
+  NewestLinePlace place;
+  const int length = ::GetWindowTextLengthW(box);
+  const LRESULT position = ::SendMessageW(box, EM_POSFROMCHAR, length - 1, 0);
+  place.top = position == -1 ? -100000 : static_cast<short>(HIWORD(position));
+  const HDC dc = ::GetDC(box);
+  const HGDIOBJ previous =
+      ::SelectObject(dc, reinterpret_cast<HFONT>(::SendMessageW(box, WM_GETFONT, 0, 0)));
+  TEXTMETRICW metrics{};
+  ::GetTextMetricsW(dc, &metrics);
+  ::SelectObject(dc, previous);
+  ::ReleaseDC(box, dc);
+  place.lineHeight = metrics.tmHeight;
+  ::SendMessageW(box, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&place.area));
+  return place;
+}
+
+// The newest line is whole and at the bottom: there is no room for another
+// line under it.
+::testing::AssertionResult NewestLineWholeAtTheBottom(HWND box) {
+  const NewestLinePlace p = NewestLineOf(box);
+  if (p.top >= p.area.top && p.top + p.lineHeight <= p.area.bottom &&
+      p.top + 2 * p.lineHeight > p.area.bottom) {
+    return ::testing::AssertionSuccess();
+  }
+  return ::testing::AssertionFailure()
+         << "the newest line is at " << p.top << ".." << p.top + p.lineHeight
+         << " in a text area from " << p.area.top << " to " << p.area.bottom;
+}
+
+int FirstVisibleLine(HWND box) {
+  return static_cast<int>(::SendMessageW(box, EM_GETFIRSTVISIBLELINE, 0, 0));
+}
+
+// After any resize the text box shows what it showed at its end, the newest
+// line whole at the bottom, unless the user had scrolled away from the end:
+// then the line they were reading stays at the top.
+TEST_F(Win32FormTest, ResizingKeepsTheNewestLineInViewUnlessScrolledAway) {
+  TempDir dir;
+  WriteFile(dir / "sample.csv", ReadFile(T310_TEST_DATA_DIR "/../../examples/sample.csv"));
+  enum class Resize { SmallAndBack, Larger, ToHigherDensity, MinimizedAndBack };
+  const struct {
+    const char* name;
+    Resize resize;
+  } resizes[] = {
+      {"to 100 x 100 and back", Resize::SmallAndBack},
+      {"larger", Resize::Larger},
+      {"to a monitor of 144 dpi", Resize::ToHigherDensity},
+      {"minimized and back", Resize::MinimizedAndBack},
+  };
+  for (const auto& r : resizes) {
+    for (const bool scrolledAway : {false, true}) {
+      SCOPED_TRACE(std::string(r.name) + (scrolledAway ? ", scrolled away" : ", at the end"));
+      FakeFormDialogs runDialogs;
+      runDialogs.choices.push_back(dir / "sample.csv");
+      FormOptions options;
+      options.dpi = 96;
+      auto form = MakeForm(runDialogs, options);
+      const HWND hwnd = form->Handle();
+      const HWND box = form->SummaryData();
+      Open(*form);
+      ASSERT_EQ(BoxLines(box).back(), "Done");
+      ASSERT_TRUE(NewestLineWholeAtTheBottom(box));
+      if (scrolledAway) {
+        // Farther than the largest box below shows.
+        for (int i = 0; i < 60; ++i) ::SendMessageW(box, WM_VSCROLL, SB_LINEUP, 0);
+      }
+      const int first = FirstVisibleLine(box);
+      const auto topChar = static_cast<int>(::SendMessageW(box, EM_LINEINDEX, first, 0));
+      // The line the user reads at the top, wherever wrapping puts it.
+      const auto expectPlaceKept = [&] {
+        if (scrolledAway) {
+          EXPECT_EQ(FirstVisibleLine(box),
+                    static_cast<int>(::SendMessageW(box, EM_LINEFROMCHAR, topChar, 0)));
+          EXPECT_FALSE(NewestLineInView(box));
+        } else {
+          EXPECT_TRUE(NewestLineWholeAtTheBottom(box));
+        }
+      };
+      RECT window;
+      ::GetWindowRect(hwnd, &window);
+      switch (r.resize) {
+        case Resize::SmallAndBack:
+          ::SetWindowPos(hwnd, nullptr, 0, 0, 100, 100, SWP_NOMOVE | SWP_NOZORDER);
+          ASSERT_EQ(ClientSize(hwnd).cx, kMinClientWidth);
+          {
+            SCOPED_TRACE("at the least size");
+            expectPlaceKept();
+          }
+          ::SetWindowPos(hwnd, nullptr, 0, 0, window.right - window.left,
+                         window.bottom - window.top, SWP_NOMOVE | SWP_NOZORDER);
+          ASSERT_EQ(ClientSize(hwnd).cx, test::kExpectedClientWidth);
+          break;
+        case Resize::Larger:
+          ::SetWindowPos(hwnd, nullptr, 0, 0, 1200, 700, SWP_NOMOVE | SWP_NOZORDER);
+          break;
+        case Resize::ToHigherDensity:
+          SendDpiChanged(*form, 144);
+          ASSERT_EQ(form->Dpi(), 144);
+          break;
+        case Resize::MinimizedAndBack:
+          ::ShowWindow(hwnd, SW_MINIMIZE);
+          Pump(*form);
+          ::ShowWindow(hwnd, SW_RESTORE);
+          Pump(*form);
+          ASSERT_EQ(ClientSize(hwnd).cx, test::kExpectedClientWidth);
+          break;
+      }
+      expectPlaceKept();
+      if (r.resize == Resize::SmallAndBack) {
+        EXPECT_EQ(FirstVisibleLine(box), first);
+      }
+      // The next lines move the view on to the newest, as always.
+      form->AppendLines("one more line");
+      EXPECT_TRUE(NewestLineWholeAtTheBottom(box));
+    }
   }
 }
 
@@ -670,6 +930,61 @@ TEST_F(Win32FormTest, ALongCaptionKeepsItsFileNameInsideTheWindow) {
 
   form->ShowCaption(ProgressLabel::NameLabel, "Current Source File = C:\\run.csv");
   EXPECT_EQ(RectInClient(form->Handle(), name).width, CaptionExtent(name).cx);
+  EXPECT_EQ(StyleOf(name) & SS_ELLIPSISMASK, 0);
+}
+
+// What a control shows on the screen, pixel by pixel.
+std::vector<DWORD> Pixels(HWND hwnd) {
+  RECT r;
+  ::GetClientRect(hwnd, &r);
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = r.right;
+  info.bmiHeader.biHeight = -r.bottom;  // top-down
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  void* bits = nullptr;
+  const HDC screen = ::GetDC(hwnd);
+  const HDC memory = ::CreateCompatibleDC(screen);
+  const HBITMAP bitmap = ::CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  const HGDIOBJ previous = ::SelectObject(memory, bitmap);
+  ::BitBlt(memory, 0, 0, r.right, r.bottom, screen, 0, 0, SRCCOPY);
+  ::GdiFlush();
+  std::vector<DWORD> pixels(static_cast<const DWORD*>(bits),
+                            static_cast<const DWORD*>(bits) + r.right * r.bottom);
+  ::SelectObject(memory, previous);
+  ::DeleteObject(bitmap);
+  ::DeleteDC(memory);
+  ::ReleaseDC(hwnd, screen);
+  return pixels;
+}
+
+// A resize that shortens a label's caption to fit, or gives it room again,
+// paints it anew: what it shows is what it paints from scratch, never the
+// old drawing cut off at its new edge.
+TEST_F(Win32FormTest, LabelsArePaintedAnewWhenAResizeRefitsThem) {
+  auto form = MakeForm(dialogs);
+  const HWND hwnd = form->Handle();
+  const HWND name = form->Label(ProgressLabel::NameLabel);
+  // Wider than the least window's room for it, narrower than the first's.
+  form->ShowCaption(ProgressLabel::NameLabel,
+                    "Current Source File = C:\\measurements\\archive\\2020\\run.csv");
+  ASSERT_GT(CaptionExtent(name).cx, kMinClientWidth);
+  RECT window;
+  ::GetWindowRect(hwnd, &window);
+  for (const SIZE size :
+       {SIZE{10, 10}, SIZE{window.right - window.left, window.bottom - window.top}}) {
+    ::SetWindowPos(hwnd, nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER);
+    SCOPED_TRACE(std::to_string(ClientSize(hwnd).cx) + " wide");
+    Pump(*form);
+    ::RedrawWindow(hwnd, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+    const std::vector<DWORD> shown = Pixels(name);
+    ASSERT_NE(std::count(shown.begin(), shown.end(), shown.front()),
+              static_cast<std::ptrdiff_t>(shown.size()));  // some caption is drawn
+    ::RedrawWindow(name, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+    EXPECT_TRUE(shown == Pixels(name));
+  }
   EXPECT_EQ(StyleOf(name) & SS_ELLIPSISMASK, 0);
 }
 

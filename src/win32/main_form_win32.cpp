@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <limits>
 #include <new>
 #include <stdexcept>
 
@@ -25,11 +26,9 @@ constexpr wchar_t kWindowClass[] = L"T310CorrexMainForm";
 constexpr DWORD kFormStyle =
     WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_CLIPCHILDREN;
 constexpr DWORD kFormExStyle = 0;
-// Runs the queued files, posted so that a drop or a start returns at once.
+// Runs the queued files, posted so that a drop or a start returns at once,
+// and again when a run ends with files queued during it.
 constexpr UINT kRunQueuedMessage = WM_APP + 1;
-// Tries the queue again while a run holds it (a box of that run is open).
-constexpr UINT_PTR kRetryTimer = 1;
-constexpr UINT kRetryMilliseconds = 100;
 
 template <class Function>
 Function User32Function(const char* name) {
@@ -115,6 +114,14 @@ HFONT TahomaFont(int pixels) {
   return ::CreateFontIndirectW(&font);
 }
 
+// A child window's place in its parent's client area.
+PixelRect ChildRect(HWND child) {
+  RECT r;
+  ::GetWindowRect(child, &r);
+  ::MapWindowPoints(nullptr, ::GetParent(child), reinterpret_cast<POINT*>(&r), 2);
+  return {r.left, r.top, r.right - r.left, r.bottom - r.top};
+}
+
 std::wstring WindowText(HWND hwnd) {
   std::wstring text(static_cast<std::size_t>(::GetWindowTextLengthW(hwnd)) + 1, L'\0');
   text.resize(
@@ -189,7 +196,9 @@ TMainForm::TMainForm(FormDialogs& dialogs, const FormOptions& options)
   CreateFonts();
   CreateControls();
   SizeClientTo(Scaled(kFormClientWidth), Scaled(kFormClientHeight));
-  Layout();
+  Layout(BoxView{});
+  // Drops are taken at any time, during a run too: a file dropped then
+  // waits in the queue and runs after it.
   ::DragAcceptFiles(hwnd_, TRUE);
 }
 
@@ -248,12 +257,26 @@ PixelRect TMainForm::ScaledRect(const PixelRect& r) const {
   return {Scaled(r.x), Scaled(r.y), Scaled(r.width), Scaled(r.height)};
 }
 
+SIZE TMainForm::WindowSizeForClient(int width, int height) const {
+  // The frame as drawn, where there is one to see: it may differ from what
+  // Windows computes for the density (Wine draws every frame at the
+  // system's).
+  RECT window;
+  RECT client;
+  if (hwnd_ != nullptr && !::IsIconic(hwnd_) && ::GetWindowRect(hwnd_, &window) &&
+      ::GetClientRect(hwnd_, &client) && client.right > 0 && client.bottom > 0) {
+    return SIZE{width + (window.right - window.left) - client.right,
+                height + (window.bottom - window.top) - client.bottom};
+  }
+  return WindowSizeFor(width, height, kFormStyle, kFormExStyle, true, dpi_);
+}
+
 void TMainForm::SizeClientTo(int width, int height) {
-  const SIZE size = WindowSizeFor(width, height, kFormStyle, kFormExStyle, true, dpi_);
+  const SIZE size = WindowSizeForClient(width, height);
   ::SetWindowPos(hwnd_, nullptr, 0, 0, size.cx, size.cy,
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-  // The frame Windows draws may differ from what it computed (a menu bar
-  // that wraps, a frame drawn at another density): correct by what is seen.
+  // The frame may have changed with the size (a menu bar that wraps):
+  // correct by what is seen.
   for (int attempt = 0; attempt < 2; ++attempt) {
     RECT client;
     ::GetClientRect(hwnd_, &client);
@@ -267,14 +290,18 @@ void TMainForm::SizeClientTo(int width, int height) {
   }
 }
 
-void TMainForm::Layout() {
+void TMainForm::Layout(const BoxView& view) {
   if (summaryData_ == nullptr) return;
   RECT client;
   ::GetClientRect(hwnd_, &client);
   const PixelRect box = SummaryDataPlaceIn(client.right, client.bottom, dpi_);
   ::MoveWindow(summaryData_, box.x, box.y, box.width, box.height, TRUE);
   for (int i = 0; i < 3; ++i) FitLabel(i);
-  ScrollToNewestLine();
+  if (view.atEnd) {
+    ScrollToNewestLine();
+  } else {
+    ScrollBoxTo(static_cast<int>(::SendMessageW(summaryData_, EM_LINEFROMCHAR, view.topChar, 0)));
+  }
 }
 
 void TMainForm::FitLabel(int i) {
@@ -290,19 +317,23 @@ void TMainForm::FitLabel(int i) {
   ::ReleaseDC(label, dc);
 
   const PixelRect place = ScaledRect(kLabelLayouts[i].place);
-  RECT box;
-  ::GetWindowRect(summaryData_, &box);
-  ::MapWindowPoints(nullptr, hwnd_, reinterpret_cast<POINT*>(&box), 2);
+  const PixelRect box = ChildRect(summaryData_);
   // Never past the box's right edge: a longer caption keeps the end of its
   // path (the file name) and elides the folders before it.
-  const int room = std::max(1, static_cast<int>(box.right) - place.x);
+  const int room = std::max(1, box.x + box.width - place.x);
   const bool tooLong = extent.cx > room;
   const LONG_PTR style = ::GetWindowLongPtrW(label, GWL_STYLE);
   const LONG_PTR wanted =
       tooLong ? (style | SS_PATHELLIPSIS) : (style & ~LONG_PTR{SS_PATHELLIPSIS});
   if (wanted != style) ::SetWindowLongPtrW(label, GWL_STYLE, wanted);
-  ::SetWindowPos(label, nullptr, place.x, place.y, tooLong ? room : extent.cx, metrics.tmHeight,
+  const PixelRect before = ChildRect(label);
+  const PixelRect after{place.x, place.y, tooLong ? room : extent.cx,
+                        static_cast<int>(metrics.tmHeight)};
+  ::SetWindowPos(label, nullptr, after.x, after.y, after.width, after.height,
                  SWP_NOZORDER | SWP_NOACTIVATE);
+  // A caption shortened anew, or given back its room, is drawn anew: the
+  // control would keep its old drawing, cut off at its new edge.
+  if (wanted != style || after != before) ::InvalidateRect(label, nullptr, TRUE);
 }
 
 void TMainForm::Show(int showCommand) {
@@ -330,8 +361,7 @@ void TMainForm::ShowCaption(ProgressLabel label, std::string_view caption) {
   const int i = static_cast<int>(label);
   ::SetWindowTextW(labels_[i], ScreenWide(caption).c_str());
   FitLabel(i);
-  // Painted whole at its new size: what the control painted as the text was
-  // set was clipped to the old one.
+  // Painted whole with its new text, whether or not its size changed.
   ::InvalidateRect(labels_[i], nullptr, TRUE);
   // The form where a shorter caption was, then the label.
   ::RedrawWindow(hwnd_, nullptr, nullptr, RDW_UPDATENOW | RDW_NOCHILDREN);
@@ -362,27 +392,43 @@ void TMainForm::AppendLines(std::string_view lines) {
   ::UpdateWindow(summaryData_);
 }
 
-void TMainForm::ScrollToNewestLine() {
-  const auto lines = static_cast<int>(::SendMessageW(summaryData_, EM_GETLINECOUNT, 0, 0));
-  const auto first = static_cast<int>(::SendMessageW(summaryData_, EM_GETFIRSTVISIBLELINE, 0, 0));
+int TMainForm::BoxLinesShown() const {
   RECT format{};
   ::SendMessageW(summaryData_, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&format));
-  const int shown = std::max(1, static_cast<int>(format.bottom - format.top) / boxLineHeight_);
-  const int wanted = std::max(0, lines - shown);
+  return std::max(1, static_cast<int>(format.bottom - format.top) / boxLineHeight_);
+}
+
+TMainForm::BoxView TMainForm::CurrentBoxView() const {
+  if (summaryData_ == nullptr) return {};
+  const auto lines = static_cast<int>(::SendMessageW(summaryData_, EM_GETLINECOUNT, 0, 0));
+  const auto first = static_cast<int>(::SendMessageW(summaryData_, EM_GETFIRSTVISIBLELINE, 0, 0));
+  return {first + BoxLinesShown() >= lines,
+          static_cast<int>(::SendMessageW(summaryData_, EM_LINEINDEX, first, 0))};
+}
+
+void TMainForm::ScrollBoxTo(int line) {
+  const auto lines = static_cast<int>(::SendMessageW(summaryData_, EM_GETLINECOUNT, 0, 0));
+  const auto first = static_cast<int>(::SendMessageW(summaryData_, EM_GETFIRSTVISIBLELINE, 0, 0));
+  // Windows would scroll on until the last line is at the top; the box's
+  // end is its last line at the bottom.
+  const int wanted = std::clamp(line, 0, std::max(0, lines - BoxLinesShown()));
   if (wanted != first) ::SendMessageW(summaryData_, EM_LINESCROLL, 0, wanted - first);
+}
+
+void TMainForm::ScrollToNewestLine() {
+  ScrollBoxTo(std::numeric_limits<int>::max());
 }
 
 void TMainForm::RunStarting() {
   ::EnableMenuItem(menu_, kOpenCommand, MF_BYCOMMAND | MF_GRAYED);
-  // Explorer shows that nothing can be dropped while the run goes on.
-  ::DragAcceptFiles(hwnd_, FALSE);
   PaintNow();
 }
 
 void TMainForm::RunEnded() {
   if (hwnd_ == nullptr) return;
   ::EnableMenuItem(menu_, kOpenCommand, MF_BYCOMMAND | MF_ENABLED);
-  ::DragAcceptFiles(hwnd_, TRUE);
+  // Files dropped during the run, once the loop has the window back.
+  if (controller_->HasQueuedFiles()) ::PostMessageW(hwnd_, kRunQueuedMessage, 0, 0);
 }
 
 void TMainForm::CloseNow() {
@@ -390,11 +436,6 @@ void TMainForm::CloseNow() {
 }
 
 void TMainForm::DropFiles(HDROP drop) {
-  // Refused during a run, as Explorer is told while one is in progress.
-  if (controller_->Running()) {
-    ::DragFinish(drop);
-    return;
-  }
   std::vector<std::string> paths;
   const UINT count = ::DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
   for (UINT i = 0; i < count; ++i) {
@@ -410,13 +451,6 @@ void TMainForm::DropFiles(HDROP drop) {
     return attributes != INVALID_FILE_ATTRIBUTES &&
            (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) == 0;
   }));
-}
-
-void TMainForm::RunQueued() {
-  if (hwnd_ != nullptr) ::KillTimer(hwnd_, kRetryTimer);
-  if (!controller_->RunQueuedFiles() && hwnd_ != nullptr) {
-    ::SetTimer(hwnd_, kRetryTimer, kRetryMilliseconds, nullptr);
-  }
 }
 
 void TMainForm::Command(UINT id) {
@@ -469,7 +503,6 @@ LRESULT TMainForm::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       if (controller_->CloseRequested()) ::DestroyWindow(hwnd);
       return 0;
     case WM_DESTROY:
-      ::KillTimer(hwnd, kRetryTimer);
       if (options_.quitOnDestroy) ::PostQuitMessage(0);
       return 0;
     case WM_NCDESTROY:
@@ -480,12 +513,12 @@ LRESULT TMainForm::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       menu_ = nullptr;  // destroyed with the window
       return ::DefWindowProcW(hwnd, message, wParam, lParam);
     case WM_SIZE:
-      Layout();
+      // Minimized, the client area is empty: nothing to lay out or follow.
+      if (wParam != SIZE_MINIMIZED) Layout(CurrentBoxView());
       return 0;
     case WM_GETMINMAXINFO: {
       auto* info = reinterpret_cast<MINMAXINFO*>(lParam);
-      const SIZE least = WindowSizeFor(Scaled(kMinClientWidth), Scaled(kMinClientHeight),
-                                       kFormStyle, kFormExStyle, true, dpi_);
+      const SIZE least = WindowSizeForClient(Scaled(kMinClientWidth), Scaled(kMinClientHeight));
       info->ptMinTrackSize = POINT{least.cx, least.cy};
       return 0;
     }
@@ -513,18 +546,17 @@ LRESULT TMainForm::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       DropFiles(reinterpret_cast<HDROP>(wParam));
       return 0;
     case kRunQueuedMessage:
-      RunQueued();
+      // During a run (a box of it is open) the queue waits: RunEnded posts
+      // this again.
+      controller_->RunQueuedFiles();
       return 0;
-    case WM_TIMER:
-      if (wParam == kRetryTimer) {
-        RunQueued();
-        return 0;
-      }
-      break;
     case WM_DPICHANGED: {
       const int oldDpi = dpi_;
       const int newDpi = LOWORD(wParam);
       if (newDpi <= 0 || newDpi == oldDpi) return 0;
+      // Before the new font wraps the lines anew and the moves below lay
+      // the box out at sizes on the way.
+      const BoxView view = CurrentBoxView();
       RECT client;
       ::GetClientRect(hwnd, &client);
       dpi_ = newDpi;
@@ -537,7 +569,7 @@ LRESULT TMainForm::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       }
       // The client area as it was, at the new density.
       SizeClientTo(::MulDiv(client.right, newDpi, oldDpi), ::MulDiv(client.bottom, newDpi, oldDpi));
-      Layout();
+      Layout(view);
       return 0;
     }
     default:

@@ -71,13 +71,28 @@ class TMainForm final : public FormView {
   LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam);
   void CreateControls();
   void CreateFonts();
+  // The window size whose client area is width x height.
+  SIZE WindowSizeForClient(int width, int height) const;
   void SizeClientTo(int width, int height);
-  void Layout();
+  // Which part of the echo the text box shows: its end (the newest line at
+  // the bottom), or, when the user has scrolled away from it, the lines from
+  // the one that holds topChar on.
+  struct BoxView {
+    bool atEnd = true;
+    int topChar = 0;
+  };
+  BoxView CurrentBoxView() const;
+  // Places the controls in the client area, then shows view again in the
+  // text box, whose lines may have wrapped anew.
+  void Layout(const BoxView& view);
   void FitLabel(int i);
+  int BoxLinesShown() const;
+  // Scrolls the text box to show line at its top, or as near as the box's
+  // end allows.
+  void ScrollBoxTo(int line);
   void ScrollToNewestLine();
   void PaintNow();
   void DropFiles(HDROP drop);
-  void RunQueued();
   void Command(UINT id);
   int Scaled(int pixels) const { return ScaledPixels(pixels, dpi_); }
   PixelRect ScaledRect(const PixelRect& r) const;
