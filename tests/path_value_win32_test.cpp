@@ -6,41 +6,18 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
-#include <cstring>
 #include <optional>
-#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "path_test_values.h"
+#include "raw_registry_value_win32.h"
 
 namespace t310 {
 namespace {
 
 const std::wstring kFolder = L"C:\\Program Files\\T310 Correx\\bin";
-
-struct RawValue {
-  DWORD type;
-  std::vector<BYTE> bytes;
-  bool operator==(const RawValue& other) const {
-    return type == other.type && bytes == other.bytes;
-  }
-};
-
-void PrintTo(const RawValue& value, std::ostream* out) {
-  *out << "type " << value.type << ", " << value.bytes.size() << " bytes:";
-  for (BYTE b : value.bytes) *out << ' ' << static_cast<int>(b);
-}
-
-// `text` and `nulls` null characters after it, as the registry stores them.
-std::vector<BYTE> TextBytes(const std::wstring& text, std::size_t nulls) {
-  std::wstring all = text;
-  all.append(nulls, L'\0');
-  std::vector<BYTE> bytes(all.size() * sizeof(wchar_t));
-  if (!bytes.empty()) std::memcpy(bytes.data(), all.data(), bytes.size());
-  return bytes;
-}
 
 class PathValueTest : public ::testing::Test {
  protected:
@@ -59,27 +36,10 @@ class PathValueTest : public ::testing::Test {
     ::RegDeleteKeyW(HKEY_CURRENT_USER, L"Software\\T310 Correx tests");
   }
 
-  // Exactly these bytes: a null after them in memory would be taken for a
-  // forgotten terminator of a text and stored too.
   void Set(const wchar_t* name, const RawValue& value) {
-    std::vector<BYTE> bytes = value.bytes;
-    bytes.insert(bytes.end(), {'?', '?'});
-    ASSERT_EQ(::RegSetValueExW(key_, name, 0, value.type, bytes.data(),
-                               static_cast<DWORD>(value.bytes.size())),
-              ERROR_SUCCESS);
+    ASSERT_EQ(WriteRawValue(key_, name, value), ERROR_SUCCESS);
   }
-  std::optional<RawValue> Get(const wchar_t* name) {
-    DWORD type = 0;
-    DWORD size = 0;
-    if (::RegQueryValueExW(key_, name, nullptr, &type, nullptr, &size) != ERROR_SUCCESS) {
-      return std::nullopt;
-    }
-    RawValue value{type, std::vector<BYTE>(size)};
-    EXPECT_EQ(::RegQueryValueExW(key_, name, nullptr, &type, value.bytes.data(), &size),
-              ERROR_SUCCESS);
-    value.bytes.resize(size);
-    return value;
-  }
+  std::optional<RawValue> Get(const wchar_t* name) { return ReadRawValue(key_, name); }
   std::set<std::wstring> Names() {
     std::set<std::wstring> names;
     wchar_t name[256];
