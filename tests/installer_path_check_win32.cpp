@@ -113,8 +113,12 @@ struct Case {
   const Scope* scope;
   // Nothing: no PATH value at all.
   std::optional<RawValue> before;
-  // The installation's folder is on the PATH before the install.
-  bool folderThere = false;
+  // The PATH is left as it is: the installation's folder is on it already,
+  // or it cannot take it.
+  bool leftAlone = false;
+  // 2: the PATH cannot take the folder; the rest is installed, and the setup
+  // says so by its exit status.
+  int installStatus = 0;
 };
 
 std::wstring Folder() {
@@ -127,7 +131,8 @@ RawValue Text(DWORD type, const std::wstring& text) {
 
 // Realistic values of each length and both types, in both places, some with
 // a trailing ';'; a user with no PATH; a user who has the folder already
-// (spelt otherwise), whose PATH stays as it is.
+// (spelt otherwise), whose PATH stays as it is; one with a quote never closed,
+// which would take the folder in, and is left as it is.
 std::vector<Case> Cases() {
   const auto path = [](std::size_t length, PathShape shape) {
     return RealisticPath(length, shape);
@@ -145,6 +150,7 @@ std::vector<Case> Cases() {
       {"1,100 characters", &kUser, Text(REG_SZ, path(1100, plain))},
       {"4,000 characters", &kUser, Text(REG_EXPAND_SZ, path(4000, trailing))},
       {"the folder on it already", &kUser, Text(REG_EXPAND_SZ, folderThere), true},
+      {"a quote never closed", &kUser, Text(REG_SZ, L"C:\\Tools;\"D:\\Lab Data\\bin"), true, 2},
       {"0 characters", &kSystem, Text(REG_EXPAND_SZ, L"")},
       {"500 characters", &kSystem, Text(REG_EXPAND_SZ, path(500, plain))},
       {"1,010 characters", &kSystem, Text(REG_SZ, path(1010, trailing))},
@@ -205,8 +211,9 @@ TEST_F(InstallerPath, AddsAndRemovesExactlyItsEntry) {
     ASSERT_EQ(target.Get(), c.before);
 
     environmentBroadcasts = 0;
-    EXPECT_EQ(RunToEnd(L"\"" + setup + L"\" /S " + c.scope->option), 0) << "the install";
-    if (c.folderThere) {
+    EXPECT_EQ(RunToEnd(L"\"" + setup + L"\" /S " + c.scope->option), c.installStatus)
+        << "the install";
+    if (c.leftAlone) {
       EXPECT_EQ(target.Get(), c.before);
     } else {
       // The text before with the folder and one ';', of the same type and
@@ -225,7 +232,7 @@ TEST_F(InstallerPath, AddsAndRemovesExactlyItsEntry) {
     environmentBroadcasts = 0;
     EXPECT_EQ(RunToEnd(L"\"" + dir + L"\\Uninstall.exe\" /S _?=" + dir), 0) << "the uninstall";
     EXPECT_EQ(target.Get(), c.before) << "the uninstall";
-    if (!c.folderThere) {
+    if (!c.leftAlone) {
       EXPECT_GT(environmentBroadcasts, 0) << "the uninstall sent no WM_SETTINGCHANGE";
     }
     EXPECT_EQ(other.Get(), otherBefore) << "the uninstall";
