@@ -40,16 +40,31 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_NSIS_DEFINES "
   Target amd64-unicode
   BrandingText \"T310 Correx ${PROJECT_VERSION}\"
-  !include FileFunc.nsh")
+  !include FileFunc.nsh
+  !define T310_PATH_ENTRY_EXE \"${CMAKE_BINARY_DIR}/t310pathentry.exe\"")
 set(CPACK_NSIS_INSTALL_ROOT "$PROGRAMFILES64")
 set(CPACK_NSIS_PACKAGE_NAME "T310 Correx")
 set(CPACK_NSIS_DISPLAY_NAME "T310 Correx")
-set(CPACK_NSIS_CONTACT "t310correx@example.org")
+# The entry under Installed apps / Apps & features: the publisher
+# (CPACK_PACKAGE_VENDOR), the version, the icon (below), and as help and
+# support links the README installed beside bin\; no contact, as the project
+# has no address to give. Its folder and size are added after the files are
+# in place (t310_install_commands).
+set(CPACK_NSIS_HELP_LINK [[$INSTDIR\README.txt]])
+set(CPACK_NSIS_URL_INFO_ABOUT [[$INSTDIR\README.txt]])
 set(CPACK_NSIS_ENABLE_UNINSTALL_BEFORE_INSTALL ON)
 set(CPACK_NSIS_MENU_LINKS README.txt "T310 Correx README")
 # The installer and uninstaller show the program's icon too.
 set(CPACK_NSIS_MUI_ICON ${t310_windows_icon})
 set(CPACK_NSIS_MUI_UNIICON ${t310_windows_icon})
+# The size Windows shows is that of every installed file, in KiB rounded up.
+set(t310_install_commands [[
+  WriteRegStr SHCTX "${T310_UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
+  WriteRegStr SHCTX "${T310_UNINSTALL_KEY}" "Readme" "$INSTDIR\README.txt"
+  ${GetSize} "$INSTDIR" "/S=0B" $0 $1 $2
+  IntOp $0 $0 + 1023
+  IntOp $0 $0 / 1024
+  WriteRegDWORD SHCTX "${T310_UNINSTALL_KEY}" "EstimatedSize" $0]])
 # CPack's uninstaller removes the product's key but leaves the vendor's, empty.
 set(t310_uninstall_commands [[
   DeleteRegKey SHCTX "Software\T310 Correx developers\T310 Correx"
@@ -66,7 +81,8 @@ if(TARGET t310correx)
   # exactly these keys, and .csv\OpenWithList and .csv only when they are left
   # with nothing in them, as when the installer made them. Explorer is told
   # that associations changed (SHCNE_ASSOCCHANGED).
-  set(CPACK_NSIS_EXTRA_INSTALL_COMMANDS [[
+  string(APPEND t310_install_commands [[
+
   WriteRegStr SHCTX "Software\Classes\Applications\t310correx.exe" "FriendlyAppName" "T310 Correx"
   WriteRegStr SHCTX "Software\Classes\Applications\t310correx.exe\SupportedTypes" ".csv" ""
   WriteRegStr SHCTX "Software\Classes\Applications\t310correx.exe\shell\open\command" "" '"$INSTDIR\bin\t310correx.exe" "%1"'
@@ -82,11 +98,15 @@ if(TARGET t310correx)
 else()
   set(CPACK_NSIS_INSTALLED_ICON_NAME bin\\t310fix.exe)
 endif()
+set(CPACK_NSIS_EXTRA_INSTALL_COMMANDS ${t310_install_commands})
 set(CPACK_NSIS_EXTRA_UNINSTALL_COMMANDS ${t310_uninstall_commands})
 # The installer's options page offers to add bin\ to the PATH, for the current
-# user or for all; by default it does not (packaging/windows/ holds the page).
-# A silent install (/S) shows no page, and takes the choice from its command
-# line instead: /ADD_TO_PATH_CURRENT_USER or /ADD_TO_PATH_ALL_USERS.
+# user or for all; by default it does not. A silent install (/S) shows no page,
+# and takes the choice from its command line instead:
+# /ADD_TO_PATH_CURRENT_USER or /ADD_TO_PATH_ALL_USERS. packaging/windows/ holds
+# the page and the installer script, whose PATH edit is t310pathentry.exe
+# (src/installer): the folder is added to and removed from a PATH of any
+# length, and nothing else of it changes.
 set(CPACK_NSIS_MODIFY_PATH ON)
 set(CPACK_MODULE_PATH ${CMAKE_CURRENT_SOURCE_DIR}/windows)
 set(CPACK_NSIS_EXTRA_PREINSTALL_COMMANDS [[
