@@ -12,8 +12,15 @@ endif()
 set(t310_windows_docs ${CMAKE_CURRENT_BINARY_DIR}/windows)
 configure_file(${PROJECT_SOURCE_DIR}/README.md ${t310_windows_docs}/README.txt
   @ONLY NEWLINE_STYLE CRLF)
-configure_file(${PROJECT_SOURCE_DIR}/LICENSE ${t310_windows_docs}/LICENSE.txt
-  @ONLY NEWLINE_STYLE CRLF)
+# The licence, then the notice of CMake's template that the installer is
+# built from (packaging/windows/NSIS.template.in), which its licence asks to
+# travel with the installer.
+file(READ ${PROJECT_SOURCE_DIR}/LICENSE t310_licence)
+file(READ ${CMAKE_CURRENT_SOURCE_DIR}/windows/installer-notice.txt t310_installer_notice)
+file(CONFIGURE OUTPUT ${t310_windows_docs}/LICENSE.txt
+  CONTENT "${t310_licence}${t310_installer_notice}" @ONLY NEWLINE_STYLE CRLF)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+  ${PROJECT_SOURCE_DIR}/LICENSE ${CMAKE_CURRENT_SOURCE_DIR}/windows/installer-notice.txt)
 install(FILES ${t310_windows_docs}/README.txt ${t310_windows_docs}/LICENSE.txt DESTINATION .)
 
 set(CPACK_GENERATOR ZIP NSIS)
