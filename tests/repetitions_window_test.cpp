@@ -354,6 +354,18 @@ TEST_F(RepetitionsWindowTest, TheRepColumnStaysInViewWhenTheTableScrolls) {
     ++rowsSeen;
   }
   EXPECT_GE(rowsSeen, 2);
+
+  // A cell moved to is never left under the column: the next one to the
+  // left, and the first value column.
+  for (const int column : {table->columnAt(reps->width() + 1), 1}) {
+    SCOPED_TRACE("column " + std::to_string(column));
+    table->setCurrentCell(table->rowAt(0) + 1, column);
+    EXPECT_GE(table->visualRect(table->currentIndex()).left(), reps->width());
+  }
+  // Nor does a cell of the column itself move the others.
+  const int scrolled = across->value();
+  table->setCurrentCell(3, 0);
+  EXPECT_EQ(across->value(), scrolled);
 }
 
 // Scrolled away from the first row and column, then a run on another file:

@@ -156,20 +156,18 @@ class FrozenFirstColumnTable : public QTableWidget {
     Place();
   }
 
-  // A cell reached with the keyboard is never left under the frozen column.
-  QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override {
-    const QModelIndex current = QTableWidget::moveCursor(action, modifiers);
-    const int hidden = frozen_->columnWidth(0) - visualRect(current).left();
-    if (current.column() > 0 && hidden > 0) {
-      horizontalScrollBar()->setValue(horizontalScrollBar()->value() - hidden);
-    }
-    return current;
-  }
-
+  // A cell scrolled to, by the keyboard or a click, is never left under the
+  // frozen column; scrolling to a cell of that column moves up or down only.
   void scrollTo(const QModelIndex& index, ScrollHint hint) override {
-    // The first column is always in view; scrolling to it would only move the
-    // others.
-    if (index.column() > 0) QTableWidget::scrollTo(index, hint);
+    QScrollBar* across = horizontalScrollBar();
+    const int before = across->value();
+    QTableWidget::scrollTo(index, hint);
+    if (index.column() == 0) {
+      across->setValue(before);
+      return;
+    }
+    const int hidden = frozen_->columnWidth(0) - visualRect(index).left();
+    if (hidden > 0) across->setValue(across->value() - hidden);
   }
 
  private:
