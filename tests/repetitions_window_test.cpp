@@ -15,6 +15,7 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QTableWidget>
+#include <QTest>
 #include <filesystem>
 
 #include "caption_label.h"
@@ -519,8 +520,11 @@ TEST_F(RepetitionsWindowTest, BothSidesShareEachScaleUnlessAskedNotTo) {
     ExpectRange(plot, 0, -0.015, 0.315);
     ExpectRange(plot, 1, -153.75, 478.75);
   }
-  // Each side on its own scale, for this file and the next.
-  window->EachSideOwnScale1->trigger();
+  // Each side on its own scale, from the keyboard, for this file and the next.
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+  QTest::keyClick(window, Qt::Key_E, Qt::ControlModifier);
+  EXPECT_TRUE(window->EachSideOwnScale1->isChecked());
   ExpectRange(left, 1, -153.75, 478.75);
   ExpectRange(right, 1, -18, 378);
   form->ProcessFile(QString::fromStdString(dir / "run.csv"));
