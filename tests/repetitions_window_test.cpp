@@ -138,9 +138,21 @@ class RepetitionsWindowTest : public ::testing::Test {
     return form.Repetitions();
   }
 
+  // Repairs dir/name in a new main window (mainForm) and opens its
+  // repetitions window.
+  RepetitionsWindow* RepairAndOpen(const std::string& name) {
+    mainForm = MakeForm();
+    mainForm->ProcessFile(QString::fromStdString(dir / name));
+    return OpenRepetitions(*mainForm);
+  }
+  void Repair(const std::string& name) {
+    mainForm->ProcessFile(QString::fromStdString(dir / name));
+  }
+
   ScopedEnv env;
   FakeDialogs dialogs;
   TempDir dir;
+  std::unique_ptr<TMainForm> mainForm;
 };
 
 std::string Cell(const QTableWidget* table, int row, int column) {
@@ -313,9 +325,7 @@ std::string ManyReps(int reps) {
 // edge, the "Rep" title and the rep number of each row in view.
 TEST_F(RepetitionsWindowTest, TheRepColumnStaysInViewWhenTheTableScrolls) {
   WriteFile(dir / "many.csv", ManyReps(40));
-  auto form = MakeForm();
-  form->ProcessFile(QString::fromStdString(dir / "many.csv"));
-  RepetitionsWindow* window = OpenRepetitions(*form);
+  RepetitionsWindow* window = RepairAndOpen("many.csv");
   ASSERT_NE(window, nullptr);
   window->resize(700, 600);
   QApplication::processEvents();
@@ -374,9 +384,7 @@ TEST_F(RepetitionsWindowTest, TheRepColumnStaysInViewWhenTheTableScrolls) {
 TEST_F(RepetitionsWindowTest, ANewFileStartsAtTheTopLeftOfTheTable) {
   WriteFile(dir / "many.csv", ManyReps(40));
   WriteFile(dir / "more.csv", ManyReps(45));
-  auto form = MakeForm();
-  form->ProcessFile(QString::fromStdString(dir / "many.csv"));
-  RepetitionsWindow* window = OpenRepetitions(*form);
+  RepetitionsWindow* window = RepairAndOpen("many.csv");
   ASSERT_NE(window, nullptr);
   window->resize(700, 600);
   QApplication::processEvents();
@@ -388,7 +396,7 @@ TEST_F(RepetitionsWindowTest, ANewFileStartsAtTheTopLeftOfTheTable) {
   ASSERT_GT(across->value(), 0);
   ASSERT_GT(down->value(), 0);
 
-  form->ProcessFile(QString::fromStdString(dir / "more.csv"));
+  Repair("more.csv");
   QApplication::processEvents();
   ASSERT_EQ(window->RepTable->rowCount(), 45);
   EXPECT_EQ(across->value(), 0);
@@ -413,9 +421,7 @@ TEST_F(RepetitionsWindowTest, ADashIsNeverColoured) {
             "1608336000.02, 1, 0.0, 1, 0, 1, 0, 1, 0\r\n"
             "1608336000.03, 1, 0.5, 1, 80, 1, 0, 1, 0\r\n"
             "1608336000.04, 1, 0.0, 1, 0, 1, 0, 1, 0\r\n");
-  auto form = MakeForm();
-  form->ProcessFile(QString::fromStdString(dir / "gaps.csv"));
-  RepetitionsWindow* window = OpenRepetitions(*form);
+  RepetitionsWindow* window = RepairAndOpen("gaps.csv");
   ASSERT_NE(window, nullptr);
   const QTableWidget* table = window->RepTable;
   ASSERT_EQ(table->rowCount(), 5);
@@ -454,9 +460,7 @@ TEST_F(RepetitionsWindowTest, TheTimeAxisLabelsItsOrigin) {
             "1608336000.0004, 1, 0.1, 1, 10, 1, 0.1, 1, 10\r\n"
             "1608336003.5004, 1, 0.5, 1, 90, 1, 0.4, 1, 80\r\n"
             "1608336007.0004, 1, 0.1, 1, 10, 1, 0.1, 1, 10\r\n");
-  auto form = MakeForm();
-  form->ProcessFile(QString::fromStdString(dir / "late.csv"));
-  RepetitionsWindow* window = OpenRepetitions(*form);
+  RepetitionsWindow* window = RepairAndOpen("late.csv");
   ASSERT_NE(window, nullptr);
   window->resize(900, 700);
   QApplication::processEvents();
@@ -477,9 +481,7 @@ TEST_F(RepetitionsWindowTest, TheFilesUnitsNameTheScalesAndColumns) {
   std::string source = kSource;
   source.replace(source.find("Header four"), 11, "Sample Rate,50 Hz,Units,N m m/s W m/s2");
   WriteFile(dir / "units.csv", source);
-  auto form = MakeForm();
-  form->ProcessFile(QString::fromStdString(dir / "units.csv"));
-  RepetitionsWindow* window = OpenRepetitions(*form);
+  RepetitionsWindow* window = RepairAndOpen("units.csv");
   ASSERT_NE(window, nullptr);
   for (TimePlot* plot : {window->LeftPlot, window->RightPlot}) {
     EXPECT_EQ(plot->Curves()[0].Name, "Position (m)");
@@ -493,7 +495,7 @@ TEST_F(RepetitionsWindowTest, TheFilesUnitsNameTheScalesAndColumns) {
   EXPECT_EQ(table->horizontalHeaderItem(20)->text(), "Right time (s)\nrecomputed");
 
   // The next file gives none: none are shown.
-  form->ProcessFile(QString::fromStdString(dir / "run.csv"));
+  Repair("run.csv");
   EXPECT_EQ(window->LeftPlot->Curves()[1].Name, "Power");
   EXPECT_EQ(table->horizontalHeaderItem(1)->text(), "Left power\nsource");
 }
@@ -508,9 +510,7 @@ void ExpectRange(const TimePlot* plot, int axis, double lo, double hi) {
 // both sides. Shared, a scale spans both sides' data with 5 % of it either
 // side: -153.75..478.75; the right side's own is -18..378.
 TEST_F(RepetitionsWindowTest, BothSidesShareEachScaleUnlessAskedNotTo) {
-  auto form = MakeForm();
-  form->ProcessFile(QString::fromStdString(dir / "run.csv"));
-  RepetitionsWindow* window = OpenRepetitions(*form);
+  RepetitionsWindow* window = RepairAndOpen("run.csv");
   ASSERT_NE(window, nullptr);
   TimePlot* left = window->LeftPlot;
   TimePlot* right = window->RightPlot;
@@ -527,7 +527,7 @@ TEST_F(RepetitionsWindowTest, BothSidesShareEachScaleUnlessAskedNotTo) {
   EXPECT_TRUE(window->EachSideOwnScale1->isChecked());
   ExpectRange(left, 1, -153.75, 478.75);
   ExpectRange(right, 1, -18, 378);
-  form->ProcessFile(QString::fromStdString(dir / "run.csv"));
+  Repair("run.csv");
   ExpectRange(right, 1, -18, 378);
   window->EachSideOwnScale1->trigger();
   ExpectRange(right, 1, -153.75, 478.75);
@@ -539,9 +539,7 @@ TEST_F(RepetitionsWindowTest, ScalesOfDifferentUnitsAreNeverShared) {
   source.replace(source.find("DateTime, Left Force, and so on"), 31,
                  "DateTime, Left Power (W), Right Power (kW)");
   WriteFile(dir / "mixed.csv", source);
-  auto form = MakeForm();
-  form->ProcessFile(QString::fromStdString(dir / "mixed.csv"));
-  RepetitionsWindow* window = OpenRepetitions(*form);
+  RepetitionsWindow* window = RepairAndOpen("mixed.csv");
   ASSERT_NE(window, nullptr);
   EXPECT_EQ(window->RightPlot->Curves()[1].Name, "Power (kW)");
   ExpectRange(window->LeftPlot, 1, -153.75, 478.75);
