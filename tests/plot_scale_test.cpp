@@ -6,6 +6,7 @@
 #include <cfloat>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,30 @@ TEST(PlotScale, ScaleRange) {
   }
 }
 
+TEST(PlotScale, TimeRangeReachesTheOriginWhenItIsNear) {
+  const struct {
+    const char* name;
+    double lo, hi;
+    std::optional<double> origin;
+    double wantLo, wantHi;
+  } cases[] = {
+      {"first sample 0.4 ms after the origin", 0.0004, 13.18, 0, 0, 13.18},
+      {"first sample before the origin: 0 already in", -0.0004, 13.18, 0, -0.0004, 13.18},
+      {"data ending just before it", -13.18, -0.0003, 0, -13.18, 0},
+      {"2 ms away: not reached", 0.002, 13, 0, 0.002, 13},
+      {"no origin", 0.0004, 13.18, std::nullopt, 0.0004, 13.18},
+      {"a NaN origin", 0.0004, 13.18, kNaN, 0.0004, 13.18},
+      {"no data", kInf, -kInf, 0, 0, 1},
+      {"one point: half a second either side", 0.0004, 0.0004, 0, -0.4996, 0.5004},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto [lo, hi] = TimeRange(c.lo, c.hi, c.origin);
+    EXPECT_DOUBLE_EQ(lo, c.wantLo);
+    EXPECT_DOUBLE_EQ(hi, c.wantHi);
+  }
+}
+
 TEST(PlotScale, MinimumSpan) {
   EXPECT_DOUBLE_EQ(MinimumSpan(0, 100), 1e-3);       // a thousandth
   EXPECT_DOUBLE_EQ(MinimumSpan(0, 1e6), 1);          // a millionth of the range
@@ -83,9 +108,13 @@ TEST(PlotScale, NiceTicks) {
       {"about 5 over 10: step 2", 0, 10, 5, 2, {0, 2, 4, 6, 8, 10}},
       {"about 10 over 10: step 1", 0, 10, 10, 1, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}},
       {"10 / 3 rounds up to 5", 0, 10, 3, 5, {0, 5, 10}},
-      {"ends between ticks", 0.3, 9.7, 4, 5, {5}},
+      // Steps of 5 and 10 would leave a single tick; a smaller one still
+      // gives no more than maxCount + 1.
+      {"ends between ticks", 0.3, 9.7, 4, 2, {2, 4, 6, 8}},
+      {"a power scale", -362.83, 482.63, 4, 200, {-200, 0, 200, 400}},
+      {"one gap asked for", 0.3, 0.7, 1, 0.2, {0.4, 0.6}},
       {"tenths", 0, 1, 5, 0.2, {0, 0.2, 0.4, 0.6, 0.8, 1}},
-      {"a step of ten over -7..7", -7, 7, 2, 10, {0}},
+      {"-7..7 over 2: step 5", -7, 7, 2, 5, {-5, 0, 5}},
       {"thousands", 1200, 4800, 4, 1000, {2000, 3000, 4000}},
       {"no width", 1234, 1234, 5, 1, {}},
       {"an infinite end", 0, kInf, 5, 1, {}},

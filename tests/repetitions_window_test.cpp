@@ -7,12 +7,15 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHeaderView>
 #include <QImage>
 #include <QLabel>
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QScreen>
+#include <QScrollBar>
 #include <QTableWidget>
+#include <QTest>
 #include <filesystem>
 
 #include "caption_label.h"
@@ -135,9 +138,21 @@ class RepetitionsWindowTest : public ::testing::Test {
     return form.Repetitions();
   }
 
+  // Repairs dir/name in a new main window (mainForm) and opens its
+  // repetitions window.
+  RepetitionsWindow* RepairAndOpen(const std::string& name) {
+    mainForm = MakeForm();
+    mainForm->ProcessFile(QString::fromStdString(dir / name));
+    return OpenRepetitions(*mainForm);
+  }
+  void Repair(const std::string& name) {
+    mainForm->ProcessFile(QString::fromStdString(dir / name));
+  }
+
   ScopedEnv env;
   FakeDialogs dialogs;
   TempDir dir;
+  std::unique_ptr<TMainForm> mainForm;
 };
 
 std::string Cell(const QTableWidget* table, int row, int column) {
@@ -288,6 +303,248 @@ TEST_F(RepetitionsWindowTest, ANewRunReplacesWhatIsShown) {
   EXPECT_TRUE(window->LeftPlot->Marks().empty());
   EXPECT_EQ(window->RepTable->rowCount(), 0);
   EXPECT_EQ(OpenRepetitions(*form), window);  // the same window, raised
+}
+
+// A source with rep lines for entries 1 to reps and three samples that
+// close no rep: every row of the table is in the source only.
+std::string ManyReps(int reps) {
+  std::string text = "Key Number\r\n2\r\n3\r\n4\r\n5\r\n";
+  for (int e = 1; e <= reps; ++e) {
+    text += std::to_string(e) +
+            ", 10, 20, 0.1, 0.2, 1, 1, 100, 100, 1608336000.5, 1608336000.5, "
+            "0,0,0,0,0,0,0,0,0,0, 0, 0, 0, 0\r\n";
+  }
+  return text +
+         "0\r\nheader\r\n"
+         "1608336000.00, 1, 0.5, 1, 10, 1, 0.5, 1, 10\r\n"
+         "1608336000.01, 1, 0.5, 1, 10, 1, 0.5, 1, 10\r\n"
+         "1608336000.02, 1, 0.5, 1, 10, 1, 0.5, 1, 10\r\n";
+}
+
+// The table scrolled to its far right and bottom still shows, at its left
+// edge, the "Rep" title and the rep number of each row in view.
+TEST_F(RepetitionsWindowTest, TheRepColumnStaysInViewWhenTheTableScrolls) {
+  WriteFile(dir / "many.csv", ManyReps(40));
+  RepetitionsWindow* window = RepairAndOpen("many.csv");
+  ASSERT_NE(window, nullptr);
+  window->resize(700, 600);
+  QApplication::processEvents();
+  QTableWidget* table = window->RepTable;
+  ASSERT_EQ(table->rowCount(), 40);
+  QScrollBar* across = table->horizontalScrollBar();
+  QScrollBar* down = table->verticalScrollBar();
+  ASSERT_GT(across->maximum(), table->columnWidth(0));
+  ASSERT_GT(down->maximum(), 2 * table->rowHeight(0));
+  across->setValue(across->maximum());
+  down->setValue(down->maximum() / 2);
+  QApplication::processEvents();
+
+  QTableView* reps = window->RepColumn;
+  ASSERT_NE(reps, nullptr);
+  ASSERT_TRUE(reps->isVisible());
+  const QPoint title = table->horizontalHeader()->mapTo(table, QPoint(3, 5));
+  ASSERT_TRUE(reps->isAncestorOf(table->childAt(title)));
+  EXPECT_EQ(
+      reps->horizontalHeader()->logicalIndexAt(reps->horizontalHeader()->mapFrom(table, title)), 0);
+  EXPECT_EQ(table->horizontalHeaderItem(0)->text(), "Rep");
+  // Halfway down each row in view: its number.
+  const QWidget* viewport = table->viewport();
+  int rowsSeen = 0;
+  for (int y = 0; y < viewport->height(); y += table->rowHeight(0)) {
+    const int row = table->rowAt(y);
+    if (row < 0) break;
+    const int middle = table->rowViewportPosition(row) + table->rowHeight(row) / 2;
+    if (middle < 0 || middle >= viewport->height()) continue;
+    SCOPED_TRACE("row " + std::to_string(row));
+    const QPoint at = viewport->mapTo(table, QPoint(3, middle));
+    ASSERT_EQ(table->childAt(at), reps->viewport());
+    const QModelIndex shown = reps->indexAt(reps->viewport()->mapFrom(table, at));
+    EXPECT_EQ(shown.row(), row);
+    EXPECT_EQ(shown.column(), 0);
+    EXPECT_EQ(shown.data().toString().toStdString(), std::to_string(row + 1));
+    ++rowsSeen;
+  }
+  EXPECT_GE(rowsSeen, 2);
+
+  // A cell moved to is never left under the column: the next one to the
+  // left, and the first value column.
+  for (const int column : {table->columnAt(reps->width() + 1), 1}) {
+    SCOPED_TRACE("column " + std::to_string(column));
+    table->setCurrentCell(table->rowAt(0) + 1, column);
+    EXPECT_GE(table->visualRect(table->currentIndex()).left(), reps->width());
+  }
+  // Nor does a cell of the column itself move the others.
+  const int scrolled = across->value();
+  table->setCurrentCell(3, 0);
+  EXPECT_EQ(across->value(), scrolled);
+}
+
+// Scrolled away from the first row and column, then a run on another file:
+// its table starts at the top left.
+TEST_F(RepetitionsWindowTest, ANewFileStartsAtTheTopLeftOfTheTable) {
+  WriteFile(dir / "many.csv", ManyReps(40));
+  WriteFile(dir / "more.csv", ManyReps(45));
+  RepetitionsWindow* window = RepairAndOpen("many.csv");
+  ASSERT_NE(window, nullptr);
+  window->resize(700, 600);
+  QApplication::processEvents();
+  window->RepTable->setCurrentCell(30, 7);
+  QScrollBar* across = window->RepTable->horizontalScrollBar();
+  QScrollBar* down = window->RepTable->verticalScrollBar();
+  across->setValue(across->maximum());
+  down->setValue(down->maximum());
+  ASSERT_GT(across->value(), 0);
+  ASSERT_GT(down->value(), 0);
+
+  Repair("more.csv");
+  QApplication::processEvents();
+  ASSERT_EQ(window->RepTable->rowCount(), 45);
+  EXPECT_EQ(across->value(), 0);
+  EXPECT_EQ(down->value(), 0);
+  EXPECT_EQ(window->RepColumn->verticalScrollBar()->value(), 0);
+  EXPECT_TRUE(window->RepTable->selectedItems().isEmpty());
+}
+
+// The file of the report's own test of missing entries: rows 1 and 2 are
+// written with no rep line, row 3 has a rep line but no row written, row 4
+// neither, row 5 a rep line only. Only values are ever marked, never "-".
+TEST_F(RepetitionsWindowTest, ADashIsNeverColoured) {
+  WriteFile(dir / "gaps.csv",
+            "Key Number\r\n2\r\n3\r\n4\r\n5\r\n"
+            "3, 30.0, 31.0, 0.3, 0.31, 1, 1, 3, 3, 1608336000.5, 1608336000.5, "
+            "0,0,0,0,0,0,0,0,0,0, 0, 0, 0, 0\r\n"
+            "5, 50.0, 51.0, 0.5, 0.51, 1, 1, 5, 5, 1608336000.5, 1608336000.5, "
+            "0,0,0,0,0,0,0,0,0,0, 0, 0, 0, 0\r\n"
+            "0\r\nheader\r\n"
+            "1608336000.00, 1, 0.0, 1, 0, 1, 0, 1, 0\r\n"
+            "1608336000.01, 1, 0.5, 1, 70, 1, 0, 1, 0\r\n"
+            "1608336000.02, 1, 0.0, 1, 0, 1, 0, 1, 0\r\n"
+            "1608336000.03, 1, 0.5, 1, 80, 1, 0, 1, 0\r\n"
+            "1608336000.04, 1, 0.0, 1, 0, 1, 0, 1, 0\r\n");
+  RepetitionsWindow* window = RepairAndOpen("gaps.csv");
+  ASSERT_NE(window, nullptr);
+  const QTableWidget* table = window->RepTable;
+  ASSERT_EQ(table->rowCount(), 5);
+  int dashes = 0;
+  for (int row = 0; row < table->rowCount(); ++row) {
+    for (int column = 1; column < table->columnCount(); ++column) {
+      const QTableWidgetItem* item = table->item(row, column);
+      if (item->text() != "-") continue;
+      SCOPED_TRACE("row " + std::to_string(row) + " column " + std::to_string(column));
+      EXPECT_EQ(item->background().style(), Qt::NoBrush);
+      EXPECT_FALSE(item->font().bold());
+      EXPECT_FALSE(item->toolTip().isEmpty());
+      ++dashes;
+    }
+  }
+  // Ten in each of rows 1 and 2 (source) and 3 and 5 (recomputed), twenty in
+  // row 4.
+  EXPECT_EQ(dashes, 60);
+  // The values beside them: a recomputed one the source lacked is green and
+  // bold, a source one the corrected file lacks red.
+  const auto col = &RepetitionsWindow::ValueColumn;
+  const QTableWidgetItem* added = table->item(0, col(Side::Left, ReportField::Power, true));
+  EXPECT_EQ(added->text(), "70.0");
+  EXPECT_NE(added->background().style(), Qt::NoBrush);
+  EXPECT_TRUE(added->font().bold());
+  const QTableWidgetItem* dropped = table->item(2, col(Side::Left, ReportField::Power, false));
+  EXPECT_EQ(dropped->text(), "30.0");
+  EXPECT_NE(dropped->background().style(), Qt::NoBrush);
+}
+
+// The first sample lies 0.4 ms after a whole second, the time the plots
+// count from: the time axis still starts at 0 and labels it.
+TEST_F(RepetitionsWindowTest, TheTimeAxisLabelsItsOrigin) {
+  WriteFile(dir / "late.csv",
+            "Key Number\r\n2\r\n3\r\n4\r\n5\r\n0\r\nheader\r\n"
+            "1608336000.0004, 1, 0.1, 1, 10, 1, 0.1, 1, 10\r\n"
+            "1608336003.5004, 1, 0.5, 1, 90, 1, 0.4, 1, 80\r\n"
+            "1608336007.0004, 1, 0.1, 1, 10, 1, 0.1, 1, 10\r\n");
+  RepetitionsWindow* window = RepairAndOpen("late.csv");
+  ASSERT_NE(window, nullptr);
+  window->resize(900, 700);
+  QApplication::processEvents();
+  for (TimePlot* plot : {window->LeftPlot, window->RightPlot}) {
+    SCOPED_TRACE(plot->objectName().toStdString());
+    EXPECT_NEAR(plot->Curves()[0].X.front(), 0.0004, 1e-6);
+    EXPECT_EQ(plot->FullMinX(), 0);
+    const auto labels = plot->TimeLabels();
+    ASSERT_GE(labels.size(), 2u);
+    EXPECT_EQ(labels.front().first, plot->PlotArea().left());
+    EXPECT_EQ(labels.front().second.toDouble(), 0.0) << labels.front().second.toStdString();
+  }
+}
+
+// "Units,N m m/s W m/s2" in the header, as in examples/sample.csv: the scales
+// and the table's columns name them.
+TEST_F(RepetitionsWindowTest, TheFilesUnitsNameTheScalesAndColumns) {
+  std::string source = kSource;
+  source.replace(source.find("Header four"), 11, "Sample Rate,50 Hz,Units,N m m/s W m/s2");
+  WriteFile(dir / "units.csv", source);
+  RepetitionsWindow* window = RepairAndOpen("units.csv");
+  ASSERT_NE(window, nullptr);
+  for (TimePlot* plot : {window->LeftPlot, window->RightPlot}) {
+    EXPECT_EQ(plot->Curves()[0].Name, "Position (m)");
+    EXPECT_EQ(plot->Curves()[1].Name, "Power (W)");
+  }
+  const QTableWidget* table = window->RepTable;
+  EXPECT_EQ(table->horizontalHeaderItem(1)->text(), "Left power (W)\nsource");
+  EXPECT_EQ(table->horizontalHeaderItem(4)->text(), "Left position (m)\nrecomputed");
+  EXPECT_EQ(table->horizontalHeaderItem(5)->text(), "Left velocity (m/s)\nsource");
+  EXPECT_EQ(table->horizontalHeaderItem(8)->text(), "Left force (N)\nrecomputed");
+  EXPECT_EQ(table->horizontalHeaderItem(20)->text(), "Right time (s)\nrecomputed");
+
+  // The next file gives none: none are shown.
+  Repair("run.csv");
+  EXPECT_EQ(window->LeftPlot->Curves()[1].Name, "Power");
+  EXPECT_EQ(table->horizontalHeaderItem(1)->text(), "Left power\nsource");
+}
+
+void ExpectRange(const TimePlot* plot, int axis, double lo, double hi) {
+  SCOPED_TRACE(plot->objectName().toStdString() + " scale " + std::to_string(axis));
+  EXPECT_NEAR(plot->RangeY(axis).first, lo, 1e-9);
+  EXPECT_NEAR(plot->RangeY(axis).second, hi, 1e-9);
+}
+
+// The fixture's powers: left -125..450, right 0..360; positions 0..0.3 on
+// both sides. Shared, a scale spans both sides' data with 5 % of it either
+// side: -153.75..478.75; the right side's own is -18..378.
+TEST_F(RepetitionsWindowTest, BothSidesShareEachScaleUnlessAskedNotTo) {
+  RepetitionsWindow* window = RepairAndOpen("run.csv");
+  ASSERT_NE(window, nullptr);
+  TimePlot* left = window->LeftPlot;
+  TimePlot* right = window->RightPlot;
+  EXPECT_FALSE(window->EachSideOwnScale1->isChecked());
+  EXPECT_EQ(window->EachSideOwnScale1->shortcut(), QKeySequence(QStringLiteral("Ctrl+E")));
+  for (const TimePlot* plot : {left, right}) {
+    ExpectRange(plot, 0, -0.015, 0.315);
+    ExpectRange(plot, 1, -153.75, 478.75);
+  }
+  // Each side on its own scale, from the keyboard, for this file and the next.
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+  QTest::keyClick(window, Qt::Key_E, Qt::ControlModifier);
+  EXPECT_TRUE(window->EachSideOwnScale1->isChecked());
+  ExpectRange(left, 1, -153.75, 478.75);
+  ExpectRange(right, 1, -18, 378);
+  Repair("run.csv");
+  ExpectRange(right, 1, -18, 378);
+  window->EachSideOwnScale1->trigger();
+  ExpectRange(right, 1, -153.75, 478.75);
+}
+
+// Power in W on the left and kW on the right: one scale would mix them.
+TEST_F(RepetitionsWindowTest, ScalesOfDifferentUnitsAreNeverShared) {
+  std::string source = kSource;
+  source.replace(source.find("DateTime, Left Force, and so on"), 31,
+                 "DateTime, Left Power (W), Right Power (kW)");
+  WriteFile(dir / "mixed.csv", source);
+  RepetitionsWindow* window = RepairAndOpen("mixed.csv");
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(window->RightPlot->Curves()[1].Name, "Power (kW)");
+  ExpectRange(window->LeftPlot, 1, -153.75, 478.75);
+  ExpectRange(window->RightPlot, 1, -18, 378);
+  ExpectRange(window->RightPlot, 0, -0.015, 0.315);
 }
 
 TEST_F(RepetitionsWindowTest, SaveImageWritesAPngOfThePlots) {

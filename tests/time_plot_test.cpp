@@ -178,6 +178,57 @@ TEST(TimePlotRanges, ScalesKeepTheFullDataRangeWhileZoomed) {
   EXPECT_DOUBLE_EQ(plot.MapY(0, 10.5), area.top());
 }
 
+// The data start 0.4 ms after the time the axis counts from. Without it the
+// axis starts there and its first label is not 0; with it the full range
+// reaches back to 0, labelled at the area's left edge, also zoomed in.
+TEST(TimePlotRanges, TheTimeOriginIsInViewAndLabelled) {
+  TimePlot plot;
+  plot.resize(600, 200);
+  plot.SetCurves({Line({0.0004, 13.18}, {0, 1})});
+  EXPECT_EQ(plot.FullMinX(), 0.0004);
+  ASSERT_FALSE(plot.TimeLabels().empty());
+  EXPECT_NE(plot.TimeLabels().front().second.toDouble(), 0.0);
+
+  plot.SetTimeOrigin(0);
+  EXPECT_EQ(plot.FullMinX(), 0);
+  EXPECT_EQ(plot.FullMaxX(), 13.18);
+  EXPECT_EQ(plot.ViewMinX(), 0);
+  for (const double span : {13.18, 0.5, 0.01}) {
+    SCOPED_TRACE(span);
+    plot.SetViewX(0, span);
+    const auto labels = plot.TimeLabels();
+    ASSERT_GE(labels.size(), 2u);
+    EXPECT_EQ(labels.front().first, plot.PlotArea().left());
+    EXPECT_EQ(labels.front().second.toDouble(), 0.0);
+    EXPECT_FALSE(labels.front().second.startsWith('-'));
+  }
+  // Scrolled past it, it is not labelled.
+  plot.SetViewX(1, 2);
+  EXPECT_GE(plot.TimeLabels().front().second.toDouble(), 1.0);
+}
+
+// Two plots given one data range per scale show them alike; their own data
+// ranges stay as they are, and nullopt gives each its own scale back.
+TEST(TimePlotRanges, ScalesCanSpanDataGivenToThem) {
+  TimePlot plot;
+  plot.SetCurves({Line({0, 1}, {0, 10}), Line({0, 1}, {100, 300}, 1)});
+  EXPECT_EQ(plot.DataRangeY(0), std::make_pair(0.0, 10.0));
+  EXPECT_EQ(plot.DataRangeY(1), std::make_pair(100.0, 300.0));
+  plot.SetScaleDataY(1, std::make_pair(-100.0, 300.0));
+  EXPECT_NEAR(plot.RangeY(1).first, -120, 1e-12);
+  EXPECT_NEAR(plot.RangeY(1).second, 320, 1e-12);
+  EXPECT_NEAR(plot.RangeY(0).second, 10.5, 1e-12);
+  EXPECT_EQ(plot.DataRangeY(1), std::make_pair(100.0, 300.0));
+  // It holds for new curves too.
+  plot.SetCurves({Line({0, 1}, {0, 10}), Line({0, 1}, {0, 50}, 1)});
+  EXPECT_NEAR(plot.RangeY(1).first, -120, 1e-12);
+  plot.SetScaleDataY(1, std::nullopt);
+  EXPECT_NEAR(plot.RangeY(1).first, -2.5, 1e-12);
+  EXPECT_NEAR(plot.RangeY(1).second, 52.5, 1e-12);
+  // No data on a scale: lo above hi.
+  EXPECT_GT(TimePlot().DataRangeY(0).first, TimePlot().DataRangeY(0).second);
+}
+
 TEST_F(PlotTest, SetViewXClampsToTheFullRangeAndKeepsAMinimumSpan) {
   struct Case {
     double minX, maxX, lo, hi;

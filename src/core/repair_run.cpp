@@ -224,8 +224,10 @@ bool RepairEngine::Run::CopyHeader() {
   out_->WriteLine(line_);
   if (!out_->status().ok()) return FailIo(out_->status(), kCannotWrite, result_.CorrectedPath);
   progress_.AppendLine(line_);
+  if (seen_) seen_->HeaderLines.push_back(line_);
   for (int lineNumber = 2; lineNumber <= 5; ++lineNumber) {
     if (!ReadLine()) return false;
+    if (seen_) seen_->HeaderLines.push_back(line_);
     if (lineNumber <= 3) out_->WriteLine(line_);
     if (lineNumber == 3) out_->WriteLine("");
     if (!out_->status().ok()) return FailIo(out_->status(), kCannotWrite, result_.CorrectedPath);
@@ -252,7 +254,9 @@ bool RepairEngine::Run::ReadRepLines() {
     SetCount(ProgressLabel::RepLinesLabel, kRepLinesCaption, result_.RepLines);
     progress_.AppendLine(RepEchoLine(rep.Number, rep.Left, rep.Right, echo_));
   }
-  return ReadLine();  // the data section's column header, dropped
+  if (!ReadLine()) return false;  // the data section's column header, dropped
+  if (seen_) seen_->DataHeader = line_;
+  return true;
 }
 
 bool RepairEngine::Run::ReadDataLines() {

@@ -75,6 +75,10 @@ struct RunResult {
 struct RepairDetails {
   std::string SourcePath;
   std::string CorrectedPath;
+  // The source's lines 1 to 5 and the column header of its data section (the
+  // line dropped after the rep section), as read.
+  std::vector<std::string> HeaderLines;
+  std::string DataHeader;
   // The rep tables as the source's rep lines left them, before the detection.
   RepTable SourceLeft{};
   RepTable SourceRight{};

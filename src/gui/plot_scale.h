@@ -5,6 +5,7 @@
 // as halves.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -24,6 +25,13 @@ double HalfSpan(double lo, double hi);
 // The ends are always finite.
 std::pair<double, double> ScaleRange(double lo, double hi, double margin);
 
+// The time range a plot spans for data from lo to hi: ScaleRange(lo, hi, 0),
+// reaching out to origin when the data start or end less than a millisecond
+// from it, so that the time the axis counts from is in view and labelled
+// (with the first sample's time to the millisecond as origin, the first
+// sample may lie a fraction of a millisecond after it).
+std::pair<double, double> TimeRange(double lo, double hi, std::optional<double> origin);
+
 // The narrowest span a view of the range lo..hi zooms to: a thousandth, or a
 // millionth of the range if that is more, but never more than the range.
 double MinimumSpan(double lo, double hi);
@@ -38,11 +46,12 @@ struct LinearMap {
 
 // Fills ticks with the multiples of a step that lie in lo..hi (to within
 // rounding), in increasing order, and returns the step: the smallest 1, 2 or
-// 5 times a power of ten that is not below (hi - lo) / maxCount, so that there
-// are at most maxCount + 1 ticks. They stop where the next one would not be
-// larger than the one before (a range too narrow for its magnitude); there
-// are none when the range has no width (the step is then 1) or would hold
-// more than 201.
+// 5 times a power of ten of which at most maxCount + 1 multiples lie in
+// lo..hi, so that a range between two round values still gets several ticks
+// (-360..480 over 4: -200, 0, 200, 400, not 0 alone). They stop where the
+// next one would not be larger than the one before (a range too narrow for
+// its magnitude); there are none when the range has no width (the step is
+// then 1) or would hold more than 201.
 double NiceTicks(double lo, double hi, int maxCount, std::vector<double>& ticks);
 
 // How the tick at v among ticks step apart is labelled: its value (0 for

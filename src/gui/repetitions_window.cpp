@@ -10,10 +10,12 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QSaveFile>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include "repetitions_texts.h"
 #include "window_progress.h"
 #include "window_setup.h"
 
@@ -25,12 +27,9 @@ const QColor kPositionColor(31, 119, 180);
 const QColor kPowerColor(214, 95, 0);
 // A changed value: the source's in a light red, the recomputed one in a light
 // green (and bold), so a corrupt side shows as a band of colour.
-const QColor kBeforeChanged(255, 214, 214);
-const QColor kAfterChanged(204, 238, 204);
-const QColor kNotWritten(128, 128, 128);
-
-constexpr std::array<const char*, kReportFieldCount> kFieldNames{"power", "position", "velocity",
-                                                                 "force", "time (s)"};
+const QColor kReplaced(255, 214, 214);
+const QColor kRecomputed(204, 238, 204);
+const QColor kMissing(128, 128, 128);
 
 bool IsSampleSlot(const RepairDetails& d, std::size_t i) {
   return i < d.IsSample.size() && i < d.Samples.size() && d.IsSample[i];
@@ -102,8 +101,102 @@ class PlotLegend : public QWidget {
   }
 };
 
-QString SideName(Side side) {
-  return side == Side::Left ? QStringLiteral("Left") : QStringLiteral("Right");
+// A table whose first column stays in view when the others scroll sideways:
+// a second view of the same model lies over the table's left edge and shows
+// that column only, with the table's rows, row heights, scrolling and
+// selection.
+class FrozenFirstColumnTable : public QTableWidget {
+ public:
+  explicit FrozenFirstColumnTable(QWidget* parent) : QTableWidget(parent) {
+    frozen_ = new QTableView(this);
+    frozen_->setModel(model());
+    frozen_->setSelectionModel(selectionModel());
+    frozen_->setFocusPolicy(Qt::NoFocus);
+    frozen_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    frozen_->setFrameShape(QFrame::NoFrame);
+    frozen_->verticalHeader()->hide();
+    frozen_->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    frozen_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    frozen_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Shaded like a header, so that it reads as fixed and the column it covers
+    // as scrolled under it.
+    QPalette palette = frozen_->palette();
+    palette.setColor(QPalette::Base, palette.color(QPalette::Button));
+    frozen_->setPalette(palette);
+    // Scrolled by the pixel, both, so that their rows stay level.
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    frozen_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    viewport()->stackUnder(frozen_);
+
+    connect(model(), &QAbstractItemModel::columnsInserted, this,
+            [this](const QModelIndex&, int first, int last) {
+              for (int c = first; c <= last; ++c) frozen_->setColumnHidden(c, c != 0);
+            });
+    connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this](int c, int, int size) {
+      if (c != 0) return;
+      frozen_->setColumnWidth(0, size);
+      Place();
+    });
+    connect(horizontalHeader(), &QHeaderView::geometriesChanged, this, [this] { Place(); });
+    connect(verticalHeader(), &QHeaderView::sectionResized, this,
+            [this](int r, int, int size) { frozen_->setRowHeight(r, size); });
+    connect(verticalScrollBar(), &QAbstractSlider::valueChanged, frozen_->verticalScrollBar(),
+            &QAbstractSlider::setValue);
+    connect(frozen_->verticalScrollBar(), &QAbstractSlider::valueChanged, verticalScrollBar(),
+            &QAbstractSlider::setValue);
+    Place();
+  }
+
+  QTableView* FrozenColumn() const { return frozen_; }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override {
+    QTableWidget::resizeEvent(event);
+    Place();
+  }
+
+  // A cell scrolled to, by the keyboard or a click, is never left under the
+  // frozen column; scrolling to a cell of that column moves up or down only.
+  void scrollTo(const QModelIndex& index, ScrollHint hint) override {
+    QScrollBar* across = horizontalScrollBar();
+    const int before = across->value();
+    QTableWidget::scrollTo(index, hint);
+    if (index.column() == 0) {
+      across->setValue(before);
+      return;
+    }
+    const int hidden = frozen_->columnWidth(0) - visualRect(index).left();
+    if (hidden > 0) across->setValue(across->value() - hidden);
+  }
+
+ private:
+  void Place() {
+    frozen_->horizontalHeader()->setFixedHeight(horizontalHeader()->height());
+    frozen_->setGeometry(viewport()->x(), horizontalHeader()->y(), columnWidth(0),
+                         horizontalHeader()->height() + viewport()->height());
+  }
+
+  QTableView* frozen_;
+};
+
+void MarkCell(QTableWidgetItem* item, CellMark mark, bool recomputed, const QFont& bold) {
+  switch (mark) {
+    case CellMark::Missing:
+      item->setForeground(kMissing);
+      break;
+    case CellMark::Replaced:
+      item->setBackground(kReplaced);
+      break;
+    case CellMark::Recomputed:
+      item->setBackground(kRecomputed);
+      item->setFont(bold);
+      break;
+    case CellMark::Plain:
+      break;
+  }
+  const std::string_view note = CellNote(mark, recomputed);
+  if (!note.empty()) item->setToolTip(QString::fromUtf8(note.data(), std::ssize(note)));
 }
 
 }  // namespace
@@ -111,8 +204,9 @@ QString SideName(Side side) {
 std::vector<TimePlot::Curve> SideCurves(const RepairDetails& details, Side side) {
   const double origin = TimeOrigin(details);
   const SideFields& f = FieldsOf(side);
-  TimePlot::Curve position{QStringLiteral("Position"), kPositionColor, 0, {}, {}};
-  TimePlot::Curve power{QStringLiteral("Power"), kPowerColor, 1, {}, {}};
+  const FileUnits units = UnitsOf(details);
+  TimePlot::Curve position{ScreenText(ScaleTitle(side, 0, units)), kPositionColor, 0, {}, {}};
+  TimePlot::Curve power{ScreenText(ScaleTitle(side, 1, units)), kPowerColor, 1, {}, {}};
   for (auto* c : {&position, &power}) {
     c->X.reserve(details.Samples.size());
     c->Y.reserve(details.Samples.size());
@@ -183,6 +277,13 @@ void RepetitionsWindow::CreateMenus() {
       view->addAction(QStringLiteral("&Reset Zoom"), this, &RepetitionsWindow::ResetZoomClick);
   ResetZoom1->setObjectName(QStringLiteral("ResetZoom1"));
   ResetZoom1->setShortcut(QKeySequence(QStringLiteral("Ctrl+0")));
+  // One scale per quantity lets the sides be compared by eye; a side far
+  // weaker than the other, or a spike on one, needs its own to show its shape.
+  EachSideOwnScale1 = view->addAction(QStringLiteral("&Each Side on Its Own Scale"));
+  EachSideOwnScale1->setObjectName(QStringLiteral("EachSideOwnScale1"));
+  EachSideOwnScale1->setCheckable(true);
+  EachSideOwnScale1->setShortcut(QKeySequence(QStringLiteral("Ctrl+E")));
+  connect(EachSideOwnScale1, &QAction::toggled, this, &RepetitionsWindow::ApplyScales);
   KeepMenuCaptionsPlain(this);
 }
 
@@ -242,6 +343,9 @@ void RepetitionsWindow::CreatePlotArea(QWidget* parent) {
   RightPlot = new TimePlot(PlotArea);
   RightPlot->setObjectName(QStringLiteral("RightPlot"));
   RightPlot->SetTitle(QStringLiteral("Right side"));
+  // Times count from the first sample's time to the millisecond.
+  LeftPlot->SetTimeOrigin(0);
+  RightPlot->SetTimeOrigin(0);
   plots->addWidget(LeftPlot);
   plots->addWidget(RightPlot);
   // Both sides share the time axis: it lines up, and zooming one zooms the
@@ -253,19 +357,26 @@ void RepetitionsWindow::CreatePlotArea(QWidget* parent) {
 }
 
 void RepetitionsWindow::CreateRepTable(QWidget* parent) {
-  RepTable = new QTableWidget(parent);
+  auto* table = new FrozenFirstColumnTable(parent);
+  RepTable = table;
   RepTable->setObjectName(QStringLiteral("RepTable"));
   RepTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
   RepTable->verticalHeader()->setVisible(false);
-  QStringList headers{QStringLiteral("Rep")};
+  RepTable->setColumnCount(1 + 2 * static_cast<int>(std::size(kSides)) * kReportFieldCount);
+  SetColumnTitles();
+  RepColumn = table->FrozenColumn();
+  RepColumn->setObjectName(QStringLiteral("RepColumn"));
+}
+
+void RepetitionsWindow::SetColumnTitles() {
+  QStringList titles{QStringLiteral("Rep")};
   for (Side side : kSides) {
-    for (const char* field : kFieldNames) {
-      const QString name = SideName(side) + QLatin1Char(' ') + QLatin1String(field);
-      headers << name + QStringLiteral("\nsource") << name + QStringLiteral("\nrecomputed");
+    for (ReportField field : kReportFields) {
+      for (bool recomputed : {false, true})
+        titles << ScreenText(RepColumnTitle(side, field, recomputed, FUnits));
     }
   }
-  RepTable->setColumnCount(static_cast<int>(headers.size()));
-  RepTable->setHorizontalHeaderLabels(headers);
+  RepTable->setHorizontalHeaderLabels(titles);
 }
 
 RepetitionsWindow::~RepetitionsWindow() = default;
@@ -288,11 +399,26 @@ void RepetitionsWindow::ShowDetails(std::shared_ptr<const RepairDetails> details
                          QFileInfo(corrected).fileName());
   PlotFileLabel->setToolTip(source + QStringLiteral("\n") + corrected);
 
+  FUnits = UnitsOf(d);
   LeftPlot->SetCurves(SideCurves(d, Side::Left));
   LeftPlot->SetMarks(SideMarks(d, Side::Left));
   RightPlot->SetCurves(SideCurves(d, Side::Right));
   RightPlot->SetMarks(SideMarks(d, Side::Right));
+  ApplyScales();
   FillTable();
+}
+
+void RepetitionsWindow::ApplyScales() {
+  for (int axis = 0; axis < 2; ++axis) {
+    std::optional<std::pair<double, double>> common;
+    if (SharedScale(FUnits, kScaleQuantities[axis], EachSideOwnScale1->isChecked())) {
+      const auto [leftLo, leftHi] = LeftPlot->DataRangeY(axis);
+      const auto [rightLo, rightHi] = RightPlot->DataRangeY(axis);
+      common = {std::min(leftLo, rightLo), std::max(leftHi, rightHi)};
+    }
+    LeftPlot->SetScaleDataY(axis, common);
+    RightPlot->SetScaleDataY(axis, common);
+  }
 }
 
 void RepetitionsWindow::FillTable() {
@@ -300,6 +426,7 @@ void RepetitionsWindow::FillTable() {
   RepTable->setUpdatesEnabled(false);
   RepTable->clearContents();
   RepTable->setRowCount(static_cast<int>(rows.size()));
+  SetColumnTitles();
   QFont bold = RepTable->font();
   bold.setBold(true);
   auto cell = [](const std::string& text) {
@@ -316,22 +443,18 @@ void RepetitionsWindow::FillTable() {
         const ReportValue& v = row.Value(side, field);
         QTableWidgetItem* before = cell(v.Before);
         QTableWidgetItem* after = cell(v.After);
-        if (v.Changed) {
-          before->setBackground(kBeforeChanged);
-          after->setBackground(kAfterChanged);
-          after->setFont(bold);
-          after->setToolTip(QStringLiteral("Changed by the repair"));
-        }
-        if (!row.Written) {
-          after->setForeground(kNotWritten);
-          after->setToolTip(QStringLiteral("No row for this rep in the corrected file"));
-        }
+        MarkCell(before, SourceMark(v), false, bold);
+        MarkCell(after, RecomputedMark(v), true, bold);
         RepTable->setItem(tableRow, ValueColumn(side, field, false), before);
         RepTable->setItem(tableRow, ValueColumn(side, field, true), after);
       }
     }
   }
   RepTable->resizeColumnsToContents();
+  // A new file starts at its first row and column.
+  RepTable->clearSelection();
+  RepTable->scrollToTop();
+  RepTable->horizontalScrollBar()->setValue(0);
   RepTable->setUpdatesEnabled(true);
 }
 

@@ -5,8 +5,11 @@
 // peak-power values as the source had them and as the corrected file has
 // them, the changed ones highlighted.
 //
-// The two plots zoom and pan together. "Save Image..." writes both plots as
-// one PNG.
+// The two plots zoom and pan together, and show each quantity on one scale
+// unless the user asks for each side's own ("Each Side on Its Own Scale") or
+// the file gives the sides different units. The table's "Rep" column stays
+// in view when the table scrolls sideways, and a new file's table starts at
+// its first row and column. "Save Image..." writes both plots as one PNG.
 #pragma once
 
 #include <QMainWindow>
@@ -14,20 +17,23 @@
 #include <vector>
 
 #include "dialogs.h"
+#include "file_units.h"
 #include "repair_report.h"
 #include "repair_run.h"
 #include "time_plot.h"
 
 class QAction;
 class QLabel;
+class QTableView;
 class QTableWidget;
 class QVBoxLayout;
 
 namespace t310 {
 
 // The curves of one side: position on the left scale, power on the right,
-// one point per sample line, times in seconds from the first sample. Data
-// lines that are no sample lines are left out rather than drawn as zeros.
+// named with the file's units (ScaleTitle), one point per sample line, times
+// in seconds from the first sample. Data lines that are no sample lines are
+// left out rather than drawn as zeros.
 std::vector<TimePlot::Curve> SideCurves(const RepairDetails& details, Side side);
 
 // The marks of one side: per closed rep a RepClose mark on the position curve
@@ -65,13 +71,18 @@ class RepetitionsWindow : public QMainWindow {
   TimePlot* LeftPlot;
   TimePlot* RightPlot;
   QTableWidget* RepTable;
+  // The table's "Rep" column, kept over its left edge.
+  QTableView* RepColumn;
   QAction* SaveImage1;
   QAction* ResetZoom1;
+  QAction* EachSideOwnScale1;
   QAction* Close1;
 
  public slots:
   void SaveImageClick();
   void ResetZoomClick();
+  // Gives both sides one scale per quantity, or each side its own.
+  void ApplyScales();
 
  private:
   void CreateMenus();
@@ -80,10 +91,13 @@ class RepetitionsWindow : public QMainWindow {
   void CreateSummary(QWidget* client, QVBoxLayout* layout);
   void CreatePlotArea(QWidget* parent);
   void CreateRepTable(QWidget* parent);
+  // The table's column titles, with the units of the file shown.
+  void SetColumnTitles();
   void FillTable();
 
   Dialogs* FDialogs;
   std::shared_ptr<const RepairDetails> FDetails;
+  FileUnits FUnits;
 };
 
 }  // namespace t310

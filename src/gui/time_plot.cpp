@@ -67,6 +67,13 @@ void TimePlot::SetTitle(const QString& title) {
   Invalidate();
 }
 
+void TimePlot::SetTimeOrigin(std::optional<double> x) {
+  origin_ = x;
+  ComputeFullRanges();
+  Invalidate();
+  ApplyView(fullMin_, fullMax_);
+}
+
 void TimePlot::SetCurves(std::vector<Curve> curves) {
   curves_ = std::move(curves);
   ComputeFullRanges();
@@ -103,9 +110,28 @@ void TimePlot::ComputeFullRanges() {
       }
     }
   }
-  std::tie(fullMin_, fullMax_) = ScaleRange(xLo, xHi, 0);
+  std::tie(fullMin_, fullMax_) = TimeRange(xLo, xHi, origin_);
+  for (int axis = 0; axis < 2; ++axis) {
+    dataY_[axis] = {yLo[axis], yHi[axis]};
+    ComputeRangeY(axis);
+  }
+}
+
+void TimePlot::ComputeRangeY(int axis) {
+  const auto [lo, hi] = scaleDataY_[axis].value_or(dataY_[axis]);
   // A little room above the highest and below the lowest point.
-  for (int axis = 0; axis < 2; ++axis) rangeY_[axis] = ScaleRange(yLo[axis], yHi[axis], 0.05);
+  rangeY_[axis] = ScaleRange(lo, hi, 0.05);
+}
+
+std::pair<double, double> TimePlot::DataRangeY(int axis) const {
+  return dataY_[axis == 1 ? 1 : 0];
+}
+
+void TimePlot::SetScaleDataY(int axis, std::optional<std::pair<double, double>> data) {
+  axis = axis == 1 ? 1 : 0;
+  scaleDataY_[axis] = data;
+  ComputeRangeY(axis);
+  Invalidate();
 }
 
 double TimePlot::MinimumSpanX() const {
@@ -347,7 +373,7 @@ void TimePlot::paintEvent(QPaintEvent*) {
 
 void TimePlot::DrawAxes(QPainter& painter, const QRect& area) {
   const QFontMetrics fm(font());
-  const double stepX = TimeTicks(fm, area);
+  const double stepX = TimeTicks(fm, area, ticksX_);
   DrawGrid(painter, area);
   DrawTimeAxis(painter, fm, area, stepX);
   for (int axis = 0; axis < 2; ++axis) {
@@ -358,19 +384,51 @@ void TimePlot::DrawAxes(QPainter& painter, const QRect& area) {
   DrawPlotTitle(painter);
 }
 
-double TimePlot::TimeTicks(const QFontMetrics& fm, const QRect& area) {
+double TimePlot::TimeTicks(const QFontMetrics& fm, const QRect& area,
+                           std::vector<double>& ticks) const {
   const LinearMap mapX(viewMin_, viewMax_, area.width());
   double step = 1;
   int count = std::max(2, area.width() / 90);
   for (int attempt = 0; attempt < 6; ++attempt) {
-    step = NiceTicks(viewMin_, viewMax_, count, ticksX_);
+    step = NiceTicks(viewMin_, viewMax_, count, ticks);
     int widest = 0;
-    for (double v : ticksX_) widest = std::max(widest, fm.horizontalAdvance(TickLabel(v, step)));
+    for (double v : ticks) widest = std::max(widest, fm.horizontalAdvance(TickLabel(v, step)));
     const double stepPixels = std::abs(mapX(viewMin_ + step));
-    if (ticksX_.size() < 2 || stepPixels >= widest + 16) break;
+    if (ticks.size() < 2 || stepPixels >= widest + 16) break;
     count = std::max(1, count * 2 / 3);
   }
   return step;
+}
+
+std::vector<std::pair<int, QString>> TimePlot::TimeAxisTicks(const QFontMetrics& fm,
+                                                             const QRect& area,
+                                                             const std::vector<double>& ticks,
+                                                             double step) const {
+  const LinearMap mapX(viewMin_, viewMax_, area.width());
+  std::vector<std::pair<int, QString>> marks;
+  for (double v : ticks) {
+    // The view's right end maps onto the frame, one past the last column.
+    const int x = area.left() + static_cast<int>(std::floor(mapX(v)));
+    if (x < area.left() || x > area.right() + 1) continue;
+    QString text = TickLabel(v, step);
+    const int w = fm.horizontalAdvance(text);
+    if (x - w / 2 < 0 || x + w - w / 2 > width()) text.clear();
+    marks.push_back({x, std::move(text)});
+  }
+  return marks;
+}
+
+std::vector<std::pair<int, QString>> TimePlot::TimeLabels() const {
+  const QRect area = PlotArea();
+  std::vector<std::pair<int, QString>> labels;
+  if (area.isEmpty()) return labels;
+  const QFontMetrics fm(font());
+  std::vector<double> ticks;
+  const double step = TimeTicks(fm, area, ticks);
+  for (auto& mark : TimeAxisTicks(fm, area, ticks, step)) {
+    if (!mark.second.isEmpty()) labels.push_back(std::move(mark));
+  }
+  return labels;
 }
 
 void TimePlot::DrawGrid(QPainter& painter, const QRect& area) {
@@ -389,18 +447,13 @@ void TimePlot::DrawGrid(QPainter& painter, const QRect& area) {
 
 void TimePlot::DrawTimeAxis(QPainter& painter, const QFontMetrics& fm, const QRect& area,
                             double step) {
-  const LinearMap mapX(viewMin_, viewMax_, area.width());
   painter.setPen(kTextColor);
   const int labelTop = area.bottom() + 1 + kTick + kGap;
-  for (double v : ticksX_) {
-    // The view's right end maps onto the frame, one past the last column.
-    const int x = area.left() + static_cast<int>(std::floor(mapX(v)));
-    if (x < area.left() || x > area.right() + 1) continue;
+  for (const auto& [x, text] : TimeAxisTicks(fm, area, ticksX_, step)) {
     painter.drawLine(x, area.bottom() + 1, x, area.bottom() + kTick);
-    const QString text = TickLabel(v, step);
-    const int w = fm.horizontalAdvance(text);
-    if (x - w / 2 < 0 || x + w - w / 2 > width()) continue;
-    painter.drawText(x - w / 2, labelTop + fm.ascent(), text);
+    if (!text.isEmpty()) {
+      painter.drawText(x - fm.horizontalAdvance(text) / 2, labelTop + fm.ascent(), text);
+    }
   }
   const QString timeTitle = QStringLiteral("Time (s)");
   painter.drawText(area.center().x() - fm.horizontalAdvance(timeTitle) / 2,

@@ -15,6 +15,7 @@
 #include <QString>
 #include <QWidget>
 #include <array>
+#include <cmath>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -60,6 +61,11 @@ class TimePlot : public QWidget {
   const std::vector<Curve>& Curves() const { return curves_; }
   const std::vector<Mark>& Marks() const { return marks_; }
 
+  // The time the axis counts from, none by default: when the data start or
+  // end less than a millisecond from it, the full range reaches out to it, so
+  // that it is in view and labelled. Resets the view to the full range.
+  void SetTimeOrigin(std::optional<double> x);
+
   // The visible time range. The full range spans every finite X of every
   // curve; a single point or X all equal gets a span of one second (more for
   // huge X), and no finite X at all gives 0..1.
@@ -91,9 +97,20 @@ class TimePlot : public QWidget {
   // closer than a blank's width to the next (those that would be are left
   // out).
   std::vector<std::pair<QRect, QString>> RepLabels() const;
+  // The labels of the time axis as drawn: each one's centre in widget pixels
+  // and its text.
+  std::vector<std::pair<int, QString>> TimeLabels() const;
   // The y range of a scale, margin included: the finite Y of its curves over
-  // the full data, or 0..1 when it has none.
+  // the full data (or the data range given by SetScaleDataY), or 0..1 when
+  // it has none.
   std::pair<double, double> RangeY(int axis) const;
+  // The lowest and highest finite Y of the scale's own curves; lo > hi when
+  // it has none.
+  std::pair<double, double> DataRangeY(int axis) const;
+  // Makes a scale span data from lo to hi in place of its own curves', as
+  // when plots side by side share a scale; nullopt goes back to its own. It
+  // holds for later curves too.
+  void SetScaleDataY(int axis, std::optional<std::pair<double, double>> data);
   // Widget pixel coordinates of a time and of a value on a scale. The view's
   // left end maps to the plot area's left edge and its right end to one pixel
   // past the area's last column; a point is drawn in the column that
@@ -144,6 +161,7 @@ class TimePlot : public QWidget {
   class CurveWalk;
 
   void ComputeFullRanges();
+  void ComputeRangeY(int axis);
   bool HasRepLabels() const;
   // The room the plot area leaves to the widget's edges. Above it: the title
   // and the band of rep numbers; below it: the time axis's tick marks, labels
@@ -163,9 +181,14 @@ class TimePlot : public QWidget {
   void ApplyView(double minX, double maxX);
 
   void DrawAxes(QPainter& painter, const QRect& area);
-  // Fills ticksX_ with as many time ticks as their labels leave room for and
+  // Fills ticks with as many time ticks as their labels leave room for and
   // returns their step.
-  double TimeTicks(const QFontMetrics& fm, const QRect& area);
+  double TimeTicks(const QFontMetrics& fm, const QRect& area, std::vector<double>& ticks) const;
+  // The x of each of ticks in view, and its label, empty where the label would
+  // stick out of the widget.
+  std::vector<std::pair<int, QString>> TimeAxisTicks(const QFontMetrics& fm, const QRect& area,
+                                                     const std::vector<double>& ticks,
+                                                     double step) const;
   // Lines across the area at the time ticks and at the ticks of the left
   // scale (the right one when only it is used).
   void DrawGrid(QPainter& painter, const QRect& area);
@@ -187,6 +210,9 @@ class TimePlot : public QWidget {
   std::vector<Mark> marks_;
   double fullMin_ = 0, fullMax_ = 1;
   double viewMin_ = 0, viewMax_ = 1;
+  std::optional<double> origin_;
+  std::pair<double, double> dataY_[2] = {{INFINITY, -INFINITY}, {INFINITY, -INFINITY}};
+  std::optional<std::pair<double, double>> scaleDataY_[2];
   std::pair<double, double> rangeY_[2] = {{0, 1}, {0, 1}};
 
   TimePlot* aligned_ = nullptr;

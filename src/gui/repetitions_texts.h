@@ -1,0 +1,48 @@
+// What the repetitions window writes and how it marks values, without any
+// toolkit: the titles of the plots' scales and of the table's columns with
+// the file's units, how each table cell is marked, and which scales the two
+// sides' plots share.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "file_units.h"
+#include "repair_report.h"
+
+namespace t310 {
+
+// What a side's plot shows on its left scale (0) and its right one (1).
+inline constexpr Quantity kScaleQuantities[2] = {Quantity::Position, Quantity::Power};
+
+// A name with its unit in brackets, or the name alone when there is no unit:
+// "Position (m)", "Position".
+std::string WithUnit(std::string_view name, std::string_view unit);
+
+// The title of a scale of a side's plot: "Position (m)", "Power (W)".
+std::string ScaleTitle(Side side, int axis, const FileUnits& units);
+
+// The title of a value column of the table: side, field and unit, then
+// whether the source's or the recomputed value ("Left power (W)\nsource").
+// Times are seconds from the first sample, whatever the file's units.
+std::string RepColumnTitle(Side side, ReportField field, bool recomputed, const FileUnits& units);
+
+// How a table cell is marked. Only a value is ever coloured: "-" (no rep
+// line in the source, or no row in the corrected file) never is.
+enum class CellMark {
+  Plain,
+  Missing,     // "-", greyed
+  Replaced,    // a source value the corrected file does not hold (red)
+  Recomputed,  // a value of the corrected file the source did not hold (green, bold)
+};
+CellMark SourceMark(const ReportValue& value);
+CellMark RecomputedMark(const ReportValue& value);
+// What a cell's tooltip says, empty for none.
+std::string_view CellNote(CellMark mark, bool recomputed);
+
+// Whether both sides' plots show a quantity on one scale: unless the user
+// asked for each side's own, and only where the file gives both sides' values
+// one unit (or none), so that a scale never mixes units.
+bool SharedScale(const FileUnits& units, Quantity quantity, bool eachSideOwn);
+
+}  // namespace t310
