@@ -1,9 +1,13 @@
 #include "dialogs.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QFile>
 #include <QFileDialog>
+#include <QFontDatabase>
 #include <QGuiApplication>
+#include <QLayout>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
@@ -16,44 +20,78 @@
 namespace t310 {
 namespace {
 
-// Centres the box on the screen its parent is on; moving it before it shows
-// keeps Qt from placing it over the parent instead.
+// Centres the box, frame and all as far as the frame is known yet, on the
+// screen its parent is on; moving it before it shows keeps Qt from placing
+// it over the parent instead.
 void CentreOnScreen(QMessageBox& box) {
   QScreen* screen = box.parentWidget() ? box.parentWidget()->screen() : box.screen();
   if (screen == nullptr) screen = QGuiApplication::primaryScreen();
   if (screen == nullptr) return;
-  QRect frame = box.frameGeometry();
-  frame.moveCenter(screen->availableGeometry().center());
-  box.move(frame.topLeft());
+  const QMargins frame =
+      box.windowHandle() != nullptr ? box.windowHandle()->frameMargins() : QMargins();
+  QRect outer(QPoint(), box.size().grownBy(frame));
+  outer.moveCenter(screen->availableGeometry().center());
+  box.move(outer.topLeft());  // a window's position is its frame's
 }
 
-// A message box centred on the screen as it shows: only then has it wrapped
-// its text and taken its final size. A window manager's frame is known only
-// once the box is on screen; it is centred again, frame and all, then.
+// The width a window manager's title bar needs to show title whole: the
+// text in a bold title font, with room for the window's icon and up to
+// three buttons and the gaps between them.
+int TitleBarWidth(const QString& title) {
+  QFont font = QFontDatabase::systemFont(QFontDatabase::TitleFont);
+  font.setBold(true);
+  const QFontMetrics metrics(font);
+  return metrics.horizontalAdvance(title) + 5 * (metrics.height() + 4);
+}
+
+// A message box centred on the screen whenever its size or its frame
+// changes: it wraps its text and takes its final size only as it shows, a
+// window manager's frame is known only once the box is on screen, and the
+// box may be resized again meanwhile (a box shown as the program starts, or
+// straight after another). A box the user moved stays where they put it.
+// The box is at least as wide as its title needs.
 class CentredMessageBox : public QMessageBox {
  public:
   using QMessageBox::QMessageBox;
 
  protected:
-  void showEvent(QShowEvent* event) override {
-    QMessageBox::showEvent(event);
-    framed_ = false;
-    CentreOnScreen(*this);
-  }
   bool event(QEvent* event) override {
     const bool handled = QMessageBox::event(event);
-    // The window manager activates the box once it has framed and shown it.
-    if (!framed_ && event->type() == QEvent::WindowActivate && isVisible() &&
-        windowHandle() != nullptr && !windowHandle()->frameMargins().isNull() &&
-        !size().isEmpty()) {
-      framed_ = true;
-      CentreOnScreen(*this);
+    switch (event->type()) {
+      case QEvent::Show:
+      case QEvent::Resize:
+      case QEvent::Move:
+      case QEvent::WindowActivate:
+        if (isVisible()) {
+          FitTitle();
+          CentreIfChanged();
+        }
+        break;
+      default:
+        break;
     }
     return handled;
   }
 
  private:
-  bool framed_ = false;
+  void FitTitle() {
+    const int wanted = TitleBarWidth(windowTitle());
+    if (width() >= wanted) return;
+    const int height = layout() != nullptr && layout()->hasHeightForWidth()
+                           ? layout()->totalHeightForWidth(wanted)
+                           : this->height();
+    setFixedSize(wanted, std::max(height, this->height()));
+  }
+  void CentreIfChanged() {
+    const QMargins frame = windowHandle() != nullptr ? windowHandle()->frameMargins() : QMargins();
+    if (size() == centredSize_ && frame == centredFrame_) return;
+    centredSize_ = size();
+    centredFrame_ = frame;
+    CentreOnScreen(*this);
+  }
+
+  QSize centredSize_;
+  QMargins centredFrame_;
 };
 
 std::unique_ptr<QMessageBox> MakeBox(QWidget* parent, QMessageBox::Icon icon, const QString& title,
