@@ -1,8 +1,7 @@
 #include "dialogs.h"
 
-#include <algorithm>
-
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QFile>
 #include <QFileDialog>
 #include <QFontDatabase>
@@ -20,18 +19,29 @@
 namespace t310 {
 namespace {
 
-// Centres the box, frame and all as far as the frame is known yet, on the
-// screen its parent is on; moving it before it shows keeps Qt from placing
-// it over the parent instead.
-void CentreOnScreen(QMessageBox& box) {
+// The frame a window manager has put around window, once it is known; none
+// before. While it frames the window, Qt may take a frame from the window
+// tree that is no frame at all.
+QMargins KnownFrame(const QWidget& window) {
+  const QMargins frame =
+      window.windowHandle() != nullptr ? window.windowHandle()->frameMargins() : QMargins();
+  if (frame.left() < 0 || frame.top() < 0 || frame.right() < 0 || frame.bottom() < 0) {
+    return QMargins();
+  }
+  return frame;
+}
+
+// Centres the box with the given frame on the screen its parent is on;
+// placing it before it shows keeps Qt from placing it over the parent
+// instead. The box itself is placed, not its frame, as Qt may place a frame
+// by an older idea of its size.
+void CentreOnScreen(QMessageBox& box, const QMargins& frame = QMargins()) {
   QScreen* screen = box.parentWidget() ? box.parentWidget()->screen() : box.screen();
   if (screen == nullptr) screen = QGuiApplication::primaryScreen();
   if (screen == nullptr) return;
-  const QMargins frame =
-      box.windowHandle() != nullptr ? box.windowHandle()->frameMargins() : QMargins();
   QRect outer(QPoint(), box.size().grownBy(frame));
   outer.moveCenter(screen->availableGeometry().center());
-  box.move(outer.topLeft());  // a window's position is its frame's
+  box.setGeometry(QRect(outer.topLeft() + QPoint(frame.left(), frame.top()), box.size()));
 }
 
 // The width a window manager's title bar needs to show title whole: the
@@ -45,49 +55,41 @@ int TitleBarWidth(const QString& title) {
 }
 
 // A message box centred on the screen whenever its size or its frame
-// changes: it wraps its text and takes its final size only as it shows, a
-// window manager's frame is known only once the box is on screen, and the
-// box may be resized again meanwhile (a box shown as the program starts, or
-// straight after another). A box the user moved stays where they put it.
-// The box is at least as wide as its title needs.
+// changes: it wraps its text and takes its final size only as it shows, and
+// a window manager's frame is known only some time after the box is on
+// screen (after its first moves, when it is first painted), and the box may
+// be resized meanwhile. A box the user moved stays where they put it. The
+// box is at least as wide as its title needs.
 class CentredMessageBox : public QMessageBox {
  public:
   using QMessageBox::QMessageBox;
 
  protected:
+  void showEvent(QShowEvent* event) override {
+    KeepRoomForTheTitle();
+    QMessageBox::showEvent(event);
+  }
   bool event(QEvent* event) override {
     const bool handled = QMessageBox::event(event);
-    switch (event->type()) {
-      case QEvent::Show:
-      case QEvent::Resize:
-      case QEvent::Move:
-      case QEvent::WindowActivate:
-        if (isVisible()) {
-          FitTitle();
-          CentreIfChanged();
-        }
-        break;
-      default:
-        break;
-    }
+    if (isVisible()) CentreIfChanged();
     return handled;
   }
 
  private:
-  void FitTitle() {
-    const int wanted = TitleBarWidth(windowTitle());
-    if (width() >= wanted) return;
-    const int height = layout() != nullptr && layout()->hasHeightForWidth()
-                           ? layout()->totalHeightForWidth(wanted)
-                           : this->height();
-    setFixedSize(wanted, std::max(height, this->height()));
+  // The box sizes itself anew whenever its layout changes, to what its
+  // layout needs at least: the row of buttons is given the title's width.
+  void KeepRoomForTheTitle() {
+    auto* buttons = findChild<QDialogButtonBox*>();
+    if (buttons == nullptr || layout() == nullptr) return;
+    const QMargins margins = layout()->contentsMargins();
+    buttons->setMinimumWidth(TitleBarWidth(windowTitle()) - margins.left() - margins.right());
   }
   void CentreIfChanged() {
-    const QMargins frame = windowHandle() != nullptr ? windowHandle()->frameMargins() : QMargins();
+    const QMargins frame = KnownFrame(*this);
     if (size() == centredSize_ && frame == centredFrame_) return;
     centredSize_ = size();
     centredFrame_ = frame;
-    CentreOnScreen(*this);
+    CentreOnScreen(*this, frame);
   }
 
   QSize centredSize_;
