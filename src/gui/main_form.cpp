@@ -288,6 +288,7 @@ void TMainForm::RunEnded() {
   }
   Open1->setEnabled(true);
   Repetitions1->setEnabled(LastRepair() != nullptr);
+  ReleaseHeldInput(this);
 }
 
 void TMainForm::CloseNow() {
