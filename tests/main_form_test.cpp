@@ -10,6 +10,8 @@
 #include <QDropEvent>
 #include <QElapsedTimer>
 #include <QFileDialog>
+#include <QFontDatabase>
+#include <QImage>
 #include <QLabel>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -23,6 +25,7 @@
 #include <QTextBlock>
 #include <QTimer>
 #include <QUrl>
+#include <QWindow>
 #include <QtTest/QTest>
 #include <deque>
 #include <filesystem>
@@ -38,6 +41,7 @@
 #include "scoped_env.h"
 #include "test_files.h"
 #include "unix_time.h"
+#include "window_progress.h"
 
 namespace t310 {
 namespace {
@@ -374,13 +378,14 @@ TEST_F(MainFormTest, NoSecondCommandWhileARunIsInProgress) {
     EXPECT_TRUE(form->Running());
     EXPECT_FALSE(form->Open1->isEnabled());
     form->ProcessFile(QString::fromStdString(dir / "other.csv"));
-    EXPECT_FALSE(DragAccepted(*form, DroppedFiles({dir / "other.csv"}).get()));
+    form->Open1Click();
   };
 
   OpenThroughMenu(*form, dir / "runFIXED.csv");
 
   EXPECT_TRUE(checked);
   EXPECT_EQ(dialogs.warnings.size(), 1u);
+  EXPECT_EQ(dialogs.chooserShown, 1);
   EXPECT_FALSE(dir.Names().count("otherFIXED.csv"));
   EXPECT_TRUE(form->Open1->isEnabled());
   EXPECT_TRUE(form->isVisible());
@@ -564,6 +569,45 @@ TEST_F(MainFormTest, ALongPathIsElidedInTheMiddleKeepingTheFileName) {
   EXPECT_TRUE(name->toolTip().isEmpty());
 }
 
+// Whether shown is caption with whole folders left out of the middle of its
+// path for one "…", its words and file name whole.
+bool LosesWholeFoldersOnly(const QString& shown, const QString& caption) {
+  const QStringList all = caption.split('/');
+  const QStringList part = shown.split('/');
+  if (part.size() < 2 || part.front() != all.front() || part.back() != all.back()) return false;
+  const qsizetype gap = part.indexOf(QString(QChar(0x2026)));
+  if (gap < 0) return part == all;
+  const qsizetype right = part.size() - gap - 1;
+  return part.mid(0, gap) == all.mid(0, gap) && part.mid(gap + 1) == all.mid(all.size() - right);
+}
+
+// A path too long for the label, at the window's first width and at its
+// smallest: the caption's words and the file name stay whole, whole folders
+// go from the middle, and the label stops short of the text box's edge.
+TEST_F(MainFormTest, ALongPathLosesWholeFoldersKeepingTheWordsAndTheFileName) {
+  const std::string folder = dir /
+                             "archive_copy_for_review/measurements_of_the_left_and_right_side/"
+                             "session_2020_12_19_morning/second_attempt";
+  std::filesystem::create_directories(folder);
+  const std::string source = folder + "/realistic.csv";
+  WriteFile(source, kSource);
+  auto form = MakeForm();
+  form->ProcessFile(source);
+  CaptionLabel* name = form->NameLabel;
+  const QString caption = QString::fromStdString("Current Source File = " + source);
+  ASSERT_EQ(name->Caption(), caption);
+
+  for (const QSize size : {form->size(), QSize(1, 1)}) {
+    form->resize(size);
+    const QString shown = name->text();
+    SCOPED_TRACE(shown.toStdString());
+    EXPECT_NE(shown, caption);
+    EXPECT_TRUE(LosesWholeFoldersOnly(shown, caption));
+    EXPECT_LE(name->geometry().right(), form->SummaryData->geometry().right());
+    EXPECT_EQ(name->toolTip(), caption);
+  }
+}
+
 TEST(CaptionLabelTest, ElidesTheFoldersBeforeTheFileName) {
   const QFontMetrics fm(QApplication::font());
   const QString caption = QStringLiteral("Current Source File = /home/user/") + QString(60, 'x') +
@@ -609,6 +653,268 @@ TEST_F(MainFormTest, TheTextBoxFollowsTheWindowsSize) {
   EXPECT_LE(lastRect.bottom(), box->viewport()->height());
 }
 
+// After a resize the view keeps the newest line fully in view at the bottom
+// (sample.csv's echo wraps anew at each width), unless the user had scrolled
+// away from it: then they keep their place.
+TEST_F(MainFormTest, TheNewestLineStaysInViewThroughResizes) {
+  std::filesystem::copy_file(T310_TEST_DATA_DIR "/../../examples/sample.csv", dir / "sample.csv");
+  auto form = MakeForm();
+  EchoBox* box = form->SummaryData;
+  const QSize normal = form->size();
+  OpenThroughMenu(*form, dir / "sample.csv");
+  ASSERT_EQ(box->document()->lastBlock().text(), "Done");
+  const auto newestFullyInView = [&] {
+    QTextCursor end(box->document());
+    end.movePosition(QTextCursor::End);
+    const QRect line = box->cursorRect(end);
+    return line.top() >= 0 && line.bottom() < box->viewport()->height();
+  };
+  ASSERT_TRUE(newestFullyInView());
+
+  for (const QSize size : {QSize(100, 100), normal, QSize(1200, 700), QSize(400, 300), normal}) {
+    form->resize(size);
+    QApplication::processEvents();
+    EXPECT_TRUE(newestFullyInView()) << size.width() << " x " << size.height();
+  }
+
+  // The user scrolls up, with the wheel or a page at a time: the same line
+  // stays at the top through a resize that keeps the width, and the newest
+  // line stays out of view through any. Back at the end, the view follows it
+  // again.
+  const std::function<void()> scrolls[] = {
+      [&] {
+        QWheelEvent wheel(QPointF(50, 20), box->viewport()->mapToGlobal(QPointF(50, 20)), QPoint(),
+                          QPoint(0, 3 * 120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
+                          false);
+        QApplication::sendEvent(box->viewport(), &wheel);
+      },
+      [&] { box->verticalScrollBar()->triggerAction(QAbstractSlider::SliderPageStepSub); },
+  };
+  for (const auto& scrollUp : scrolls) {
+    form->resize(normal);
+    QApplication::processEvents();
+    ASSERT_TRUE(newestFullyInView());
+    scrollUp();
+    const int top = box->cursorForPosition(QPoint(1, 1)).blockNumber();
+    ASSERT_FALSE(newestFullyInView());
+    form->resize(normal.width(), normal.height() + 40);
+    QApplication::processEvents();
+    EXPECT_EQ(box->cursorForPosition(QPoint(1, 1)).blockNumber(), top);
+    for (const QSize size : {QSize(100, 100), normal}) {
+      form->resize(size);
+      QApplication::processEvents();
+      EXPECT_FALSE(newestFullyInView()) << size.width() << " x " << size.height();
+    }
+    box->verticalScrollBar()->triggerAction(QAbstractSlider::SliderToMaximum);
+    form->resize(QSize(100, 100));
+    QApplication::processEvents();
+    EXPECT_TRUE(newestFullyInView());
+  }
+}
+
+// What the platform has of the window's pixels: only what was painted and
+// put on the screen (nothing before the window's first paint).
+QImage OnScreen(QWidget& window) {
+  return window.screen()->grabWindow(window.winId()).toImage();
+}
+
+// How many colours the pixels of area have: 0 for none, 1 where nothing is
+// drawn on a plain background.
+int ColoursIn(const QImage& image, const QRect& area) {
+  std::set<QRgb> colours;
+  const QRect inside = area & image.rect();
+  for (int y = inside.top(); y <= inside.bottom(); ++y) {
+    for (int x = inside.left(); x <= inside.right(); ++x) colours.insert(image.pixel(x, y));
+  }
+  return static_cast<int>(colours.size());
+}
+
+QRect AreaIn(const QWidget& window, const QWidget& part) {
+  return QRect(part.mapTo(&window, QPoint()), part.size());
+}
+
+// Files given on the command line run only once the window is on the screen:
+// when the first is opened, its menu and labels have been painted there, and
+// when the second is, the first one's echo.
+TEST_F(MainFormTest, QueuedFilesRunOnlyOnceTheWindowIsPainted) {
+  WriteFile(dir / "a.csv", kSource);
+  WriteFile(dir / "b.csv", kSecondSource);
+  OpenHookEnv fileEnv;
+  TMainForm form(&dialogs, &fileEnv);
+  std::vector<QImage> atOpen;
+  fileEnv.onOpen = [&] { atOpen.push_back(OnScreen(form)); };
+
+  // As the program starts.
+  form.show();
+  form.QueueFiles(std::vector<std::string>{dir / "a.csv", dir / "b.csv"});
+  ASSERT_TRUE(atOpen.empty());
+  ASSERT_TRUE(ProcessEventsUntil([&] { return atOpen.size() == 2 && !form.Running(); }));
+
+  const QImage& first = atOpen[0];
+  ASSERT_FALSE(first.isNull()) << "nothing was on the screen when the first run started";
+  EXPECT_GT(ColoursIn(first, AreaIn(form, *form.menuBar())), 2);
+  for (const QLabel* label : {form.NameLabel, form.RepLinesLabel, form.DataLinesLabel}) {
+    EXPECT_GT(ColoursIn(first, AreaIn(form, *label)), 2) << Caption(label);
+  }
+  EXPECT_GT(ColoursIn(atOpen[1], AreaIn(form, *form.SummaryData->viewport())), 2);
+  EXPECT_EQ(ReadFile(dir / "bFIXED.csv").empty(), false);
+}
+
+// A drop during a run is answered at once, as the file manager waits for
+// the answer, while the run goes on; the dropped files run next, in the
+// order they came. Open does nothing meanwhile. The drop arrives through the
+// event loop, as a file manager's does.
+TEST_F(MainFormTest, ADropDuringARunIsTakenAtOnceAndRunsNext) {
+  WriteFile(dir / "a.csv", kSource);
+  WriteFile(dir / "b.csv", kSecondSource);
+  WriteFile(dir / "c.csv", kSource);
+  OpenHookEnv fileEnv;
+  auto form = MakeForm(&fileEnv);
+  // Every line is a batch, after which the window answers its events.
+  form->SetUpdateInterval(std::chrono::milliseconds(0));
+  struct Answer {
+    bool running;
+    bool accepted;
+  };
+  std::vector<Answer> answers;
+  int opened = 0;
+  fileEnv.onOpen = [&] {
+    if (++opened != 1) return;
+    QTimer::singleShot(0, form.get(), [&] {
+      for (const char* name : {"b.csv", "c.csv"}) {
+        const auto mime = DroppedFiles({dir / name});
+        const bool entered = DragAccepted(*form, mime.get());
+        QDropEvent drop(QPointF(100, 150), Qt::CopyAction, mime.get(), Qt::LeftButton,
+                        Qt::NoModifier);
+        QApplication::sendEvent(form.get(), &drop);
+        answers.push_back({form->Running(), entered && drop.isAccepted()});
+      }
+      dialogs.choices.push_back(dir / "a.csv");
+      form->Open1->trigger();
+      form->Open1Click();
+    });
+  };
+
+  OpenThroughMenu(*form, dir / "a.csv");
+  ASSERT_TRUE(ProcessEventsUntil([&] { return !form->Running() && opened == 3; }));
+
+  ASSERT_EQ(answers.size(), 2u);
+  for (const Answer& a : answers) {
+    EXPECT_TRUE(a.running);
+    EXPECT_TRUE(a.accepted);
+  }
+  EXPECT_EQ(dialogs.chooserShown, 1);
+  EXPECT_EQ(Text(form->SummaryData),
+            Joined(test::Concatenated(test::Concatenated(kEchoLines, test::kSecondEchoLines),
+                                      kEchoLines)));
+  EXPECT_EQ(Caption(form->NameLabel), "Current Source File = " + dir / "c.csv");
+  for (const char* name : {"aFIXED.csv", "cFIXED.csv"}) {
+    EXPECT_EQ(ReadFile(dir / name), kExpectedCorrected) << name;
+  }
+  EXPECT_TRUE(dir.Names().count("bFIXED.csv"));
+  EXPECT_TRUE(form->Open1->isEnabled());
+}
+
+// A change of the regional settings during a run leaves that run's echo as
+// it began; the next run, dropped meanwhile, shows the new settings, with
+// the list separator read when the window was created.
+TEST_F(MainFormTest, NewSettingsDuringARunShowFromTheNextRunOn) {
+  if (!test::LocaleInstalled("de_DE.UTF-8")) GTEST_SKIP() << "de_DE.UTF-8 is not installed";
+  WriteFile(dir / "a.csv", kSource);
+  WriteFile(dir / "b.csv", kSecondSource);
+  OpenHookEnv fileEnv;
+  auto form = MakeForm(&fileEnv);
+  form->SetUpdateInterval(std::chrono::milliseconds(0));
+  int opened = 0;
+  fileEnv.onOpen = [&] {
+    if (++opened != 1) return;
+    QTimer::singleShot(0, form.get(), [&] {
+      env.Set("LC_ALL", "de_DE.UTF-8");
+      QEvent change(QEvent::LocaleChange);
+      QApplication::sendEvent(form.get(), &change);
+      const auto mime = DroppedFiles({dir / "b.csv"});
+      ASSERT_TRUE(DragAccepted(*form, mime.get()));
+      QDropEvent drop(QPointF(100, 150), Qt::CopyAction, mime.get(), Qt::LeftButton,
+                      Qt::NoModifier);
+      QApplication::sendEvent(form.get(), &drop);
+    });
+  };
+
+  OpenThroughMenu(*form, dir / "a.csv");
+  ASSERT_TRUE(ProcessEventsUntil([&] { return !form->Running() && opened == 2; }));
+
+  const QStringList lines = form->SummaryData->toPlainText().split('\n');
+  ASSERT_EQ(lines.size(),
+            static_cast<qsizetype>(kEchoLines.size() + test::kSecondEchoLines.size()));
+  EXPECT_EQ(lines[4].toStdString(), kEcho1);
+  std::string german = test::kSemicolonEcho1;
+  for (char& c : german) {
+    if (c == ';') c = ',';
+  }
+  EXPECT_EQ(lines[static_cast<qsizetype>(kEchoLines.size()) + 4].toStdString(), german);
+  EXPECT_EQ(ReadFile(dir / "bFIXED.csv").empty(), false);
+}
+
+// A close from the window manager ends the program whenever it comes, with
+// the File menu open: before the queued runs have started (they are
+// dropped), during the first (it runs to its end, the rest are dropped) or
+// after them.
+TEST_F(MainFormTest, ACloseWithTheMenuOpenEndsTheProgramBeforeDuringOrAfterTheRuns) {
+  enum class When { BeforeTheRuns, DuringTheFirst, AfterTheRuns };
+  const struct {
+    const char* name;
+    When when;
+    std::set<std::string> namesAfter;
+  } cases[] = {
+      {"before", When::BeforeTheRuns, {"a.csv", "b.csv"}},
+      {"during", When::DuringTheFirst, {"a.csv", "aFIXED.csv", "b.csv"}},
+      {"after", When::AfterTheRuns, {"a.csv", "aFIXED.csv", "b.csv", "bFIXED.csv"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir folder;
+    WriteFile(folder / "a.csv", kSource);
+    WriteFile(folder / "b.csv", kSecondSource);
+    OpenHookEnv fileEnv;
+    TMainForm form(&dialogs, &fileEnv);
+    form.SetUpdateInterval(std::chrono::milliseconds(0));
+    const auto closeWithTheMenuOpen = [&] {
+      form.File1->popup(form.mapToGlobal(QPoint(0, 0)));
+      // As the window manager's close arrives: at the window, through the
+      // event loop.
+      QApplication::postEvent(form.windowHandle(), new QCloseEvent);
+    };
+    if (c.when == When::DuringTheFirst) {
+      fileEnv.onOpen = [&, first = true]() mutable {
+        if (first) closeWithTheMenuOpen();
+        first = false;
+      };
+    }
+    // Waits for the runs to have ended.
+    QTimer afterTheRuns;
+    QObject::connect(&afterTheRuns, &QTimer::timeout, [&] {
+      if (form.Running() || folder.Names().count("bFIXED.csv") == 0) return;
+      afterTheRuns.stop();
+      closeWithTheMenuOpen();
+    });
+
+    EXPECT_TRUE(RunsUntilTheProgramEnds([&] {
+      form.show();
+      form.QueueFiles(std::vector<std::string>{folder / "a.csv", folder / "b.csv"});
+      if (c.when == When::BeforeTheRuns) closeWithTheMenuOpen();
+      if (c.when == When::AfterTheRuns) afterTheRuns.start(10);
+    }));
+
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_FALSE(form.File1->isVisible());
+    EXPECT_FALSE(form.Running());
+    EXPECT_EQ(folder.Names(), c.namesAfter);
+    if (c.namesAfter.count("aFIXED.csv")) {
+      EXPECT_EQ(ReadFile(folder / "aFIXED.csv"), kExpectedCorrected);
+    }
+  }
+}
+
 // Menus open from the keyboard: Alt and a mnemonic, or F10.
 TEST_F(MainFormTest, TheKeyboardOpensTheMenus) {
   auto form = MakeForm();
@@ -637,7 +943,9 @@ TEST_F(MainFormTest, TheKeyboardWorksInTheRepetitionsWindow) {
   RepetitionsWindow* repetitions = form->Repetitions();
   ASSERT_NE(repetitions, nullptr);
   repetitions->activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(repetitions));
+  // The repetitions window counts as active as soon as the main window, its
+  // parent, is: wait until it is the active window itself.
+  ASSERT_TRUE(ProcessEventsUntil([&] { return QApplication::activeWindow() == repetitions; }));
   QTest::keyClick(repetitions, Qt::Key_F10);
   EXPECT_EQ(QApplication::activePopupWidget(), repetitions->menuBar()->actions().first()->menu());
   if (QWidget* popup = QApplication::activePopupWidget()) QTest::keyClick(popup, Qt::Key_Escape);
@@ -704,7 +1012,8 @@ TEST(DialogsTest, MessageBoxes) {
     EXPECT_EQ(box.defaultButton(), ok);
     EXPECT_EQ(box.escapeButton(), ok);
   }
-  // Every box is centred on the screen once shown, also with text that wraps.
+  // Every box is centred on the screen once shown, also with text that wraps,
+  // and again when it takes another size while it shows.
   const QPoint centre = QGuiApplication::primaryScreen()->availableGeometry().center();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -714,10 +1023,43 @@ TEST(DialogsTest, MessageBoxes) {
     c.box->show();
     EXPECT_GT(c.box->height(), 3 * c.box->fontMetrics().height());  // wrapped
     EXPECT_LE((c.box->frameGeometry().center() - centre).manhattanLength(), 2);
+    const int height = c.box->height();
+    c.box->setText(QString(QStringLiteral("Cannot open /a/rather/long/path/")).repeated(24) +
+                   QStringLiteral(".csv"));
+    ASSERT_GT(c.box->height(), height);
+    EXPECT_LE((c.box->frameGeometry().center() - centre).manhattanLength(), 2);
     c.box->hide();
   }
   // The About box shows the icon built into the program.
   EXPECT_FALSE(cases[2].box->iconPixmap().isNull());
+}
+
+// A box is at least as wide as its title needs in a window manager's title
+// bar (the title in the bold title font, and an icon and three buttons as
+// wide as the bar is high) and as its text, however short the text.
+TEST(DialogsTest, ABoxIsAsWideAsItsTitleAndItsText) {
+  QFont titleFont = QFontDatabase::systemFont(QFontDatabase::TitleFont);
+  titleFont.setBold(true);
+  const QFontMetrics title(titleFont);
+  const int barHeight = title.height() + 8;
+  const QString shortText = QStringLiteral("File too large.");
+  const struct {
+    const char* name;
+    std::unique_ptr<QMessageBox> box;
+  } cases[] = {
+      {"error", MakeErrorBox(nullptr, shortText)},
+      {"warning", MakeWarningBox(nullptr, shortText)},
+      {"about", MakeAboutBox(nullptr, test::kExpectedAboutTitle, shortText)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.box->show();
+    EXPECT_GE(c.box->width(), title.horizontalAdvance(c.box->windowTitle()) + 4 * barHeight);
+    EXPECT_GE(c.box->width(), c.box->fontMetrics().horizontalAdvance(shortText));
+    const QPoint centre = QGuiApplication::primaryScreen()->availableGeometry().center();
+    EXPECT_LE((c.box->frameGeometry().center() - centre).manhattanLength(), 2);
+    c.box->hide();
+  }
 }
 
 // Qt's file dialogs would keep their history and last folder in the user's

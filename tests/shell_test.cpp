@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "batched_progress.h"
+#include "caption_shortening.h"
 #include "fake_form_dialogs.h"
 #include "form_controller.h"
 #include "form_expectations.h"
@@ -43,8 +44,23 @@ class RecordingView : public FormView {
   void RunStarting() override { events.push_back("starting"); }
   void RunEnded() override { events.push_back("ended"); }
   void CloseNow() override { events.push_back("close"); }
+  void BatchShown() override {
+    ++batches;
+    if (onBatch) onBatch();
+  }
+
+  // The runs' starts and ends, and closes, in order.
+  std::vector<std::string> RunEvents() const {
+    std::vector<std::string> runs;
+    for (const std::string& e : events) {
+      if (e == "starting" || e == "ended" || e == "close") runs.push_back(e);
+    }
+    return runs;
+  }
 
   std::string text;  // every line shown, joined by '\n'
+  int batches = 0;
+  std::function<void()> onBatch;  // runs after each batch, as the run goes on
   bool appended = false;
   std::string captions[3];
   std::vector<std::string> events;
@@ -97,6 +113,10 @@ TEST(BatchedProgressTest, ShowsWhatEveryCallShowsInFewerPaints) {
   EXPECT_EQ(perCall.flushes, 4 + 2 * test::kBatchDataLines + 1);
   EXPECT_NEAR(batched.flushes, 2 * test::kBatchDataLines / 16, 5);
   EXPECT_EQ(stillClock.flushes, 2);
+  // The window may answer its events after every batch, and only then.
+  for (const Batched* b : {&perCall, &batched, &stillClock}) {
+    EXPECT_EQ(b->view.batches, b->flushes);
+  }
 }
 
 TEST(BatchedProgressTest, AnIoErrorIsReportedWithTheSystemsTextAfterWhatCameBefore) {
@@ -159,9 +179,9 @@ TEST_F(FormControllerTest, OneRunAtATimeAndACloseWaitsForTheRunsEnd) {
     EXPECT_FALSE(controller.ProcessFile(dir / "other.csv"));
     dialogs.choices.push_back(dir / "other.csv");
     controller.Open();  // the menu is disabled; a stray command does nothing
-    // A file queued now waits: the window's call finds the run going and
-    // tries again later.
-    EXPECT_TRUE(controller.QueueFiles({dir / "other.csv"}));
+    // A file queued now is left to the queue's run: the window has nothing
+    // to schedule, and a call of its finds the run going.
+    EXPECT_FALSE(controller.QueueFiles({dir / "other.csv"}));
     EXPECT_FALSE(controller.RunQueuedFiles());
     EXPECT_FALSE(controller.CloseRequested());
   };
@@ -196,6 +216,77 @@ TEST_F(FormControllerTest, QueuedFilesRunOneAfterAnotherInOrder) {
   EXPECT_EQ(view.captions[0], "Current Source File = " + dir / "b.csv");
   EXPECT_EQ(dir.Names(), (std::set<std::string>{"a.csv", "aFIXED.csv", "b.csv", "bFIXED.csv"}));
   EXPECT_TRUE(controller.CloseRequested());
+}
+
+// Files dropped while a run is in progress run when it has ended, in the
+// order they came, whether the run came from Open or from the queue; the
+// drop returns at once and the window has nothing to schedule for them.
+TEST_F(FormControllerTest, FilesQueuedDuringARunRunNextInOrder) {
+  for (const bool fromTheQueue : {false, true}) {
+    SCOPED_TRACE(fromTheQueue ? "a queued run" : "a run from Open");
+    test::TempDir folder;
+    test::WriteFile(folder / "a.csv", test::kSource);
+    test::WriteFile(folder / "b.csv", test::kSecondSource);
+    test::WriteFile(folder / "c.csv", test::kSource);
+    RecordingView shown;
+    FakeFormDialogs boxes;
+    FormController controller(shown, boxes);
+    controller.SetUpdateInterval(0ms);
+    std::vector<bool> scheduled;
+    std::vector<std::string> runEventsAtDrop;
+    shown.onBatch = [&] {
+      if (shown.batches != 1) return;
+      runEventsAtDrop = shown.RunEvents();
+      scheduled.push_back(controller.QueueFiles({folder / "b.csv"}));
+      scheduled.push_back(controller.QueueFiles({folder / "c.csv"}));
+      // A stray call from the window's event loop leaves them to the run.
+      EXPECT_FALSE(controller.RunQueuedFiles());
+    };
+
+    if (fromTheQueue) {
+      EXPECT_TRUE(controller.QueueFiles({folder / "a.csv"}));
+      EXPECT_TRUE(controller.RunQueuedFiles());
+    } else {
+      boxes.choices.push_back(folder / "a.csv");
+      controller.Open();
+    }
+
+    EXPECT_THAT(runEventsAtDrop, ElementsAre("starting"));
+    EXPECT_THAT(scheduled, ElementsAre(false, false));
+    EXPECT_EQ(shown.text,
+              test::JoinedLines(test::Concatenated(
+                  test::Concatenated(test::kEchoLines, test::kSecondEchoLines), test::kEchoLines)));
+    EXPECT_EQ(shown.captions[0], "Current Source File = " + folder / "c.csv");
+    EXPECT_THAT(shown.RunEvents(),
+                ElementsAre("starting", "ended", "starting", "ended", "starting", "ended"));
+    EXPECT_FALSE(controller.HasQueuedFiles());
+    EXPECT_EQ(test::ReadFile(folder / "cFIXED.csv"), test::kExpectedCorrected);
+    EXPECT_EQ(folder.Names().size(), 6u);
+    // Idle again: the next file is the window's to schedule.
+    EXPECT_TRUE(controller.QueueFiles({folder / "a.csv"}));
+  }
+}
+
+// A close asked for during a run ends the window once the run has ended;
+// files dropped during the run are dropped with it.
+TEST_F(FormControllerTest, ACloseDuringARunDropsWhatWasQueuedMeanwhile) {
+  test::WriteFile(dir / "a.csv", test::kSource);
+  test::WriteFile(dir / "b.csv", test::kSecondSource);
+  FormController controller(view, dialogs);
+  controller.SetUpdateInterval(0ms);
+  view.onBatch = [&] {
+    if (view.batches != 1) return;
+    controller.QueueFiles({dir / "b.csv"});
+    EXPECT_FALSE(controller.CloseRequested());
+  };
+
+  dialogs.choices.push_back(dir / "a.csv");
+  controller.Open();
+
+  EXPECT_THAT(view.RunEvents(), ElementsAre("starting", "ended", "close"));
+  EXPECT_EQ(test::ReadFile(dir / "aFIXED.csv"), test::kExpectedCorrected);
+  EXPECT_FALSE(dir.Names().count("bFIXED.csv"));
+  EXPECT_FALSE(controller.HasQueuedFiles());
 }
 
 TEST_F(FormControllerTest, AnExceptionFromTheRunIsReportedAndTheWindowCarriesOn) {
@@ -297,6 +388,75 @@ TEST(ScreenTextTest, ValidUtf8StaysOtherBytesAreLatin1) {
     SCOPED_TRACE(c.bytes);
     EXPECT_EQ(IsValidUtf8(c.bytes), c.valid);
     EXPECT_EQ(ScreenUtf8(c.bytes), c.shown);
+  }
+}
+
+// Widths counted in characters: each takes one unit, "…" too.
+int CharacterCount(std::string_view text) {
+  int count = 0;
+  for (const char c : text) count += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  return count;
+}
+
+TEST(CaptionShorteningTest, WholeFoldersGoFromTheMiddleFirst) {
+  const std::string realistic =
+      "Current Source File = /tmp/archive_copy_for_review/2020/realistic.csv";
+  const std::string deep = "X /a/bb/ccc/dddd/f";
+  const std::string windows = "Current Source File = C:\\Users\\me\\run.csv";
+  const std::string umlauts =
+      "Name = /M\xc3\xbcller-L\xc3\xbc"
+      "denscheid.csv";
+  const struct {
+    const std::string& caption;
+    int width;
+    std::string shown;
+    char separator = '/';
+  } cases[] = {
+      // 22 characters of words, then "/tmp" 4, "/archive_copy_for_review" 24,
+      // "/2020" 5 and "/realistic.csv" 14: 69 in all.
+      {realistic, 69, realistic},
+      {realistic, 68, "Current Source File = /tmp/\u2026/2020/realistic.csv"},  // 47
+      {realistic, 47, "Current Source File = /tmp/\u2026/2020/realistic.csv"},
+      {realistic, 46, "Current Source File = /tmp/\u2026/realistic.csv"},  // 42
+      {realistic, 41, "Current Source File = /\u2026/realistic.csv"},      // 38
+      {realistic, 38, "Current Source File = /\u2026/realistic.csv"},
+      // Then the file name keeps as much of its end as fits.
+      {realistic, 37, "Current Source File = /\u2026/\u2026alistic.csv"},
+      {realistic, 27, "Current Source File = /\u2026/\u2026v"},
+      // Then the caption keeps its start.
+      {realistic, 26, "Current Source File = /tm\u2026"},
+      {realistic, 5, "Curr\u2026"},
+      {realistic, 1, "\u2026"},
+      {realistic, 0, ""},
+      // Four folders: 18 in all; the third goes first, then the second.
+      {deep, 17, "X /a/bb/\u2026/dddd/f"},
+      {deep, 15, "X /a/\u2026/dddd/f"},
+      {deep, 12, "X /a/\u2026/f"},
+      {deep, 7, "X /\u2026/f"},
+      // A Windows path: the drive stays with the words. 41 in all.
+      {windows, 40, "Current Source File = C:\\Users\\\u2026\\run.csv", '\\'},
+      {windows, 39, "Current Source File = C:\\\u2026\\run.csv", '\\'},
+      // A file in the root folder; a name is cut between characters only.
+      {umlauts, 30, umlauts},
+      {umlauts, 29,
+       "Name = /\u2026ller-L\xc3\xbc"
+       "denscheid.csv"},
+      {umlauts, 23,
+       "Name = /\u2026\xc3\xbc"
+       "denscheid.csv"},
+      {umlauts, 22,
+       "Name = /\u2026"
+       "denscheid.csv"},
+      // No path: the end goes.
+      {"Rep Lines Read = 2", 18, "Rep Lines Read = 2"},
+      {"Rep Lines Read = 2", 10, "Rep Lines\u2026"},
+      {"M\xc3\xbcller", 3, "M\xc3\xbc\u2026"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.caption + " in " + std::to_string(c.width));
+    const std::string shown = ShortenedCaption(c.caption, c.width, CharacterCount, c.separator);
+    EXPECT_EQ(shown, c.shown);
+    EXPECT_LE(CharacterCount(shown), c.width);
   }
 }
 

@@ -3,21 +3,16 @@
 #include <QEvent>
 #include <QFontMetrics>
 
+#include "caption_shortening.h"
+
 namespace t310 {
 
 QString ElidedCaption(const QFontMetrics& metrics, const QString& caption, int width) {
-  if (metrics.horizontalAdvance(caption) <= width) return caption;
-  const qsizetype slash = caption.lastIndexOf(QLatin1Char('/'));
-  if (slash >= 0) {
-    const QString head = caption.left(slash + 1);
-    const QString tail = caption.mid(slash + 1);
-    const int room = width - metrics.horizontalAdvance(tail);
-    if (room > metrics.horizontalAdvance(QStringLiteral("…/…"))) {
-      const QString shown = metrics.elidedText(head, Qt::ElideMiddle, room) + tail;
-      if (metrics.horizontalAdvance(shown) <= width) return shown;
-    }
-  }
-  return metrics.elidedText(caption, Qt::ElideMiddle, std::max(0, width));
+  const TextWidth textWidth = [&metrics](std::string_view text) {
+    return metrics.horizontalAdvance(
+        QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+  };
+  return QString::fromStdString(ShortenedCaption(caption.toStdString(), width, textWidth));
 }
 
 CaptionLabel::CaptionLabel(const QString& caption, QWidget* parent) : QLabel(parent) {

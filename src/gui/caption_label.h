@@ -1,7 +1,8 @@
 // A label that sizes itself to its caption, as the window's labels do, but
-// never runs past a right-hand limit: a caption too long for the room is
-// elided in the middle of its folders, so that a path's file name stays in
-// view, and the whole caption shows in the label's tooltip.
+// never runs past a right-hand limit: a caption too long for the room loses
+// whole folders from the middle of its path (ShortenedCaption), so that its
+// words and the file name stay in view, and the whole caption shows in the
+// label's tooltip.
 #pragma once
 
 #include <QLabel>
@@ -31,8 +32,8 @@ class CaptionLabel : public QLabel {
   int rightLimit_ = INT_MAX;
 };
 
-// caption shortened to at most width pixels: the part up to its last '/'
-// elided in the middle, or, when even the rest does not fit, the whole.
+// caption shortened to at most width pixels in metrics' font, as
+// ShortenedCaption() does it.
 QString ElidedCaption(const QFontMetrics& metrics, const QString& caption, int width);
 
 }  // namespace t310

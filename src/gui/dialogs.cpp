@@ -1,9 +1,12 @@
 #include "dialogs.h"
 
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QFile>
 #include <QFileDialog>
+#include <QFontDatabase>
 #include <QGuiApplication>
+#include <QLayout>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
@@ -16,44 +19,81 @@
 namespace t310 {
 namespace {
 
-// Centres the box on the screen its parent is on; moving it before it shows
-// keeps Qt from placing it over the parent instead.
-void CentreOnScreen(QMessageBox& box) {
+// The frame a window manager has put around window, once it is known; none
+// before. While it frames the window, Qt may take a frame from the window
+// tree that is no frame at all.
+QMargins KnownFrame(const QWidget& window) {
+  const QMargins frame =
+      window.windowHandle() != nullptr ? window.windowHandle()->frameMargins() : QMargins();
+  if (frame.left() < 0 || frame.top() < 0 || frame.right() < 0 || frame.bottom() < 0) {
+    return QMargins();
+  }
+  return frame;
+}
+
+// Centres the box with the given frame on the screen its parent is on;
+// placing it before it shows keeps Qt from placing it over the parent
+// instead. The box itself is placed, not its frame, as Qt may place a frame
+// by an older idea of its size.
+void CentreOnScreen(QMessageBox& box, const QMargins& frame = QMargins()) {
   QScreen* screen = box.parentWidget() ? box.parentWidget()->screen() : box.screen();
   if (screen == nullptr) screen = QGuiApplication::primaryScreen();
   if (screen == nullptr) return;
-  QRect frame = box.frameGeometry();
-  frame.moveCenter(screen->availableGeometry().center());
-  box.move(frame.topLeft());
+  QRect outer(QPoint(), box.size().grownBy(frame));
+  outer.moveCenter(screen->availableGeometry().center());
+  box.setGeometry(QRect(outer.topLeft() + QPoint(frame.left(), frame.top()), box.size()));
 }
 
-// A message box centred on the screen as it shows: only then has it wrapped
-// its text and taken its final size. A window manager's frame is known only
-// once the box is on screen; it is centred again, frame and all, then.
+// The width a window manager's title bar needs to show title whole: the
+// text in a bold title font, with room for the window's icon and up to
+// three buttons and the gaps between them.
+int TitleBarWidth(const QString& title) {
+  QFont font = QFontDatabase::systemFont(QFontDatabase::TitleFont);
+  font.setBold(true);
+  const QFontMetrics metrics(font);
+  return metrics.horizontalAdvance(title) + 5 * (metrics.height() + 4);
+}
+
+// A message box centred on the screen whenever its size or its frame
+// changes: it wraps its text and takes its final size only as it shows, and
+// a window manager's frame is known only some time after the box is on
+// screen (after its first moves, when it is first painted), and the box may
+// be resized meanwhile. A box the user moved stays where they put it. The
+// box is at least as wide as its title needs.
 class CentredMessageBox : public QMessageBox {
  public:
   using QMessageBox::QMessageBox;
 
  protected:
   void showEvent(QShowEvent* event) override {
+    KeepRoomForTheTitle();
     QMessageBox::showEvent(event);
-    framed_ = false;
-    CentreOnScreen(*this);
   }
   bool event(QEvent* event) override {
     const bool handled = QMessageBox::event(event);
-    // The window manager activates the box once it has framed and shown it.
-    if (!framed_ && event->type() == QEvent::WindowActivate && isVisible() &&
-        windowHandle() != nullptr && !windowHandle()->frameMargins().isNull() &&
-        !size().isEmpty()) {
-      framed_ = true;
-      CentreOnScreen(*this);
-    }
+    if (isVisible()) CentreIfChanged();
     return handled;
   }
 
  private:
-  bool framed_ = false;
+  // The box sizes itself anew whenever its layout changes, to what its
+  // layout needs at least: the row of buttons is given the title's width.
+  void KeepRoomForTheTitle() {
+    auto* buttons = findChild<QDialogButtonBox*>();
+    if (buttons == nullptr || layout() == nullptr) return;
+    const QMargins margins = layout()->contentsMargins();
+    buttons->setMinimumWidth(TitleBarWidth(windowTitle()) - margins.left() - margins.right());
+  }
+  void CentreIfChanged() {
+    const QMargins frame = KnownFrame(*this);
+    if (size() == centredSize_ && frame == centredFrame_) return;
+    centredSize_ = size();
+    centredFrame_ = frame;
+    CentreOnScreen(*this, frame);
+  }
+
+  QSize centredSize_;
+  QMargins centredFrame_;
 };
 
 std::unique_ptr<QMessageBox> MakeBox(QWidget* parent, QMessageBox::Icon icon, const QString& title,

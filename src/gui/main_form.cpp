@@ -13,6 +13,7 @@
 #include <QPlainTextEdit>
 #include <QTimer>
 #include <QUrl>
+#include <QWindow>
 
 #include <string_view>
 
@@ -146,7 +147,7 @@ void TMainForm::CreateClientArea() {
   RepLinesLabel = MakeLabel(client, kLabelLayouts[1]);
   DataLinesLabel = MakeLabel(client, kLabelLayouts[2]);
 
-  SummaryData = new QPlainTextEdit(client);
+  SummaryData = new EchoBox(client);
   SummaryData->setObjectName(QStringLiteral("SummaryData"));
   SummaryData->setGeometry(RectOf(kSummaryDataPlace));
   SummaryData->setLineWrapMode(QPlainTextEdit::WidgetWidth);
@@ -181,7 +182,27 @@ void TMainForm::LayOutClientArea() {
 
 bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
   if (watched == centralWidget() && event->type() == QEvent::Resize) LayOutClientArea();
+  // The window paints itself as it handles its first expose; what is posted
+  // now comes after that.
+  if (!FPainted && watched == windowHandle() && event->type() == QEvent::Expose &&
+      windowHandle()->isExposed()) {
+    QMetaObject::invokeMethod(this, &TMainForm::FirstPainted, Qt::QueuedConnection);
+  }
   return QMainWindow::eventFilter(watched, event);
+}
+
+void TMainForm::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  if (!FExposeWatched && windowHandle() != nullptr) {
+    windowHandle()->installEventFilter(this);
+    FExposeWatched = true;
+  }
+}
+
+void TMainForm::FirstPainted() {
+  if (FPainted) return;
+  FPainted = true;
+  RunQueuedFiles();
 }
 
 TMainForm::~TMainForm() = default;
@@ -241,10 +262,15 @@ void TMainForm::ShowCaption(ProgressLabel label, std::string_view caption) {
 }
 
 void TMainForm::AppendLines(std::string_view lines) {
-  TextBoxAppender appender(SummaryData);
-  appender.Append(ScreenText(lines));
-  appender.ShowNewest();
+  SummaryData->AppendLines(ScreenText(lines));
   SummaryData->viewport()->repaint();
+}
+
+void TMainForm::BatchShown() {
+  // Drops are answered at once and join the queue; a close is held back
+  // with the rest of the user's input, and the controller keeps a second run
+  // from starting meanwhile.
+  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
 void TMainForm::RunStarting() {
@@ -262,6 +288,7 @@ void TMainForm::RunEnded() {
   }
   Open1->setEnabled(true);
   Repetitions1->setEnabled(LastRepair() != nullptr);
+  ReleaseHeldInput(this);
 }
 
 void TMainForm::CloseNow() {
@@ -286,18 +313,15 @@ void TMainForm::closeEvent(QCloseEvent* event) {
 }
 
 void TMainForm::dragEnterEvent(QDragEnterEvent* event) {
-  if (!Running() && !DroppedDataFiles(event->mimeData()).empty()) {
-    event->acceptProposedAction();
-  }
+  if (!DroppedDataFiles(event->mimeData()).empty()) event->acceptProposedAction();
 }
 
 void TMainForm::dropEvent(QDropEvent* event) {
-  if (Running()) return;
   const std::vector<std::string> files = DroppedDataFiles(event->mimeData());
   if (files.empty()) return;
   event->acceptProposedAction();
-  // The runs start once the drop has returned, so that the file manager is
-  // not kept waiting for them.
+  // The runs start once the drop has returned (during a run, once it has
+  // ended), so that the file manager is not kept waiting for them.
   QueueFiles(files);
 }
 
@@ -308,12 +332,16 @@ void TMainForm::QueueFiles(const QStringList& paths) {
 }
 
 void TMainForm::QueueFiles(const std::vector<std::string>& paths) {
-  if (FController->QueueFiles(paths)) QTimer::singleShot(0, this, &TMainForm::RunQueuedFiles);
+  // Before the first paint the files wait for it: a run holds the event
+  // loop, and the window would stay unpainted until it ended.
+  if (FController->QueueFiles(paths) && FPainted) {
+    QTimer::singleShot(0, this, &TMainForm::RunQueuedFiles);
+  }
 }
 
 void TMainForm::RunQueuedFiles() {
-  // A box of an earlier run is still open: try again when it has closed.
-  if (!FController->RunQueuedFiles()) QTimer::singleShot(50, this, &TMainForm::RunQueuedFiles);
+  // During a run (a box of it is open) the files are left to it.
+  FController->RunQueuedFiles();
 }
 
 }  // namespace t310

@@ -20,13 +20,13 @@
 
 #include "dialogs.h"
 #include "form_controller.h"
+#include "window_progress.h"
 
 class QAction;
 class QCloseEvent;
 class QLabel;
 class QMenu;
 class QMimeData;
-class QPlainTextEdit;
 
 namespace t310 {
 
@@ -53,7 +53,9 @@ class TMainForm : public QMainWindow, public FormView {
   void ProcessFile(const QString& path);
 
   // Runs the files one after another from the event loop, each as if chosen
-  // in the dialog (the desktop opens files with the program this way).
+  // in the dialog (the desktop opens files with the program this way), after
+  // the run in progress and the files queued before them. The first starts
+  // only once the window has been shown and painted.
   void QueueFiles(const std::vector<std::string>& paths);
   void QueueFiles(const QStringList& paths);
 
@@ -74,6 +76,9 @@ class TMainForm : public QMainWindow, public FormView {
   // The progress display and the run's hooks.
   void ShowCaption(ProgressLabel label, std::string_view caption) override;
   void AppendLines(std::string_view lines) override;
+  // Answers the window system during a run (exposes, resizes, drops), with
+  // the user's input held back until the run has ended.
+  void BatchShown() override;
   void RunStarting() override;
   void RunEnded() override;
   void CloseNow() override;
@@ -83,7 +88,7 @@ class TMainForm : public QMainWindow, public FormView {
   CaptionLabel* NameLabel;
   CaptionLabel* RepLinesLabel;
   CaptionLabel* DataLinesLabel;
-  QPlainTextEdit* SummaryData;
+  EchoBox* SummaryData;
   QMenu* File1;
   QAction* Open1;
   QAction* Exit1;
@@ -104,6 +109,7 @@ class TMainForm : public QMainWindow, public FormView {
   void closeEvent(QCloseEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dropEvent(QDropEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   // Caption, icon, title-bar buttons, font and colour.
@@ -116,6 +122,8 @@ class TMainForm : public QMainWindow, public FormView {
   // bottom edges; the labels stop short of its right edge.
   void LayOutClientArea();
   void RunQueuedFiles();
+  // The window has been painted for the first time: queued runs may start.
+  void FirstPainted();
   CaptionLabel* LabelOf(ProgressLabel label) const;
 
   StandardDialogs FStandardDialogs;
@@ -125,6 +133,8 @@ class TMainForm : public QMainWindow, public FormView {
   // The repair shown in the repetitions window.
   std::shared_ptr<const RepairDetails> FShownRepair;
   RepetitionsWindow* FRepetitions = nullptr;
+  bool FExposeWatched = false;
+  bool FPainted = false;
 };
 
 }  // namespace t310

@@ -1,8 +1,6 @@
 #include "window_progress.h"
 
-#include <QPlainTextEdit>
 #include <QScrollBar>
-#include <QTextBlock>
 #include <QTextCursor>
 
 #include "screen_text.h"
@@ -13,35 +11,62 @@ QString ScreenText(std::string_view bytes) {
   return QString::fromStdString(ScreenUtf8(bytes));
 }
 
-void TextBoxAppender::Append(const QString& lines) {
-  // The box keeps a marker of whether anything was appended, as an empty
-  // document cannot tell "nothing" from "one empty line".
-  const bool first = !box_->property("t310HasLines").toBool();
+EchoBox::EchoBox(QWidget* parent) : QPlainTextEdit(parent) {
+  QScrollBar* bar = verticalScrollBar();
+  connect(bar, &QScrollBar::valueChanged, this, [this, bar] {
+    if (!movingItself_) follower_.UserScrolled(bar->value() == bar->maximum());
+  });
+}
+
+void EchoBox::AppendLines(const QString& lines) {
   // The user's selection: text inserted where it ends would move its end
   // along and so join it.
-  const QTextCursor user = box_->textCursor();
+  const QTextCursor user = textCursor();
   const bool selection = user.hasSelection();
   const int anchor = user.anchor();
   const int position = user.position();
-  QTextCursor cursor(box_->document());
+  movingItself_ = true;
+  QTextCursor cursor(document());
   cursor.movePosition(QTextCursor::End);
   cursor.beginEditBlock();
-  if (!first) cursor.insertBlock();
+  // An empty document cannot tell "nothing" from "one empty line".
+  if (hasLines_) cursor.insertBlock();
   cursor.insertText(lines);
   cursor.endEditBlock();
-  if (first) box_->setProperty("t310HasLines", true);
-  if (selection &&
-      (box_->textCursor().anchor() != anchor || box_->textCursor().position() != position)) {
-    QTextCursor kept(box_->document());
+  hasLines_ = true;
+  if (selection && (textCursor().anchor() != anchor || textCursor().position() != position)) {
+    QTextCursor kept(document());
     kept.setPosition(anchor);
     kept.setPosition(position, QTextCursor::KeepAnchor);
-    box_->setTextCursor(kept);
+    setTextCursor(kept);
   }
+  movingItself_ = false;
+  ShowNewest();
 }
 
-void TextBoxAppender::ShowNewest() {
-  QScrollBar* bar = box_->verticalScrollBar();
+void EchoBox::ShowNewest() {
+  QScrollBar* bar = verticalScrollBar();
+  movingItself_ = true;
   bar->setValue(bar->maximum());
+  movingItself_ = false;
+  shownValue_ = bar->value();
+  follower_.ShowedNewest();
+}
+
+void EchoBox::resizeEvent(QResizeEvent* event) {
+  // Some ways of scrolling (a page up) move the view without a signal: the
+  // view has moved if it is neither where it was put nor at the end.
+  const QScrollBar* bar = verticalScrollBar();
+  if (bar->value() != shownValue_ && bar->value() != bar->maximum()) {
+    follower_.UserScrolled(false);
+  }
+  // The lines wrap anew and the box keeps its first line in view, which
+  // would push the newest line out of it.
+  const bool follow = follower_.FollowsNewest();
+  movingItself_ = true;
+  QPlainTextEdit::resizeEvent(event);
+  movingItself_ = false;
+  if (follow) ShowNewest();
 }
 
 }  // namespace t310

@@ -12,6 +12,10 @@
 #include <QSettings>
 #include <QStyle>
 
+#include <xcb/xcb.h>
+
+#include <cstring>
+
 namespace t310 {
 
 QIcon ApplicationIcon() {
@@ -78,6 +82,28 @@ QSize RoomOnScreen(const QWidget* window) {
   QSize frame = window->frameGeometry().size() - window->geometry().size();
   if (!window->isVisible()) frame = frame.expandedTo(QSize(8, 40));
   return (screen->availableGeometry().size() - frame).expandedTo(QSize(1, 1));
+}
+
+void ReleaseHeldInput(const QWidget* window) {
+  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+  if (x11 == nullptr || x11->connection() == nullptr ||
+      !window->testAttribute(Qt::WA_WState_Created)) {
+    return;
+  }
+  // A property notice about the window's class, which Qt passes over; sent
+  // with no event mask, it goes to the window's own client. Events on the
+  // wire are 32 bytes.
+  xcb_property_notify_event_t notice{};
+  notice.response_type = XCB_PROPERTY_NOTIFY;
+  notice.window = static_cast<xcb_window_t>(window->winId());
+  notice.atom = XCB_ATOM_WM_CLASS;
+  notice.time = XCB_CURRENT_TIME;
+  notice.state = XCB_PROPERTY_NEW_VALUE;
+  char wire[32] = {};
+  static_assert(sizeof notice <= sizeof wire);
+  std::memcpy(wire, &notice, sizeof notice);
+  xcb_send_event(x11->connection(), 0, notice.window, XCB_EVENT_MASK_NO_EVENT, wire);
+  xcb_flush(x11->connection());
 }
 
 }  // namespace t310

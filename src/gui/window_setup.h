@@ -32,4 +32,11 @@ void KeepMenuCaptionsPlain(QMainWindow* window);
 // screen's available area less what a window manager's frame takes.
 QSize RoomOnScreen(const QWidget* window);
 
+// Hands on the user's input that the event loop held back while a run
+// answered its other events. On X11 Qt hands held input on only when the
+// next event from the X server comes, which may be never (a close asked for
+// during the run would wait for the next mouse move): window, shown, sends
+// itself an event that Qt does not act on. Does nothing on other platforms.
+void ReleaseHeldInput(const QWidget* window);
+
 }  // namespace t310

@@ -60,6 +60,7 @@ void BatchedProgress::Flush() {
     pendingLines_.clear();
     pendingLineCount_ = 0;
   }
+  display_.BatchShown();
 }
 
 }  // namespace t310

@@ -5,8 +5,9 @@
 // painting once per line makes a max-size file take seconds (much longer in
 // an edit control that re-wraps its text). BatchedProgress collects lines and
 // captions and hands them to the display together at most once per interval,
-// before any box, and when the run ends. What the display shows in the end is
-// exactly what updating on every call shows; an interval of zero does that.
+// before any box, and when the run ends; after each batch the window may
+// answer its event queue. What the display shows in the end is exactly what
+// updating on every call shows; an interval of zero does that.
 #pragma once
 
 #include <chrono>
@@ -36,6 +37,11 @@ class ProgressDisplay {
   // newest line into view and paints the box. A selection the user made
   // stays as it was.
   virtual void AppendLines(std::string_view lines) = 0;
+  // A batch has been shown. A window may answer here what its system sent it
+  // meanwhile (a drop, an expose, a resize), holding the user's input back
+  // until the run has ended; the run goes on when this returns, so nothing
+  // answered here may start another run or end the window.
+  virtual void BatchShown() {}
 };
 
 class BatchedProgress : public Progress {

@@ -53,26 +53,36 @@ bool FormController::ProcessFile(const std::string& path) {
   view_.RunEnded();
   if (closeAfterRun_) {
     closeAfterRun_ = false;
+    drainAfterRun_ = false;
     queued_.clear();
     view_.CloseNow();
+  } else if (drainAfterRun_) {
+    drainAfterRun_ = false;
+    RunQueuedFiles();
   }
   return true;
 }
 
 bool FormController::QueueFiles(const std::vector<std::string>& paths) {
   if (paths.empty()) return false;
-  const bool idle = queued_.empty();
+  const bool idle = queued_.empty() && !running_ && !draining_;
   queued_.insert(queued_.end(), paths.begin(), paths.end());
+  if (running_ && !draining_) drainAfterRun_ = true;
   return idle;
 }
 
 bool FormController::RunQueuedFiles() {
+  if (running_ || draining_) {
+    if (!draining_ && !queued_.empty()) drainAfterRun_ = true;
+    return false;
+  }
+  draining_ = true;
   while (!queued_.empty()) {
-    if (running_) return false;
     const std::string path = std::move(queued_.front());
     queued_.pop_front();
     ProcessFile(path);
   }
+  draining_ = false;
   return true;
 }
 

@@ -51,19 +51,24 @@ class FormController {
   // error report and the window carries on.
   bool ProcessFile(const std::string& path);
 
-  // Adds files to run one after another. Returns true when the window must
-  // call RunQueuedFiles() from its event loop soon (the queue was empty);
-  // runs never start inside the call, so a drop returns at once.
+  // Adds files to run one after another, each as if chosen with Open: after
+  // the run in progress, if any, and the files queued before them. Runs
+  // never start inside the call, so a drop is answered at once, also during
+  // a run. Returns true when the window must call RunQueuedFiles() from its
+  // event loop soon (no run was in progress and nothing was queued); files
+  // queued during a run start when it has ended, without the window's help.
   bool QueueFiles(const std::vector<std::string>& paths);
-  // Runs the queued files in turn. Returns false when a run is still in
-  // progress (a box of it is open): the window tries again a little later.
+  // Runs the queued files in turn and returns true. Called during a run (from
+  // a box's event loop, or from events the window answers between batches),
+  // it leaves them to that run and returns false: they start once the run
+  // has ended, and the window need not call again.
   bool RunQueuedFiles();
   bool HasQueuedFiles() const { return !queued_.empty(); }
 
   // The window is asked to close. Returns true when it may close now (the
   // queue is dropped); during a run, false: the run goes on to its end, as
-  // its corrected file must be complete or absent, and then the window is
-  // closed through FormView::CloseNow().
+  // its corrected file must be complete or absent, and then the queue is
+  // dropped and the window closed through FormView::CloseNow().
   bool CloseRequested();
 
   // The user's regional settings have changed: the on-screen numbers and
@@ -98,6 +103,11 @@ class FormController {
   std::shared_ptr<const RepairDetails> lastRepair_;
   bool running_ = false;
   bool closeAfterRun_ = false;
+  // Inside RunQueuedFiles(): its loop takes whatever is queued meanwhile.
+  bool draining_ = false;
+  // Files were queued during a run that did not come from the queue: they
+  // run when it has ended.
+  bool drainAfterRun_ = false;
   std::deque<std::string> queued_;
   std::chrono::milliseconds interval_ = kEchoPaintInterval;
 };
