@@ -26,8 +26,7 @@ constexpr wchar_t kWindowClass[] = L"T310CorrexMainForm";
 constexpr DWORD kFormStyle =
     WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_CLIPCHILDREN;
 constexpr DWORD kFormExStyle = 0;
-// Runs the queued files, posted so that a drop or a start returns at once,
-// and again when a run ends with files queued during it.
+// Runs the queued files, posted so that a drop or a start returns at once.
 constexpr UINT kRunQueuedMessage = WM_APP + 1;
 
 template <class Function>
@@ -427,8 +426,6 @@ void TMainForm::RunStarting() {
 void TMainForm::RunEnded() {
   if (hwnd_ == nullptr) return;
   ::EnableMenuItem(menu_, kOpenCommand, MF_BYCOMMAND | MF_ENABLED);
-  // Files dropped during the run, once the loop has the window back.
-  if (controller_->HasQueuedFiles()) ::PostMessageW(hwnd_, kRunQueuedMessage, 0, 0);
 }
 
 void TMainForm::CloseNow() {
@@ -546,8 +543,8 @@ LRESULT TMainForm::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       DropFiles(reinterpret_cast<HDROP>(wParam));
       return 0;
     case kRunQueuedMessage:
-      // During a run (a box of it is open) the queue waits: RunEnded posts
-      // this again.
+      // During a run (a box of it is open) the controller runs the queue
+      // itself when the run ends.
       controller_->RunQueuedFiles();
       return 0;
     case WM_DPICHANGED: {
