@@ -8,7 +8,9 @@
 #include <gtest/gtest.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
+#include <sys/mman.h>
 #include <sys/mount.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -21,12 +23,14 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "fault_env.h"
+#include "held_creation.h"
 #include "process_setup.h"
 #include "recording_progress.h"
 #include "repair_run.h"
@@ -326,6 +330,100 @@ TEST_F(FileSafetyTest, TerminatingSignalsRemoveTheTemporaryFile) {
       }
     }
   }
+}
+
+// Every signal whose default action ends the process, the real-time ones and
+// the crash signals included, sent while the temporary file exists: the file
+// goes and the process still ends by that signal. Crash signals also come
+// from real faults of the thread that runs the repair: their handler runs
+// once, and the default action (a core dump, switched off here) follows.
+TEST_F(FileSafetyTest, EverySignalThatEndsTheProcessRemovesTheTemporaryFile) {
+  struct Case {
+    std::string name;
+    int sig;
+    std::function<void()> send;
+  };
+  auto sent = [](int sig) { return [sig] { ::kill(::getpid(), sig); }; };
+  std::vector<Case> cases;
+  for (int sig : {SIGHUP,   SIGINT,    SIGQUIT, SIGTERM, SIGALRM,   SIGUSR1, SIGUSR2,  SIGPWR,
+                  SIGIO,    SIGSTKFLT, SIGSYS,  SIGXCPU, SIGVTALRM, SIGPROF, SIGRTMIN, SIGRTMIN + 7,
+                  SIGRTMAX, SIGABRT,   SIGSEGV, SIGBUS,  SIGFPE,    SIGILL,  SIGTRAP}) {
+    const char* name = sigabbrev_np(sig);
+    cases.push_back(
+        {"kill " + (name != nullptr ? "SIG" + std::string(name) : "signal " + std::to_string(sig)),
+         sig, sent(sig)});
+  }
+  const TempDir scratch;
+  const std::string mapped = scratch / "mapped";
+  cases.push_back({"abort()", SIGABRT, [] { std::abort(); }});
+  cases.push_back({"a write to an unmapped address", SIGSEGV, [] {
+                     volatile std::uintptr_t address = 16;
+                     *reinterpret_cast<volatile int*>(address) = 1;
+                   }});
+  cases.push_back({"a read of a mapped page past the end of its file", SIGBUS, [&mapped] {
+                     const int fd = ::open(mapped.c_str(), O_RDWR | O_CREAT, 0600);
+                     if (fd < 0 || ::ftruncate(fd, 4096) != 0) return;
+                     void* page = ::mmap(nullptr, 4096, PROT_READ, MAP_SHARED, fd, 0);
+                     if (page == MAP_FAILED || ::ftruncate(fd, 0) != 0) return;
+                     (void)*static_cast<volatile char*>(page);
+                   }});
+#if defined(__x86_64__) || defined(__i386__)
+  cases.push_back({"an undefined instruction", SIGILL, [] { __builtin_trap(); }});
+  cases.push_back({"a breakpoint instruction", SIGTRAP, [] { asm volatile("int3"); }});
+  cases.push_back(
+      {"an integer division by zero", SIGFPE, [] {
+         asm volatile("xorl %%ecx, %%ecx\n\tcltd\n\tidivl %%ecx" ::: "eax", "ecx", "edx", "cc");
+       }});
+#endif
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(dir.str());
+    std::filesystem::create_directory(dir.str());
+    WriteFile(source, kSmallSource);
+
+    const int status = InChild([&] {
+      // As a program starts: every action the default (this test program's
+      // sanitizers may have handlers of their own), nothing blocked, and no
+      // core file.
+      struct sigaction dfl {};
+      dfl.sa_handler = SIG_DFL;
+      ::sigaction(c.sig, &dfl, nullptr);
+      sigset_t none;
+      ::sigemptyset(&none);
+      ::sigprocmask(SIG_SETMASK, &none, nullptr);
+      const struct rlimit noCore = {0, 0};
+      ::setrlimit(RLIMIT_CORE, &noCore);
+      ::prctl(PR_SET_DUMPABLE, 0);
+      SetUpProcess();
+      CountingEnv env(16);
+      env.after = [&](const IoPoint& p) {
+        if (p.op == IoOp::Append) c.send();
+      };
+      RecordingProgress p;
+      RepairEngine(&env).ProcessFile(source, EchoSettings{}, p);
+      return 0;  // not reached
+    });
+
+    ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
+    EXPECT_EQ(WTERMSIG(status), c.sig);
+    EXPECT_EQ(dir.Names(), std::set<std::string>{"run.csv"});
+  }
+}
+
+// The program's own call that creates the temporary file has made it but not
+// yet returned when a signal comes: the signal waits until the file is
+// registered, and then removes it. (t310fix has one thread; the window
+// program's test does the same with the toolkit's threads.)
+TEST_F(FileSafetyTest, ASignalWhileTheTemporaryFileIsCreated) {
+  WriteFile(source, kSmallSource);
+
+  const test::HeldRun run =
+      test::StopWhileCreating(dir.str(), T310FIX_PATH, {"run.csv"}, {}, SIGTERM);
+
+  ASSERT_TRUE(run.reachedCreation) << "status " << run.status << ": " << run.err;
+  ASSERT_TRUE(WIFSIGNALED(run.status)) << "status " << run.status;
+  EXPECT_EQ(WTERMSIG(run.status), SIGTERM);
+  EXPECT_EQ(dir.Names(), std::set<std::string>{"run.csv"});
 }
 
 // A signal the program was started with ignored (nohup, a background job)
