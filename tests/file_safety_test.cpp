@@ -515,15 +515,21 @@ TEST_F(FileSafetyTest, FileSizeLimit) {
 
 // Started with standard input and output closed, the program must not open
 // the source or the corrected file under their numbers: the echo would go
-// into the corrected file.
+// into the corrected file. The repair is made; but the echo that could not
+// be written fails the call, as coreutils report a write to a closed
+// standard output (and as the Windows build does).
 TEST_F(FileSafetyTest, ClosedStandardDescriptors) {
+  const std::string cannotWrite = "t310fix: cannot write to the standard output\n";
   const struct {
     std::string name;
     std::vector<int> closed;
+    int status;
+    std::string err;
   } cases[] = {
-      {"input and output closed", {0, 1}},
-      {"output closed", {1}},
-      {"all three closed", {0, 1, 2}},
+      {"input and output closed", {0, 1}, 1, cannotWrite},
+      {"output closed", {1}, 1, cannotWrite},
+      {"all three closed", {0, 1, 2}, 1, ""},
+      {"input closed", {0}, 0, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -531,15 +537,30 @@ TEST_F(FileSafetyTest, ClosedStandardDescriptors) {
     WriteFile(corrected, kEarlier);
 
     const ToolEnd end = RunTool(dir, {"--echo", source}, [&] {
+      // An open standard output takes the echo away from the test's.
+      const int null = ::open("/dev/null", O_WRONLY);
+      ::dup2(null, 1);
+      ::close(null);
       for (int fd : c.closed) ::close(fd);
     });
 
     ASSERT_TRUE(WIFEXITED(end.status)) << "status " << end.status;
-    EXPECT_EQ(WEXITSTATUS(end.status), 0) << end.err;
+    EXPECT_EQ(WEXITSTATUS(end.status), c.status) << end.err;
+    EXPECT_EQ(end.err, c.err);
     EXPECT_EQ(ReadFile(corrected), kSmallCorrected);
     EXPECT_EQ(ReadFile(source), kSmallSource);
     EXPECT_EQ(dir.Names(), (std::set<std::string>{"run.csv", "runFIXED.csv"}));
   }
+}
+
+// With the standard output closed and nothing to write there, nothing fails
+// for it: a refused file's warning is all that is said.
+TEST_F(FileSafetyTest, ClosedStandardOutputWithNothingToWrite) {
+  const ToolEnd end = RunTool(dir, {dir / "absent.csv"}, [] { ::close(1); });
+
+  ASSERT_TRUE(WIFEXITED(end.status)) << "status " << end.status;
+  EXPECT_EQ(WEXITSTATUS(end.status), 1);
+  EXPECT_EQ(end.err, "t310fix: Cannot open " + dir / "absent.csv" + ", IOResult = 2\n");
 }
 
 // Each closed standard descriptor is opened on the null device.
@@ -562,6 +583,47 @@ TEST_F(FileSafetyTest, SetUpOpensClosedDescriptorsOnTheNullDevice) {
 
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// A real shortage of memory. Once t310fix has created its first temporary
+// file, its address space is limited (prlimit --as) to what it holds plus
+// 1 MiB, with every block of 64 KiB or more a mapping of its own: room to
+// repair a small file, but not for the 3.5 MB copy of the samples that
+// --report keeps of a file of 40,001 data lines. That file is named as short
+// of memory, with nothing left behind; the next file is still repaired.
+TEST_F(FileSafetyTest, ARealShortageOfMemory) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer reserves more address space than such a limit leaves";
+#else
+  WriteFile(dir / "first.csv", kSmallSource);
+  {
+    std::ofstream big(dir / "big.csv", std::ios::binary);
+    big << "Key Number\n";
+    test::WriteRepeated(big, "\n", 6 + 40001);
+  }
+  WriteFile(dir / "two.csv", kSmallSource);
+
+  const test::HeldRun run = test::RunHeldAtCreation(
+      dir.str(), T310FIX_PATH, {"--report", "first.csv", "big.csv", "two.csv"},
+      {{"LC_ALL", "C"}, {"TZ", "UTC"}, {"GLIBC_TUNABLES", "glibc.malloc.mmap_threshold=65536"}},
+      [](pid_t pid, int) {
+        const std::uint64_t kib =
+            test::ProcStatusField("/proc/" + std::to_string(pid) + "/status", "VmSize", 10);
+        const struct rlimit limit = {(kib + 1024) * 1024, (kib + 1024) * 1024};
+        ::prlimit(pid, RLIMIT_AS, &limit, nullptr);
+      });
+
+  ASSERT_TRUE(run.reachedCreation) << "status " << run.status << ": " << run.err;
+  ASSERT_TRUE(WIFEXITED(run.status)) << "status " << run.status;
+  EXPECT_EQ(WEXITSTATUS(run.status), 1);
+  EXPECT_EQ(run.err, "t310fix: big.csv: Not enough memory.\n");
+  EXPECT_THAT(run.out, ::testing::StartsWith("first.csv -> firstFIXED.csv\n"));
+  EXPECT_THAT(run.out, ::testing::HasSubstr("\n\ntwo.csv -> twoFIXED.csv\n"));
+  EXPECT_THAT(run.out, ::testing::Not(::testing::HasSubstr("big.csv")));
+  EXPECT_EQ(ReadFile(dir / "twoFIXED.csv"), kSmallCorrected);
+  EXPECT_EQ(dir.Names(), (std::set<std::string>{"big.csv", "first.csv", "firstFIXED.csv", "two.csv",
+                                                "twoFIXED.csv"}));
+#endif
 }
 
 // ---------------------------------------------------------------------------
