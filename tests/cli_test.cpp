@@ -356,6 +356,67 @@ TEST(EscapeControlCharacters, BackslashDoubledOnlyWhereItIsNoDelimiter) {
   }
 }
 
+// C1 controls act like ESC sequences on some terminals: as UTF-8 (U+0080 to
+// U+009F) they are escaped as \u00hh, and as single bytes (8-bit terminals)
+// as \xhh wherever the byte is no part of a valid UTF-8 sequence. Other bytes
+// of valid sequences, and other invalid bytes, stay as they are.
+TEST(EscapeControlCharacters, C1ControlsAsBytesAndAsUtf8) {
+  const struct {
+    const char* name;
+    std::string text;
+    std::string escaped;
+  } cases[] = {
+      {"CSI alone", "\x9b", "\\x9b"},
+      {"the first and last C1 bytes", "\x80-\x9f", "\\x80-\\x9f"},
+      {"CSI before a sequence",
+       "a\x9b"
+       "2Jb",
+       "a\\x9b2Jb"},
+      {"invalid bytes past C1", "\xa0\xff", "\xa0\xff"},
+      {"C1 as UTF-8", "\xc2\x9b\xc2\x80", "\\u009b\\u0080"},
+      {"no-break space", "\xc2\xa0", "\xc2\xa0"},
+      {"0x9b as the third byte of U+201B", "\xe2\x80\x9b", "\xe2\x80\x9b"},
+      {"0x9b as the second byte of U+26C4", "\xe2\x9b\x84", "\xe2\x9b\x84"},
+      {"0x9f and 0x98 in U+1F600", "\xf0\x9f\x98\x80", "\xf0\x9f\x98\x80"},
+      {"overlong '['", "\xc1\x9b", "\xc1\\x9b"},
+      {"overlong NUL", "\xc0\x80", "\xc0\\x80"},
+      {"overlong U+009B", "\xe0\x82\x9b", "\xe0\\x82\\x9b"},
+      {"a cut sequence at the end", "\xe2\x80", "\xe2\\x80"},
+      {"a cut sequence before text", "\xe2\x9bx", "\xe2\\x9bx"},
+      {"a lead byte before ESC", "\xc2\x1b", "\xc2\\x1b"},
+      {"a lead byte at the end", "a\xc2", "a\xc2"},
+      {"a surrogate", "\xed\xa0\x80", "\xed\xa0\\x80"},
+      {"past U+10FFFF", "\xf4\x90\x80\x80", "\xf4\\x90\\x80\\x80"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(EscapeControlCharacters(c.text, "/"), c.escaped) << c.name;
+  }
+}
+
+// As cat refuses "input file is output file": a source that is where the
+// standard output goes would read its own echo back and grow, or get the
+// summary appended. It is refused before anything is written; the next file
+// is repaired.
+TEST_F(CliTest, ASourceThatIsTheStandardOutputIsRefused) {
+  const std::string run = dir / "run.csv";
+  WriteFile(run, kSource);
+  WriteFile(dir / "two.csv", kSource);
+  FileState output;
+  ASSERT_TRUE(Env::Default()->GetFileState(run, &output).ok());
+  std::ostringstream out;
+  std::ostringstream err;
+
+  const int status = RunT310Fix(std::vector<std::string>{"--echo", run, dir / "two.csv"}, out, err,
+                                echo, nullptr, output);
+
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(err.str(), "t310fix: Cannot process " + run + ", it is the standard output\n");
+  EXPECT_EQ(out.str(), kEcho);
+  EXPECT_EQ(ReadFile(run), kSource);
+  EXPECT_FALSE(fs::exists(dir / "runFIXED.csv"));
+  EXPECT_TRUE(fs::exists(dir / "twoFIXED.csv"));
+}
+
 // Text cut off on its way out must not pass for success.
 TEST_F(CliTest, UnwritableOutputFails) {
   WriteFile(dir / "run.csv", kSource);

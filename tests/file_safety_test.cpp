@@ -8,7 +8,9 @@
 #include <gtest/gtest.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
+#include <sys/mman.h>
 #include <sys/mount.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -21,12 +23,14 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "fault_env.h"
+#include "held_creation.h"
 #include "process_setup.h"
 #include "recording_progress.h"
 #include "repair_run.h"
@@ -328,6 +332,100 @@ TEST_F(FileSafetyTest, TerminatingSignalsRemoveTheTemporaryFile) {
   }
 }
 
+// Every signal whose default action ends the process, the real-time ones and
+// the crash signals included, sent while the temporary file exists: the file
+// goes and the process still ends by that signal. Crash signals also come
+// from real faults of the thread that runs the repair: their handler runs
+// once, and the default action (a core dump, switched off here) follows.
+TEST_F(FileSafetyTest, EverySignalThatEndsTheProcessRemovesTheTemporaryFile) {
+  struct Case {
+    std::string name;
+    int sig;
+    std::function<void()> send;
+  };
+  auto sent = [](int sig) { return [sig] { ::kill(::getpid(), sig); }; };
+  std::vector<Case> cases;
+  for (int sig : {SIGHUP,   SIGINT,    SIGQUIT, SIGTERM, SIGALRM,   SIGUSR1, SIGUSR2,  SIGPWR,
+                  SIGIO,    SIGSTKFLT, SIGSYS,  SIGXCPU, SIGVTALRM, SIGPROF, SIGRTMIN, SIGRTMIN + 7,
+                  SIGRTMAX, SIGABRT,   SIGSEGV, SIGBUS,  SIGFPE,    SIGILL,  SIGTRAP}) {
+    const char* name = sigabbrev_np(sig);
+    cases.push_back(
+        {"kill " + (name != nullptr ? "SIG" + std::string(name) : "signal " + std::to_string(sig)),
+         sig, sent(sig)});
+  }
+  const TempDir scratch;
+  const std::string mapped = scratch / "mapped";
+  cases.push_back({"abort()", SIGABRT, [] { std::abort(); }});
+  cases.push_back({"a write to an unmapped address", SIGSEGV, [] {
+                     volatile std::uintptr_t address = 16;
+                     *reinterpret_cast<volatile int*>(address) = 1;
+                   }});
+  cases.push_back({"a read of a mapped page past the end of its file", SIGBUS, [&mapped] {
+                     const int fd = ::open(mapped.c_str(), O_RDWR | O_CREAT, 0600);
+                     if (fd < 0 || ::ftruncate(fd, 4096) != 0) return;
+                     void* page = ::mmap(nullptr, 4096, PROT_READ, MAP_SHARED, fd, 0);
+                     if (page == MAP_FAILED || ::ftruncate(fd, 0) != 0) return;
+                     (void)*static_cast<volatile char*>(page);
+                   }});
+#if defined(__x86_64__) || defined(__i386__)
+  cases.push_back({"an undefined instruction", SIGILL, [] { __builtin_trap(); }});
+  cases.push_back({"a breakpoint instruction", SIGTRAP, [] { asm volatile("int3"); }});
+  cases.push_back(
+      {"an integer division by zero", SIGFPE, [] {
+         asm volatile("xorl %%ecx, %%ecx\n\tcltd\n\tidivl %%ecx" ::: "eax", "ecx", "edx", "cc");
+       }});
+#endif
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(dir.str());
+    std::filesystem::create_directory(dir.str());
+    WriteFile(source, kSmallSource);
+
+    const int status = InChild([&] {
+      // As a program starts: every action the default (this test program's
+      // sanitizers may have handlers of their own), nothing blocked, and no
+      // core file.
+      struct sigaction dfl {};
+      dfl.sa_handler = SIG_DFL;
+      ::sigaction(c.sig, &dfl, nullptr);
+      sigset_t none;
+      ::sigemptyset(&none);
+      ::sigprocmask(SIG_SETMASK, &none, nullptr);
+      const struct rlimit noCore = {0, 0};
+      ::setrlimit(RLIMIT_CORE, &noCore);
+      ::prctl(PR_SET_DUMPABLE, 0);
+      SetUpProcess();
+      CountingEnv env(16);
+      env.after = [&](const IoPoint& p) {
+        if (p.op == IoOp::Append) c.send();
+      };
+      RecordingProgress p;
+      RepairEngine(&env).ProcessFile(source, EchoSettings{}, p);
+      return 0;  // not reached
+    });
+
+    ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
+    EXPECT_EQ(WTERMSIG(status), c.sig);
+    EXPECT_EQ(dir.Names(), std::set<std::string>{"run.csv"});
+  }
+}
+
+// The program's own call that creates the temporary file has made it but not
+// yet returned when a signal comes: the signal waits until the file is
+// registered, and then removes it. (t310fix has one thread; the window
+// program's test does the same with the toolkit's threads.)
+TEST_F(FileSafetyTest, ASignalWhileTheTemporaryFileIsCreated) {
+  WriteFile(source, kSmallSource);
+
+  const test::HeldRun run =
+      test::StopWhileCreating(dir.str(), T310FIX_PATH, {"run.csv"}, {}, SIGTERM);
+
+  ASSERT_TRUE(run.reachedCreation) << "status " << run.status << ": " << run.err;
+  ASSERT_TRUE(WIFSIGNALED(run.status)) << "status " << run.status;
+  EXPECT_EQ(WTERMSIG(run.status), SIGTERM);
+  EXPECT_EQ(dir.Names(), std::set<std::string>{"run.csv"});
+}
+
 // A signal the program was started with ignored (nohup, a background job)
 // stays ignored: the run goes on to its end.
 TEST_F(FileSafetyTest, ASignalIgnoredAtStartStaysIgnored) {
@@ -417,15 +515,21 @@ TEST_F(FileSafetyTest, FileSizeLimit) {
 
 // Started with standard input and output closed, the program must not open
 // the source or the corrected file under their numbers: the echo would go
-// into the corrected file.
+// into the corrected file. The repair is made; but the echo that could not
+// be written fails the call, as coreutils report a write to a closed
+// standard output (and as the Windows build does).
 TEST_F(FileSafetyTest, ClosedStandardDescriptors) {
+  const std::string cannotWrite = "t310fix: cannot write to the standard output\n";
   const struct {
     std::string name;
     std::vector<int> closed;
+    int status;
+    std::string err;
   } cases[] = {
-      {"input and output closed", {0, 1}},
-      {"output closed", {1}},
-      {"all three closed", {0, 1, 2}},
+      {"input and output closed", {0, 1}, 1, cannotWrite},
+      {"output closed", {1}, 1, cannotWrite},
+      {"all three closed", {0, 1, 2}, 1, ""},
+      {"input closed", {0}, 0, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -433,15 +537,30 @@ TEST_F(FileSafetyTest, ClosedStandardDescriptors) {
     WriteFile(corrected, kEarlier);
 
     const ToolEnd end = RunTool(dir, {"--echo", source}, [&] {
+      // An open standard output takes the echo away from the test's.
+      const int null = ::open("/dev/null", O_WRONLY);
+      ::dup2(null, 1);
+      ::close(null);
       for (int fd : c.closed) ::close(fd);
     });
 
     ASSERT_TRUE(WIFEXITED(end.status)) << "status " << end.status;
-    EXPECT_EQ(WEXITSTATUS(end.status), 0) << end.err;
+    EXPECT_EQ(WEXITSTATUS(end.status), c.status) << end.err;
+    EXPECT_EQ(end.err, c.err);
     EXPECT_EQ(ReadFile(corrected), kSmallCorrected);
     EXPECT_EQ(ReadFile(source), kSmallSource);
     EXPECT_EQ(dir.Names(), (std::set<std::string>{"run.csv", "runFIXED.csv"}));
   }
+}
+
+// With the standard output closed and nothing to write there, nothing fails
+// for it: a refused file's warning is all that is said.
+TEST_F(FileSafetyTest, ClosedStandardOutputWithNothingToWrite) {
+  const ToolEnd end = RunTool(dir, {dir / "absent.csv"}, [] { ::close(1); });
+
+  ASSERT_TRUE(WIFEXITED(end.status)) << "status " << end.status;
+  EXPECT_EQ(WEXITSTATUS(end.status), 1);
+  EXPECT_EQ(end.err, "t310fix: Cannot open " + dir / "absent.csv" + ", IOResult = 2\n");
 }
 
 // Each closed standard descriptor is opened on the null device.
@@ -464,6 +583,47 @@ TEST_F(FileSafetyTest, SetUpOpensClosedDescriptorsOnTheNullDevice) {
 
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// A real shortage of memory. Once t310fix has created its first temporary
+// file, its address space is limited (prlimit --as) to what it holds plus
+// 1 MiB, with every block of 64 KiB or more a mapping of its own: room to
+// repair a small file, but not for the 3.5 MB copy of the samples that
+// --report keeps of a file of 40,001 data lines. That file is named as short
+// of memory, with nothing left behind; the next file is still repaired.
+TEST_F(FileSafetyTest, ARealShortageOfMemory) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer reserves more address space than such a limit leaves";
+#else
+  WriteFile(dir / "first.csv", kSmallSource);
+  {
+    std::ofstream big(dir / "big.csv", std::ios::binary);
+    big << "Key Number\n";
+    test::WriteRepeated(big, "\n", 6 + 40001);
+  }
+  WriteFile(dir / "two.csv", kSmallSource);
+
+  const test::HeldRun run = test::RunHeldAtCreation(
+      dir.str(), T310FIX_PATH, {"--report", "first.csv", "big.csv", "two.csv"},
+      {{"LC_ALL", "C"}, {"TZ", "UTC"}, {"GLIBC_TUNABLES", "glibc.malloc.mmap_threshold=65536"}},
+      [](pid_t pid, int) {
+        const std::uint64_t kib =
+            test::ProcStatusField("/proc/" + std::to_string(pid) + "/status", "VmSize", 10);
+        const struct rlimit limit = {(kib + 1024) * 1024, (kib + 1024) * 1024};
+        ::prlimit(pid, RLIMIT_AS, &limit, nullptr);
+      });
+
+  ASSERT_TRUE(run.reachedCreation) << "status " << run.status << ": " << run.err;
+  ASSERT_TRUE(WIFEXITED(run.status)) << "status " << run.status;
+  EXPECT_EQ(WEXITSTATUS(run.status), 1);
+  EXPECT_EQ(run.err, "t310fix: big.csv: Not enough memory.\n");
+  EXPECT_THAT(run.out, ::testing::StartsWith("first.csv -> firstFIXED.csv\n"));
+  EXPECT_THAT(run.out, ::testing::HasSubstr("\n\ntwo.csv -> twoFIXED.csv\n"));
+  EXPECT_THAT(run.out, ::testing::Not(::testing::HasSubstr("big.csv")));
+  EXPECT_EQ(ReadFile(dir / "twoFIXED.csv"), kSmallCorrected);
+  EXPECT_EQ(dir.Names(), (std::set<std::string>{"big.csv", "first.csv", "firstFIXED.csv", "two.csv",
+                                                "twoFIXED.csv"}));
+#endif
 }
 
 // ---------------------------------------------------------------------------

@@ -195,8 +195,9 @@ inline std::unique_ptr<SequentialFile> HeaderFailingSource() {
 }
 inline const char* const kHeaderFailureEcho = "Key Number,77,Test";
 inline const char* const kHeaderFailureReport = "File access denied.";
-// What an out-of-memory failure escaping a run shows.
-inline const char* const kOutOfMemoryReport = "Out of memory.";
+// What running out of memory in a run shows: the text of I/O code 8 and a
+// full stop, as t310fix reports it.
+inline const char* const kOutOfMemoryReport = "Not enough memory.";
 
 // A long run told straight to a window's display, with a warning in the
 // middle: per-line updates and batched ones must leave the same text,

@@ -10,6 +10,7 @@
 #include <array>
 #include <cerrno>
 #include <cstdio>
+#include <new>
 #include <set>
 #include <sstream>
 #include <string>
@@ -339,6 +340,112 @@ TEST_F(IoFaultTest, CommandLineTool) {
       }
     }
   }
+}
+
+// Records what a run tells it, and runs out of memory at the call numbered
+// throwAt (from 1) that shows an echo line or a caption; 0 for never.
+class ShortOfMemoryProgress : public RecordingProgress {
+ public:
+  explicit ShortOfMemoryProgress(int throwAt) : throwAt_(throwAt) {}
+  void SetLabel(ProgressLabel label, std::string_view caption) override {
+    Count();
+    RecordingProgress::SetLabel(label, caption);
+  }
+  void AppendLine(std::string_view line) override {
+    Count();
+    RecordingProgress::AppendLine(line);
+  }
+  int calls = 0;
+
+ private:
+  void Count() {
+    if (++calls == throwAt_) throw std::bad_alloc();
+  }
+  int throwAt_;
+};
+
+// Running out of memory anywhere in a run: after each I/O call, and as the
+// front end is told of each line and count. The run fails with the error
+// report of code 8 ("Not enough memory"), "Done" is not added, the source is
+// unchanged and nothing is left behind: an earlier corrected file stays,
+// unless the new one had already been moved over it.
+TEST_F(IoFaultTest, OutOfMemoryAnywhereInARun) {
+  const std::vector<IoPoint> clean = CleanPoints(kSmallSource, 16);
+  ShortOfMemoryProgress counting(0);
+  ASSERT_EQ(RepairEngine().ProcessFile(source, echo, counting).Outcome, RunOutcome::Done);
+  ASSERT_EQ(counting.lines.back(), "Done");
+  struct Case {
+    std::string name;
+    int ioPoint;   // after which I/O call, or 0
+    int frontEnd;  // at which call to the front end, or 0
+    bool moved;    // the new file was in place by then
+  };
+  std::vector<Case> cases;
+  for (int k = 1; k <= static_cast<int>(clean.size()); ++k) {
+    const IoOp op = clean[static_cast<std::size_t>(k - 1)].op;
+    cases.push_back(
+        {"after " + Describe(clean, k), k, 0, op == IoOp::Replace || op == IoOp::SyncFolder});
+  }
+  for (int n = 1; n <= counting.calls; ++n) {
+    // The last call adds "Done", once the file is in place.
+    cases.push_back({"at call " + std::to_string(n) + " of " + std::to_string(counting.calls) +
+                         " to the front end",
+                     0, n, n == counting.calls});
+  }
+  for (const Case& c : cases) {
+    for (bool earlier : {false, true}) {
+      SCOPED_TRACE(c.name + (earlier ? ", earlier corrected file" : ""));
+      WriteFile(source, kSmallSource);
+      std::remove(corrected.c_str());
+      if (earlier) WriteFile(corrected, kEarlier);
+      CountingEnv env(16);
+      int calls = 0;
+      env.after = [&](const IoPoint&) {
+        if (++calls == c.ioPoint) throw std::bad_alloc();
+      };
+      ShortOfMemoryProgress progress(c.frontEnd);
+
+      const RunResult r = RepairEngine(&env).ProcessFile(source, echo, progress);
+
+      EXPECT_EQ(r.Outcome, RunOutcome::Failed);
+      EXPECT_THAT(progress.ioErrors, ::testing::ElementsAre(kIoNotEnoughMemory));
+      EXPECT_TRUE(progress.warnings.empty());
+      EXPECT_EQ(progress.DoneCount(), 0);
+      EXPECT_EQ(ReadFile(source), kSmallSource);
+      if (c.moved || earlier) {
+        EXPECT_EQ(dir.Names(), (std::set<std::string>{"run.csv", "runFIXED.csv"}));
+        EXPECT_EQ(ReadFile(corrected), c.moved ? kSmallCorrected : kEarlier);
+      } else {
+        EXPECT_EQ(dir.Names(), std::set<std::string>{"run.csv"});
+      }
+    }
+  }
+}
+
+// Through t310fix: the file in hand is named with the text of code 8, and
+// the batch goes on with the next file.
+TEST_F(IoFaultTest, CommandLineToolOutOfMemory) {
+  const std::string second = dir / "two.csv";
+  WriteFile(source, kSmallSource);
+  WriteFile(second, kSmallSource);
+  CountingEnv env(16);
+  bool thrown = false;
+  env.after = [&](const IoPoint& p) {
+    if (p.op == IoOp::Append && !thrown) {
+      thrown = true;
+      throw std::bad_alloc();
+    }
+  };
+  std::ostringstream out;
+  std::ostringstream err;
+
+  const int status = RunT310Fix(std::vector<std::string>{source, second}, out, err, echo, &env);
+
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(err.str(), "t310fix: " + source + ": Not enough memory.\n");
+  EXPECT_EQ(out.str(), test::SmallSummary(second, dir / "twoFIXED.csv"));
+  EXPECT_EQ(dir.Names(), (std::set<std::string>{"run.csv", "two.csv", "twoFIXED.csv"}));
+  EXPECT_EQ(ReadFile(dir / "twoFIXED.csv"), kSmallCorrected);
 }
 
 }  // namespace

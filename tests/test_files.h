@@ -127,6 +127,35 @@ inline std::string WithLfLineEnds(std::string text) {
   return out;
 }
 
+// Starts program with args in folder. Its standard output and error are out
+// and err, which must be inheritable, or INVALID_HANDLE_VALUE for none at all
+// (as a closed descriptor on POSIX systems); its input is the null device.
+// flags go to CreateProcessW, and so does environment (a UTF-16 block, or
+// nullptr for this process's). Returns the process's handle, or nullptr.
+inline HANDLE StartProgram(const std::string& program, const std::vector<std::string>& args,
+                           const std::string& folder, HANDLE out, HANDLE err,
+                           DWORD flags = CREATE_NO_WINDOW, wchar_t* environment = nullptr) {
+  std::wstring line = QuotedArgument(Wide(program));
+  for (const std::string& a : args) line += L" " + QuotedArgument(Wide(a));
+  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+  HANDLE in = ::CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                            OPEN_EXISTING, 0, nullptr);
+  STARTUPINFOW start{};
+  start.cb = sizeof start;
+  start.dwFlags = STARTF_USESTDHANDLES;
+  start.hStdInput = in;
+  start.hStdOutput = out;
+  start.hStdError = err;
+  PROCESS_INFORMATION process{};
+  if (environment != nullptr) flags |= CREATE_UNICODE_ENVIRONMENT;
+  const BOOL started = ::CreateProcessW(Wide(program).c_str(), line.data(), nullptr, nullptr, TRUE,
+                                        flags, environment, Wide(folder).c_str(), &start, &process);
+  ::CloseHandle(in);
+  if (!started) return nullptr;
+  ::CloseHandle(process.hThread);
+  return process.hProcess;
+}
+
 inline ProgramRun RunProgram(const std::string& folder, const Environment& environment,
                              const std::string& program, const std::vector<std::string>& args) {
   ProgramRun run;
@@ -149,9 +178,6 @@ inline ProgramRun RunProgram(const std::string& folder, const Environment& envir
   }
   block.push_back(L'\0');
 
-  std::wstring line = QuotedArgument(Wide(program));
-  for (const std::string& a : args) line += L" " + QuotedArgument(Wide(a));
-
   SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
   HANDLE outRead = nullptr;
   HANDLE outWrite = nullptr;
@@ -160,31 +186,19 @@ inline ProgramRun RunProgram(const std::string& folder, const Environment& envir
   HANDLE err = ::CreateFileW(Wide(folder + "\\stderr.txt").c_str(), GENERIC_WRITE,
                              FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, CREATE_ALWAYS,
                              FILE_ATTRIBUTE_NORMAL, nullptr);
-  HANDLE in = ::CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
-                            OPEN_EXISTING, 0, nullptr);
-  STARTUPINFOW start{};
-  start.cb = sizeof start;
-  start.dwFlags = STARTF_USESTDHANDLES;
-  start.hStdInput = in;
-  start.hStdOutput = outWrite;
-  start.hStdError = err;
-  PROCESS_INFORMATION process{};
-  const BOOL started = ::CreateProcessW(Wide(program).c_str(), line.data(), nullptr, nullptr, TRUE,
-                                        CREATE_UNICODE_ENVIRONMENT | CREATE_NO_WINDOW, block.data(),
-                                        Wide(folder).c_str(), &start, &process);
+  HANDLE process =
+      StartProgram(program, args, folder, outWrite, err, CREATE_NO_WINDOW, block.data());
   ::CloseHandle(outWrite);
   ::CloseHandle(err);
-  ::CloseHandle(in);
-  if (started) {
+  if (process != nullptr) {
     char buf[4096];
     for (DWORD got; ::ReadFile(outRead, buf, sizeof buf, &got, nullptr) && got > 0;) {
       run.out.append(buf, got);
     }
-    ::WaitForSingleObject(process.hProcess, INFINITE);
+    ::WaitForSingleObject(process, INFINITE);
     DWORD code = 0;
-    if (::GetExitCodeProcess(process.hProcess, &code)) run.status = static_cast<int>(code);
-    ::CloseHandle(process.hThread);
-    ::CloseHandle(process.hProcess);
+    if (::GetExitCodeProcess(process, &code)) run.status = static_cast<int>(code);
+    ::CloseHandle(process);
   }
   ::CloseHandle(outRead);
   run.out = WithLfLineEnds(std::move(run.out));

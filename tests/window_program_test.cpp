@@ -1,5 +1,6 @@
 // The window program as started from a shell or a desktop: its command line,
 // checked on the parser and on the built program.
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,11 +11,14 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "command_line.h"
+#include "held_creation.h"
 #include "run_fixture.h"
 #include "test_files.h"
 
@@ -119,6 +123,75 @@ TEST(WindowProgram, RepairsAFileWhoseNameIsNotUtf8) {
   ::kill(child, SIGKILL);
   ::waitpid(child, nullptr, 0);
   EXPECT_TRUE(done);
+}
+
+// An X display of its own (Xvfb), gone with the object. number() is "" when
+// Xvfb cannot be started.
+class OwnDisplay {
+ public:
+  OwnDisplay() {
+    int fds[2];
+    if (::pipe(fds) != 0) return;
+    std::fflush(nullptr);
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      // Xvfb writes the display's number to descriptor 9 once it is ready.
+      ::dup2(fds[1], 9);
+      if (fds[0] != 9) ::close(fds[0]);
+      if (fds[1] != 9) ::close(fds[1]);
+      const int null = ::open("/dev/null", O_WRONLY);
+      ::dup2(null, 1);
+      ::dup2(null, 2);
+      ::execlp("Xvfb", "Xvfb", "-displayfd", "9", "-screen", "0", "1024x768x24", "-nolisten", "tcp",
+               static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    ::close(fds[1]);
+    char c;
+    while (pid_ > 0 && ::read(fds[0], &c, 1) == 1 && c != '\n') number_ += c;
+    ::close(fds[0]);
+  }
+  OwnDisplay(const OwnDisplay&) = delete;
+  OwnDisplay& operator=(const OwnDisplay&) = delete;
+  ~OwnDisplay() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGTERM);
+    ::waitpid(pid_, nullptr, 0);
+  }
+  const std::string& number() const { return number_; }
+
+ private:
+  pid_t pid_ = -1;
+  std::string number_;
+};
+
+// Stopped while its call that creates the temporary file has made the file
+// but not yet returned. On an X display the toolkit has threads of its own
+// beside the one that repairs (the X event reader, the session bus), and the
+// kernel gives them the signal, as the repairing thread holds it: the signal
+// still waits until the file is registered, and then removes it. Offscreen
+// there is the one thread.
+TEST(WindowProgram, ASignalWhileTheTemporaryFileIsCreated) {
+  for (bool onDisplay : {false, true}) {
+    SCOPED_TRACE(onDisplay ? "on an X display" : "offscreen");
+    std::optional<OwnDisplay> display;
+    test::Environment environment{{"QT_QPA_PLATFORM", "offscreen"}};
+    if (onDisplay) {
+      display.emplace();
+      if (display->number().empty()) GTEST_SKIP() << "Xvfb cannot be started";
+      environment = {{"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", ":" + display->number()}};
+    }
+    TempDir dir;
+    WriteFile(dir / "run.csv", test::kSource);
+
+    const test::HeldRun run =
+        test::StopWhileCreating(dir.str(), T310CORREX_PATH, {"run.csv"}, environment, SIGTERM);
+
+    ASSERT_TRUE(run.reachedCreation) << "status " << run.status << ": " << run.err;
+    ASSERT_TRUE(WIFSIGNALED(run.status)) << "status " << run.status;
+    EXPECT_EQ(WTERMSIG(run.status), SIGTERM);
+    EXPECT_EQ(dir.Names(), std::set<std::string>{"run.csv"});
+  }
 }
 
 }  // namespace

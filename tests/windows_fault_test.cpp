@@ -18,11 +18,13 @@
 
 #include "env.h"
 #include "fault_env.h"
+#include "process_setup.h"
 #include "recording_progress.h"
 #include "repair_run.h"
 #include "robust_fixtures.h"
 #include "test_files.h"
 #include "unix_time.h"
+#include "windows_process.h"
 
 namespace t310 {
 namespace {
@@ -378,6 +380,96 @@ TEST_F(WindowsFaultTest, NamesBeyondAsciiThroughTheProgram) {
   EXPECT_EQ(ReadFile(dir / "\xE6\xB5\x8B\xE8\xAF\x95"
                            "FIXED.csv"),
             kSmallCorrected);
+}
+
+// ---------------------------------------------------------------------------
+// The standard output
+
+// Started without a standard output (as a closed descriptor elsewhere; Wine
+// would put a console of its own in place of a null handle), the program
+// still repairs; the summary it could not write fails the call, as
+// in coreutils and the Linux build. With nothing to write there, nothing
+// fails for it.
+TEST_F(WindowsFaultTest, NoStandardOutput) {
+  const struct {
+    std::string name;
+    std::string file;
+    std::string err;
+    bool repaired;
+  } cases[] = {
+      {"a summary to write", source, "t310fix: cannot write to the standard output\n", true},
+      {"nothing to write", dir / "absent.csv",
+       "t310fix: Cannot open " + dir / "absent.csv" + ", IOResult = 2\n", false},
+  };
+  TempDir other;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(test::PathOf(corrected));
+    HANDLE err = test::InheritableFile(other / "stderr.txt");
+
+    HANDLE program =
+        test::StartProgram(T310FIX_PATH, {c.file}, dir.str(), INVALID_HANDLE_VALUE, err);
+    ::CloseHandle(err);
+    ASSERT_NE(program, nullptr);
+    const DWORD code = test::WaitForExit(program);
+
+    EXPECT_EQ(code, 1u);
+    EXPECT_EQ(test::WithLfLineEnds(ReadFile(other / "stderr.txt")), c.err);
+    if (c.repaired) EXPECT_EQ(ReadFile(corrected), kSmallCorrected);
+    EXPECT_EQ(dir.Names(), c.repaired ? (std::set<std::string>{"run.csv", "runFIXED.csv"})
+                                      : std::set<std::string>{"run.csv"});
+  }
+}
+
+// t310fix run.csv >> run.csv: the source is open for writing as the
+// program's own standard output, so it cannot share it for reading only, and
+// refuses it (32) before anything is written; the source stays as it was.
+TEST_F(WindowsFaultTest, ASourceThatIsTheStandardOutput) {
+  TempDir other;
+  HANDLE out = test::InheritableFile(source, OPEN_EXISTING);
+  ASSERT_NE(out, INVALID_HANDLE_VALUE);
+  ::SetFilePointer(out, 0, nullptr, FILE_END);
+  HANDLE err = test::InheritableFile(other / "stderr.txt");
+
+  HANDLE program = test::StartProgram(T310FIX_PATH, {"--echo", "run.csv"}, dir.str(), out, err);
+  ::CloseHandle(out);
+  ::CloseHandle(err);
+  ASSERT_NE(program, nullptr);
+  const DWORD code = test::WaitForExit(program);
+
+  EXPECT_EQ(code, 1u);
+  EXPECT_EQ(test::WithLfLineEnds(ReadFile(other / "stderr.txt")),
+            "t310fix: Cannot open run.csv, IOResult = 32\n");
+  EXPECT_EQ(ReadFile(source), kSmallSource);
+  EXPECT_EQ(dir.Names(), std::set<std::string>{"run.csv"});
+}
+
+// The file behind the standard output, as the file-access layer names files
+// (volume and file index), for the refusal of a source that is that file;
+// nothing for a pipe.
+TEST_F(WindowsFaultTest, StandardOutputFile) {
+  HANDLE saved = ::GetStdHandle(STD_OUTPUT_HANDLE);
+  HANDLE file = test::InheritableFile(dir / "out.txt");
+  HANDLE pipeRead = nullptr;
+  HANDLE pipeWrite = nullptr;
+  ASSERT_TRUE(::CreatePipe(&pipeRead, &pipeWrite, nullptr, 0));
+
+  ::SetStdHandle(STD_OUTPUT_HANDLE, file);
+  const FileState ofFile = StandardOutputFile();
+  ::SetStdHandle(STD_OUTPUT_HANDLE, pipeWrite);
+  const FileState ofPipe = StandardOutputFile();
+  ::SetStdHandle(STD_OUTPUT_HANDLE, saved);
+  ::CloseHandle(file);
+  ::CloseHandle(pipeRead);
+  ::CloseHandle(pipeWrite);
+
+  FileState expected;
+  FileState another;
+  ASSERT_TRUE(Env::Default()->GetFileState(dir / "out.txt", &expected).ok());
+  ASSERT_TRUE(Env::Default()->GetFileState(source, &another).ok());
+  EXPECT_TRUE(SameFile(ofFile, expected));
+  EXPECT_FALSE(SameFile(ofFile, another));
+  EXPECT_FALSE(ofPipe.exists);
 }
 
 // The Windows file-access layer's codes are the system's error numbers.

@@ -18,7 +18,10 @@
 // EscapeControlCharacters()), so that a file name cannot steer the terminal.
 //
 // A FILE whose corrected file an earlier FILE of the same call has written is
-// refused, rather than overwriting that repair.
+// refused, rather than overwriting that repair; so is a FILE that is
+// outputFile, the file out goes to (a state that does not exist for none).
+// A run that runs out of memory is reported as "<source>: Not enough
+// memory." and the next FILE is processed.
 //
 // Returns the exit status: 0 when every file was repaired, 1 when any was
 // refused or failed (the remaining files are still processed) or out could
@@ -37,13 +40,16 @@
 namespace t310 {
 
 // text with LF, CR and tab as \n, \r and \t, any other control character
-// as \xhh (C0 and DEL) or \u00hh (C1, as UTF-8), and a backslash doubled
-// where it is no path delimiter (on Windows it is, and stays single).
+// as \xhh (C0, DEL, and a C1 byte 0x80 to 0x9F that is no part of valid
+// UTF-8) or \u00hh (C1 as UTF-8), and a backslash doubled where it is no
+// path delimiter (on Windows it is, and stays single). Other bytes stay as
+// they are.
 std::string EscapeControlCharacters(std::string_view text,
                                     std::string_view delimiters = PathDelimiters());
 
 // env must outlive the call; nullptr means Env::Default().
 int RunT310Fix(std::span<const std::string> args, std::ostream& out, std::ostream& err,
-               const EchoSettings& echo, Env* env = nullptr);
+               const EchoSettings& echo, Env* env = nullptr,
+               const FileState& outputFile = FileState{});
 
 }  // namespace t310

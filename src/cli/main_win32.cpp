@@ -5,12 +5,15 @@
 #include <shellapi.h>
 
 #include <exception>
+#include <new>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "cli.h"
 #include "console_win32.h"
+#include "io_result.h"
+#include "messages.h"
 #include "process_setup.h"
 #include "regional_settings.h"
 #include "unix_time.h"
@@ -43,9 +46,17 @@ int main() {
   try {
     const t310::RegionalSettings screen = t310::CaptureRegionalSettings();
     const t310::EchoSettings echo{screen.ListSeparator, screen};
-    const int status = t310::RunT310Fix(Arguments(), out, err, echo);
+    // A closed standard output (no handle) fails the first write, as
+    // coreutils do: a program with nothing to write there does not fail.
+    const int status =
+        t310::RunT310Fix(Arguments(), out, err, echo, nullptr, t310::StandardOutputFile());
     err.flush();
     return status;
+  } catch (const std::bad_alloc&) {
+    out.flush();
+    err << "t310fix: " << t310::IoErrorText(t310::kIoNotEnoughMemory) << ".\n";
+    err.flush();
+    return 1;
   } catch (const std::exception& e) {
     out.flush();
     err << "t310fix: " << e.what() << '\n';

@@ -22,6 +22,8 @@ inline constexpr std::string_view kDoneLine = "Done";
 inline constexpr std::string_view kAlreadyProcessed =
     "Can not process an already processed file, %s";
 inline constexpr std::string_view kCannotOpen = "Cannot open %s, IOResult = %d";
+inline constexpr std::string_view kSourceIsStandardOutput =
+    "Cannot process %s, it is the standard output";
 inline constexpr std::string_view kFormatNotRecognized = "File format not recognized";
 inline constexpr std::string_view kTranslatedFile = "Can not display a translated file";
 inline constexpr std::string_view kSameFile =

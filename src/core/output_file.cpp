@@ -1,24 +1,25 @@
 #include "output_file.h"
 
+#include "io_result.h"
+
 namespace t310 {
 
 IoStatus OutputFile::Create(Env* env, const std::string& finalPath, unsigned permissions,
                             std::unique_ptr<OutputFile>* file, std::size_t bufferSize) {
-  std::string tempPath;
-  std::unique_ptr<WritableFile> written;
-  IoStatus s = env->CreateTemporaryBeside(finalPath, permissions, &tempPath, &written);
-  if (!s.ok()) return s;
-  file->reset(new OutputFile(env, finalPath, std::move(tempPath), std::move(written), bufferSize));
+  // The object and its buffer first: once the temporary file exists, running
+  // out of memory must find it owned by one that removes it.
+  std::unique_ptr<OutputFile> made(new OutputFile(env, finalPath, bufferSize));
+  IoStatus s = env->CreateTemporaryBeside(finalPath, permissions, &made->tempPath_, &made->file_);
+  if (!s.ok()) {
+    made->discarded_ = true;  // there is nothing to remove
+    return s;
+  }
+  *file = std::move(made);
   return {};
 }
 
-OutputFile::OutputFile(Env* env, std::string finalPath, std::string tempPath,
-                       std::unique_ptr<WritableFile> file, std::size_t bufferSize)
-    : env_(env),
-      finalPath_(std::move(finalPath)),
-      tempPath_(std::move(tempPath)),
-      file_(std::move(file)),
-      bufferSize_(bufferSize) {
+OutputFile::OutputFile(Env* env, std::string finalPath, std::size_t bufferSize)
+    : env_(env), finalPath_(std::move(finalPath)), bufferSize_(bufferSize) {
   buffer_.reserve(bufferSize + 256);
 }
 
@@ -57,7 +58,10 @@ IoStatus OutputFile::Discard() {
   if (moved_ || discarded_) return {};
   discarded_ = true;
   file_.reset();
-  return env_->RemoveFile(tempPath_);
+  // A name already gone leaves nothing behind: a rename cut short by a
+  // shortage of memory after the move, or someone else's removal.
+  const IoStatus s = env_->RemoveFile(tempPath_);
+  return s.code == kIoFileNotFound ? IoStatus{} : s;
 }
 
 }  // namespace t310

@@ -53,8 +53,7 @@ class OutputFile {
   const std::string& TempPath() const { return tempPath_; }
 
  private:
-  OutputFile(Env* env, std::string finalPath, std::string tempPath,
-             std::unique_ptr<WritableFile> file, std::size_t bufferSize);
+  OutputFile(Env* env, std::string finalPath, std::size_t bufferSize);
   void Flush();
 
   Env* env_;

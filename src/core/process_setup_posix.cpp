@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
@@ -13,10 +14,59 @@ namespace t310 {
 
 namespace {
 
-// Signals whose default action ends the process without a core dump worth
-// keeping, and which a user or the system sends to stop a program.
-constexpr std::array<int, 10> kTerminatingSignals{SIGHUP,  SIGINT,    SIGQUIT, SIGTERM, SIGALRM,
-                                                  SIGXCPU, SIGVTALRM, SIGPROF, SIGUSR1, SIGUSR2};
+// Whether the default action of sig ends the process and the program takes
+// it up. Everything but the signals that stop, continue or are ignored by
+// default, those nobody can catch, and the two whose failed write the program
+// reports instead (a closed pipe, a file-size limit).
+bool EndsTheProcess(int sig) {
+  switch (sig) {
+    case SIGKILL:
+    case SIGSTOP:
+    case SIGTSTP:
+    case SIGTTIN:
+    case SIGTTOU:
+    case SIGCONT:
+    case SIGCHLD:
+    case SIGURG:
+    case SIGWINCH:
+    case SIGPIPE:
+    case SIGXFSZ:
+#ifdef SIGINFO
+    case SIGINFO:
+#endif
+      return false;
+    default:
+      return true;
+  }
+}
+
+// Signals a faulting instruction raises in the thread that runs it. Such a
+// thread cannot wait for another to register its file: the instruction would
+// fault again at once.
+bool IsCrashSignal(int sig) {
+  switch (sig) {
+    case SIGABRT:
+    case SIGSEGV:
+    case SIGBUS:
+    case SIGFPE:
+    case SIGILL:
+    case SIGTRAP:
+    case SIGSYS:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The signals SetUpProcess() caught; written before any thread starts.
+sigset_t g_caught;
+// Threads between creating a temporary file and registering it, and a signal
+// another thread took meanwhile, which the last of them takes up.
+std::atomic<int> g_creating{0};
+std::atomic<int> g_deferred{0};
+bool g_standardOutputClosed = false;
+
+static_assert(std::atomic<int>::is_always_lock_free, "the signal handler uses these");
 
 // The registered temporary files. The handler may run at any instruction, so
 // a slot's path is complete before its flag says so, and the handler only
@@ -31,12 +81,27 @@ Slot g_slots[kSlots];
 
 static_assert(std::atomic<bool>::is_always_lock_free, "the signal handler reads these flags");
 
-extern "C" void OnTerminatingSignal(int sig) {
-  const int savedErrno = errno;
+void RemoveRegisteredFiles() {
   for (Slot& slot : g_slots) {
     if (slot.used.load(std::memory_order_acquire)) ::unlink(slot.path);
   }
+}
+
+extern "C" void OnTerminatingSignal(int sig) {
+  const int savedErrno = errno;
+  if (!IsCrashSignal(sig) && g_creating.load() > 0) {
+    // Another thread's file is not registered yet: that thread takes the
+    // signal up once it is. Whoever sees the other's mark last acts.
+    g_deferred.store(sig);
+    if (g_creating.load() > 0 || g_deferred.exchange(0) == 0) {
+      errno = savedErrno;
+      return;
+    }
+  }
+  RemoveRegisteredFiles();
   // End by the same signal, so that the parent sees how the program ended.
+  // A fault raised by an instruction meets the default action when the
+  // handler returns, should raise() come back.
   struct sigaction dfl {};
   dfl.sa_handler = SIG_DFL;
   ::sigemptyset(&dfl.sa_mask);
@@ -44,7 +109,7 @@ extern "C" void OnTerminatingSignal(int sig) {
   sigset_t unblock;
   ::sigemptyset(&unblock);
   ::sigaddset(&unblock, sig);
-  ::sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
+  ::pthread_sigmask(SIG_UNBLOCK, &unblock, nullptr);
   ::raise(sig);
   errno = savedErrno;
 }
@@ -52,6 +117,7 @@ extern "C" void OnTerminatingSignal(int sig) {
 void OpenClosedStandardDescriptors() {
   for (int fd = 0; fd <= 2; ++fd) {
     if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    if (fd == 1) g_standardOutputClosed = true;
     // open() returns the lowest free number, which is fd itself.
     const int opened = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
     if (opened != fd) {
@@ -72,17 +138,44 @@ void SetUpProcess() {
   ::signal(SIGPIPE, SIG_IGN);
   ::signal(SIGXFSZ, SIG_IGN);
 
+  // Every signal number the platform has, the real-time ones included. The
+  // C library refuses those it keeps for itself.
+  ::sigemptyset(&g_caught);
+  for (int sig = 1; sig < NSIG; ++sig) {
+    struct sigaction old {};
+    if (!EndsTheProcess(sig) || ::sigaction(sig, nullptr, &old) != 0) continue;
+    // A signal the process was started with ignored (nohup, a background
+    // job) stays ignored; one a library handles from before main() (a
+    // profiler's clock, a sanitizer's fault report) stays its own.
+    if ((old.sa_flags & SA_SIGINFO) != 0 || old.sa_handler != SIG_DFL) continue;
+    ::sigaddset(&g_caught, sig);
+  }
   struct sigaction act {};
   act.sa_handler = OnTerminatingSignal;
-  ::sigemptyset(&act.sa_mask);
-  for (int sig : kTerminatingSignals) ::sigaddset(&act.sa_mask, sig);
-  for (int sig : kTerminatingSignals) {
-    struct sigaction old {};
-    // A signal the process was started with ignored (nohup, a background
-    // job) stays ignored.
-    if (::sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
-    ::sigaction(sig, &act, nullptr);
+  act.sa_mask = g_caught;
+  // Only a signal taken up later returns from the handler: an interrupted
+  // call goes on.
+  act.sa_flags = SA_RESTART;
+  for (int sig = 1; sig < NSIG; ++sig) {
+    if (::sigismember(&g_caught, sig) == 1 && ::sigaction(sig, &act, nullptr) != 0) {
+      ::sigdelset(&g_caught, sig);
+    }
   }
+}
+
+bool StandardOutputClosedAtStart() {
+  return g_standardOutputClosed;
+}
+
+FileState StandardOutputFile() {
+  FileState state;
+  struct stat st;
+  if (::fstat(1, &st) == 0 && S_ISREG(st.st_mode)) {
+    state.exists = true;
+    state.device = static_cast<std::uint64_t>(st.st_dev);
+    state.inode = static_cast<std::uint64_t>(st.st_ino);
+  }
+  return state;
 }
 
 bool RegisterTemporaryFile(const std::string& path) {
@@ -106,14 +199,15 @@ void ForgetTemporaryFile(const std::string& path) {
 
 TerminatingSignalsHeld::TerminatingSignalsHeld() {
   static_assert(sizeof(sigset_t) <= sizeof saved_);
-  sigset_t hold;
-  ::sigemptyset(&hold);
-  for (int sig : kTerminatingSignals) ::sigaddset(&hold, sig);
-  ::pthread_sigmask(SIG_BLOCK, &hold, reinterpret_cast<sigset_t*>(saved_));
+  ::pthread_sigmask(SIG_BLOCK, &g_caught, reinterpret_cast<sigset_t*>(saved_));
+  g_creating.fetch_add(1);
 }
 
 TerminatingSignalsHeld::~TerminatingSignalsHeld() {
+  const int deferred = g_creating.fetch_sub(1) == 1 ? g_deferred.exchange(0) : 0;
   ::pthread_sigmask(SIG_SETMASK, reinterpret_cast<sigset_t*>(saved_), nullptr);
+  // The file is registered now: the signal's handler can remove it.
+  if (deferred != 0) ::raise(deferred);
 }
 
 }  // namespace t310

@@ -1,8 +1,11 @@
 #include "repair_run.h"
 
 #include <algorithm>
+#include <new>
+#include <optional>
 #include <vector>
 
+#include "io_result.h"
 #include "line_reader.h"
 #include "messages.h"
 #include "number_format.h"
@@ -84,6 +87,9 @@ class RepairEngine::Run {
   bool DetectReps();
   bool WriteAndCommit();
   void HandOver();
+  // Ends the run that an allocation failed, once the stack has given back
+  // what the failed step held.
+  void OutOfMemory() { Stop({RunOutcome::Failed, {}, kIoNotEnoughMemory}); }
 
   const RunResult& Result() const { return result_; }
 
@@ -111,6 +117,8 @@ class RepairEngine::Run {
   // failure or a line past the limit).
   bool ReadLine();
   void SetCount(ProgressLabel label, std::string_view caption, int count);
+  // Fills in what the front end asked to see of a run about to be done.
+  void KeepDetails();
 
   RepairEngine& engine_;
   const std::string& path_;
@@ -135,13 +143,24 @@ class RepairEngine::Run {
 
 RunResult RepairEngine::ProcessFile(const std::string& path, const EchoSettings& echo,
                                     Progress& progress, RepairDetails* details) {
-  Run run(*this, path, echo, progress, details);
-  if (run.OpenSource() && run.ReadFirstLine() && run.CreateCorrectedFile() && run.CopyHeader() &&
-      run.ReadRepLines() && run.ReadDataLines() && run.CheckSourceUnchanged() && run.DetectReps() &&
-      run.WriteAndCommit()) {
-    run.HandOver();
+  std::optional<Run> run;
+  try {
+    run.emplace(*this, path, echo, progress, details);
+    if (run->OpenSource() && run->ReadFirstLine() && run->CreateCorrectedFile() &&
+        run->CopyHeader() && run->ReadRepLines() && run->ReadDataLines() &&
+        run->CheckSourceUnchanged() && run->DetectReps() && run->WriteAndCommit()) {
+      run->HandOver();
+    }
+  } catch (const std::bad_alloc&) {
+    if (!run) {
+      progress.ReportIoError(kIoNotEnoughMemory);
+      RunResult failed;
+      failed.Outcome = RunOutcome::Failed;
+      return failed;
+    }
+    run->OutOfMemory();
   }
-  return run.Result();
+  return run->Result();
 }
 
 bool RepairEngine::Run::Stop(const Failure& failure) {
@@ -183,6 +202,9 @@ bool RepairEngine::Run::OpenSource() {
   IoStatus opened = engine_.env_->OpenForReading(path_, &source_);
   if (opened.ok()) opened = source_->GetState(&atOpen_);
   if (!opened.ok()) return Refuse(Message(kCannotOpen, {path_, std::int64_t{opened.code}}));
+  if (SameFile(atOpen_, engine_.standardOutput_)) {
+    return Refuse(Message(kSourceIsStandardOutput, {path_}));
+  }
   progress_.SetLabel(ProgressLabel::NameLabel, std::string(kNameCaption) + path_);
   reader_ = std::make_unique<LineReader>(source_.get());
   return true;
@@ -308,13 +330,29 @@ bool RepairEngine::Run::DetectReps() {
     return Fail(Message(pattern, {path_, std::int64_t{MaxReps - 1}}));
   }
   result_.RepRows = detection_.RowCount;
+  KeepDetails();
   return true;
+}
+
+void RepairEngine::Run::KeepDetails() {
+  // Before the file is moved into place: a run short of memory for them
+  // fails with nothing changed.
+  if (!seen_) return;
+  seen_->SourcePath = path_;
+  seen_->CorrectedPath = result_.CorrectedPath;
+  seen_->Left = *left_;
+  seen_->Right = *right_;
+  seen_->RowCount = detection_.RowCount;
+  seen_->Samples.assign(engine_.samples_.get(), engine_.samples_.get() + dataLines_);
 }
 
 bool RepairEngine::Run::WriteAndCommit() {
   const std::span<const TSample> samples(engine_.samples_.get(),
                                          static_cast<std::size_t>(dataLines_));
   WriteTables(*out_, *left_, *right_, detection_.RowCount, samples, engine_.outputFormat_);
+  // Room for the file's entry before it is moved into place: once it is,
+  // the batch must know it, even short of memory.
+  if (engine_.rememberWritten_) engine_.written_.reserve(engine_.written_.size() + 1);
   if (IoStatus s = out_->Commit(); !s.ok()) return FailIo(s, kCannotWrite, result_.CorrectedPath);
   if (engine_.rememberWritten_) {
     FileState now;
@@ -326,15 +364,7 @@ bool RepairEngine::Run::WriteAndCommit() {
 }
 
 void RepairEngine::Run::HandOver() {
-  if (seen_) {
-    seen_->SourcePath = path_;
-    seen_->CorrectedPath = result_.CorrectedPath;
-    seen_->Left = *left_;
-    seen_->Right = *right_;
-    seen_->RowCount = detection_.RowCount;
-    seen_->Samples.assign(engine_.samples_.get(), engine_.samples_.get() + dataLines_);
-    *details_ = std::move(*seen_);
-  }
+  if (seen_) *details_ = std::move(*seen_);
   progress_.AppendLine(kDoneLine);
   result_.Outcome = RunOutcome::Done;
 }

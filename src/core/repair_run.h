@@ -8,11 +8,12 @@
 // corrected file is moved into place and "Done" ends the echo.
 //
 // A run refuses, in this order: a path containing "FIXED", a source that
-// cannot be opened, a first line longer than a line may be, without "Key
-// Number" or with "Translated", a corrected file that is the source itself
-// (through a link), one that this engine has just written from another source
-// when asked to guard them, and a corrected file that cannot be created; and
-// after the reading, a source that changed while it was read.
+// cannot be opened, a source that is where the front end's standard output
+// goes (when it names one), a first line longer than a line may be, without
+// "Key Number" or with "Translated", a corrected file that is the source
+// itself (through a link), one that this engine has just written from another
+// source when asked to guard them, and a corrected file that cannot be
+// created; and after the reading, a source that changed while it was read.
 //
 // The failure policy, applied in one place (RepairEngine::Run::Stop()):
 // - a refusal is a warning, with the outcome Refused;
@@ -20,6 +21,8 @@
 //   end's error report (Progress::ReportIoError), with the outcome Failed;
 // - any other failure (an I/O failure after line 5, a line too long, a table
 //   limit) is a warning, with the outcome Failed;
+// - running out of memory anywhere in the run goes to the error report as
+//   the I/O code for it (8, "Not enough memory"), with the outcome Failed;
 // - whatever ends a run early, the unfinished corrected file is removed (a
 //   further warning names it when it cannot be) and "Done" is not added.
 //
@@ -120,6 +123,12 @@ class RepairEngine {
     written_.clear();
   }
 
+  // A run refuses a source that is this file, where the front end's
+  // standard output goes (as cat refuses "input file is output file"): it
+  // would read its own echo back and grow the source, or get a summary
+  // appended. A state that does not exist guards nothing.
+  void GuardStandardOutput(const FileState& output) { standardOutput_ = output; }
+
  private:
   class Run;  // one run of ProcessFile(), phase by phase
 
@@ -127,6 +136,7 @@ class RepairEngine {
   TFormatSettings outputFormat_;
   bool rememberWritten_ = false;
   std::vector<FileState> written_;      // corrected files written while guarding
+  FileState standardOutput_;            // refused as a source
   std::unique_ptr<TSample[]> samples_;  // FSamples: one slot per data line
   std::size_t samplesInUse_ = 0;        // slots past this hold the zero record
   RepDetector detector_;

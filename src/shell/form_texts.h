@@ -19,7 +19,9 @@ inline constexpr const char* kWarningTitle = "Warning";
 // The error report is titled with the program's name.
 inline constexpr const char* kErrorTitle = kProgramName;
 inline constexpr const char* kAboutTitle = "About T310 Correx";
-inline constexpr const char* kOutOfMemoryReport = "Out of memory.";
+// What running out of memory outside a run's own report shows: the same as
+// the error report of the I/O code for it (8) and as t310fix.
+inline constexpr const char* kOutOfMemoryReport = "Not enough memory.";
 
 // The About box's text: the version, a line on what the program does and its
 // licence.
