@@ -522,7 +522,9 @@ TEST_F(RepetitionsWindowTest, BothSidesShareEachScaleUnlessAskedNotTo) {
   }
   // Each side on its own scale, from the keyboard, for this file and the next.
   window->activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+  // It counts as active as soon as the main window, its parent, is: wait
+  // until it is the active window itself, which its shortcuts need.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == window; }));
   QTest::keyClick(window, Qt::Key_E, Qt::ControlModifier);
   EXPECT_TRUE(window->EachSideOwnScale1->isChecked());
   ExpectRange(left, 1, -153.75, 478.75);
