@@ -19,11 +19,13 @@
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "fault_env.h"
@@ -413,6 +415,41 @@ TEST_F(FileSafetyTest, FileSizeLimit) {
   EXPECT_EQ(WEXITSTATUS(end.status), 1);
   EXPECT_EQ(end.err, "t310fix: Cannot write " + corrected + ", IOResult = 223\n");
   EXPECT_EQ(dir.Names(), std::set<std::string>{"run.csv"});
+}
+
+// Makes the t310fix that RunTool starts load the test library
+// (shim/io_shim.cpp) with the given settings.
+void PreloadShim(const std::vector<std::pair<std::string, std::string>>& settings) {
+  ::setenv("LD_PRELOAD", T310_IO_SHIM_PATH, 1);
+  // A sanitized build's runtime asks to be loaded first; the library only
+  // wraps a few calls.
+  std::string asan = "verify_asan_link_order=0";
+  if (const char* old = std::getenv("ASAN_OPTIONS")) asan = std::string(old) + ":" + asan;
+  ::setenv("ASAN_OPTIONS", asan.c_str(), 1);
+  for (const auto& [name, value] : settings) ::setenv(name.c_str(), value.c_str(), 1);
+}
+
+// A file system whose write() takes nothing and returns 0 (broken, or a FUSE
+// file system): retrying would never end. One such write fails the run as a
+// device error, as on Windows, and the unfinished file goes.
+TEST_F(FileSafetyTest, AWriteThatTakesNothingIsADeviceError) {
+  for (bool earlier : {false, true}) {
+    SCOPED_TRACE(earlier ? "earlier corrected file" : "no earlier corrected file");
+    WriteFile(source, kSmallSource);
+    std::filesystem::remove(corrected);
+    if (earlier) WriteFile(corrected, kEarlier);
+
+    const ToolEnd end = RunTool(dir, {source}, [] {
+      PreloadShim({{"T310_SHIM_ZERO_WRITES", "1"}});
+    });
+
+    ASSERT_TRUE(WIFEXITED(end.status)) << "status " << end.status;
+    EXPECT_EQ(WEXITSTATUS(end.status), 1);
+    EXPECT_EQ(end.err, "t310fix: Cannot write " + corrected + ", IOResult = 1117\n");
+    EXPECT_EQ(dir.Names(), earlier ? (std::set<std::string>{"run.csv", "runFIXED.csv"})
+                                   : std::set<std::string>{"run.csv"});
+    EXPECT_EQ(ReadFile(corrected), earlier ? kEarlier : "");
+  }
 }
 
 // Started with standard input and output closed, the program must not open

@@ -183,6 +183,9 @@ class PosixWritableFile final : public WritableFile {
         if (errno == EINTR) continue;
         return FromErrno(errno, path_);
       }
+      // A write that takes nothing (a broken or FUSE file system) would be
+      // retried for ever; it is a device error, as on Windows.
+      if (w == 0) return IoStatus{kIoDeviceError};
       data.remove_prefix(static_cast<std::size_t>(w));
     }
     return {};
