@@ -218,13 +218,12 @@ TEST_F(RealFaultTest, PermissionsRefuseAndLeaveEverythingAsItWas) {
   }
 }
 
-// A corrected file that its owner made read-only. The rules create the
-// corrected file by opening it for writing, which a read-only file refuses:
-// "Cannot create ..., IOResult = 5", and the protected file stays. The engine
-// instead writes a new file and renames it over the old one, which only needs
-// the folder's permission, so the protected file is replaced and the run ends
-// with "Done". Whether a read-only corrected file must stop the run is for the
-// program's owner to decide; until then this check is not run.
+// A corrected file that its owner made read-only. Creating the corrected file
+// opens it for writing, which a read-only file refuses: "Cannot create ...,
+// IOResult = 5", and the protected file stays. The engine writes a new file
+// and renames it over the old one, which needs only the folder's permission,
+// so it refuses such a file itself. Here an ordinary user (nobody, when this
+// process is root) meets a read-only file of its own.
 TEST_F(RealFaultTest, ReadOnlyCorrectedFileOfAnEarlierRun) {
   ASSERT_EQ(::chmod(dir.str().c_str(), 0755), 0);
   const std::string folder = dir / "f";
@@ -245,6 +244,47 @@ TEST_F(RealFaultTest, ReadOnlyCorrectedFileOfAnEarlierRun) {
   EXPECT_EQ(ReadFile(folder + "/runFIXED.csv"), kEarlier);
 }
 
+// Root may write any file, but a corrected file is read-only by its owner's
+// permission, not by what the user running the repair could do: a file its
+// owner (another user) cannot write is refused to root too, as Windows
+// refuses a read-only file even to an administrator. One the owner can write
+// is replaced, whatever else its permissions say.
+TEST_F(RealFaultTest, ReadOnlyCorrectedFileIsRefusedToRootToo) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can write a file its owner made read-only";
+  const std::string source = dir / "run.csv";
+  const std::string corrected = dir / "runFIXED.csv";
+  const struct {
+    mode_t mode;
+    bool replaced;
+  } cases[] = {{0444, false}, {0400, false}, {0464, false}, {0066, false}, {0200, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << std::oct << "corrected file 0" << c.mode);
+    WriteFile(source, kSmallSource);
+    std::filesystem::remove(corrected);
+    WriteFile(corrected, kEarlier);
+    ASSERT_EQ(::chown(corrected.c_str(), kNobody, kNobody), 0);
+    ASSERT_EQ(::chmod(corrected.c_str(), c.mode), 0);
+    progress = RecordingProgress();
+
+    const RunResult r = Run(source);
+
+    struct stat st;
+    ASSERT_EQ(::stat(corrected.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, c.mode);
+    EXPECT_EQ(st.st_uid, kNobody);
+    EXPECT_EQ(dir.Names(), (std::set<std::string>{"run.csv", "runFIXED.csv"}));
+    if (c.replaced) {
+      EXPECT_EQ(r.Outcome, RunOutcome::Done);
+      EXPECT_EQ(ReadFile(corrected), kSmallCorrected);
+    } else {
+      EXPECT_EQ(r.Outcome, RunOutcome::Refused);
+      EXPECT_THAT(progress.warnings, ElementsAre("Cannot create " + corrected + ", IOResult = 5"));
+      EXPECT_EQ(progress.DoneCount(), 0);
+      EXPECT_EQ(ReadFile(corrected), kEarlier);
+    }
+  }
+}
+
 // The new corrected file takes the place of the old one with the old one's
 // permissions, as overwriting it in place would have kept them.
 TEST_F(RealFaultTest, ReplacedCorrectedFileKeepsItsPermissions) {
@@ -253,8 +293,8 @@ TEST_F(RealFaultTest, ReplacedCorrectedFileKeepsItsPermissions) {
     WriteFile(dir / "run.csv", kSmallSource);
     WriteFile(dir / "runFIXED.csv", kEarlier);
     ASSERT_EQ(::chmod((dir / "runFIXED.csv").c_str(), mode), 0);
-    // Only root may replace a read-only file (as it may write into one).
-    const bool writable = (mode & 0200) != 0 || ::geteuid() == 0;
+    // A read-only file is not replaced, not even by root.
+    const bool writable = (mode & 0200) != 0;
 
     const RunResult r = Run(dir / "run.csv");
 

@@ -93,8 +93,9 @@ class Env {
   // and never more open than that file where not); else `permissions` (the
   // source's) less the process's umask. Fails, with nothing created, when
   // the folder cannot take a new file, when finalPath is a folder, when it is
-  // a file the user may not write, or when it is a file another user owns in
-  // a folder where anyone may plant files (sticky and writable by others).
+  // a file the user may not write or that its owner made read-only (refused
+  // to root too), or when it is a file another user owns in a folder where
+  // anyone may plant files (sticky and writable by others).
   virtual IoStatus CreateTemporaryBeside(const std::string& finalPath, unsigned permissions,
                                          std::string* tempPath,
                                          std::unique_ptr<WritableFile>* file) = 0;

@@ -238,7 +238,11 @@ IoStatus AttributesFor(const std::string& finalPath, unsigned permissions,
   }
   // An earlier corrected file is replaced only where it could have been
   // overwritten in place: renaming over it needs only a writable folder,
-  // which would pass over a file the user protected.
+  // which would pass over a file the user protected. One its owner made
+  // read-only is refused to everyone, root included (whom the access check
+  // lets write anything), as Windows refuses a read-only file even to an
+  // administrator.
+  if ((st.st_mode & S_IWUSR) == 0) return IoStatus{kIoAccessDenied};
   if (::faccessat(AT_FDCWD, finalPath.c_str(), W_OK, AT_EACCESS) != 0) {
     return FromErrno(errno, finalPath);
   }
