@@ -49,13 +49,18 @@ struct FileLog {
 
 class MemorySource final : public SequentialFile {
  public:
-  MemorySource(std::string_view data, std::size_t chunk) : data_(data), chunk_(chunk) {}
+  MemorySource(std::string_view data, std::size_t chunk)
+      : whole_(data), data_(data), chunk_(chunk) {}
   IoStatus Read(char* buf, std::size_t n, std::size_t* got) override {
     CHECK(n > 0);
     std::size_t take = std::min({n, chunk_, data_.size()});
     std::memcpy(buf, data_.data(), take);
     data_.remove_prefix(take);
     *got = take;
+    return {};
+  }
+  IoStatus Rewind() override {
+    data_ = whole_;
     return {};
   }
   IoStatus GetState(FileState* state) override {
@@ -67,6 +72,7 @@ class MemorySource final : public SequentialFile {
   }
 
  private:
+  std::string_view whole_;
   std::string_view data_;
   std::size_t chunk_;
 };

@@ -282,6 +282,7 @@ class FailingReadEnv : public EnvWrapper {
       *got = 0;
       return {code};
     }
+    IoStatus Rewind() override { return {}; }
     IoStatus GetState(FileState* state) override {
       *state = FileState{true, 0x7310, 1, 0, 0, 0, 1, 0644};
       return {};

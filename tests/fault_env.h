@@ -16,11 +16,13 @@
 namespace t310::test {
 
 // The I/O calls of a run, in the order the run makes them. Stat is a look at
-// the open source's state; FileState one at what is at a path.
+// the open source's state; FileState one at what is at a path; Rewind goes
+// back to the source's start for its second read.
 enum class IoOp {
   Open,
   Stat,
   Read,
+  Rewind,
   FileState,
   Create,
   Append,
@@ -32,14 +34,16 @@ enum class IoOp {
 };
 
 inline const char* IoOpName(IoOp op) {
-  static const char* const names[] = {"open", "stat",  "read",    "file state",  "create", "append",
-                                      "sync", "close", "replace", "sync folder", "remove"};
+  static const char* const names[] = {"open",       "stat",    "read",        "rewind",
+                                      "file state", "create",  "append",      "sync",
+                                      "close",      "replace", "sync folder", "remove"};
   return names[static_cast<int>(op)];
 }
 
 struct IoPoint {
   IoOp op;
-  // Read: the source bytes handed out before this read. Append: the bytes
+  // Read: the source bytes handed out before this read (by every read of the
+  // file, the second read after a rewind included). Append: the bytes
   // appended to the corrected file before this call.
   std::uint64_t offset = 0;
   std::size_t size = 0;  // Read: bytes handed out; Append: bytes asked for
@@ -144,6 +148,12 @@ class CountingEnv : public EnvWrapper {
         env->points_.back().size = *got;
         env->Done();
       }
+      return s;
+    }
+    IoStatus Rewind() override {
+      if (IoStatus s = env->Enter({IoOp::Rewind, handedOut}); !s.ok()) return s;
+      IoStatus s = real->Rewind();
+      if (s.ok()) env->Done();
       return s;
     }
     IoStatus GetState(FileState* state) override {

@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "fault_env.h"
+#include "loop_mount.h"
 #include "process_setup.h"
 #include "recording_progress.h"
 #include "repair_run.h"
@@ -589,8 +590,7 @@ TEST_F(FileSafetyTest, AnAppendOnlyFolderKeepsTheTemporaryFile) {
 class FolderSyncTest : public FileSafetyTest {
  protected:
   void TearDown() override {
-    if (!mountPoint.empty()) ::umount2(mountPoint.c_str(), MNT_DETACH);
-    if (!loop.empty()) (void)!std::system(("losetup -d " + loop + " 2>/dev/null").c_str());
+    image.Unmount();
     if (!backing.empty()) ::umount2(backing.c_str(), MNT_DETACH);
   }
 
@@ -603,32 +603,9 @@ class FolderSyncTest : public FileSafetyTest {
       return false;
     }
     backing = backingDir;
-    const std::string image = backingDir + "/image";
-    const std::string make = "truncate -s 32M " + image +
-                             " && mkfs.ext4 -q -E lazy_itable_init=1,lazy_journal_init=1 " + image +
-                             " >/dev/null 2>&1";
-    if (std::system(make.c_str()) != 0) {
-      *why = "mkfs.ext4 failed";
-      return false;
-    }
-    FILE* out = ::popen(("losetup -f --show " + image + " 2>/dev/null").c_str(), "r");
-    char name[64] = {};
-    if (out == nullptr || std::fgets(name, sizeof name, out) == nullptr) {
-      if (out != nullptr) ::pclose(out);
-      *why = "no loop device";
-      return false;
-    }
-    ::pclose(out);
-    loop = name;
-    loop.erase(loop.find_last_not_of("\n") + 1);
-    const std::string mnt = dir / "mnt";
-    ::mkdir(mnt.c_str(), 0755);
-    if (::mount(loop.c_str(), mnt.c_str(), "ext4", 0, nullptr) != 0) {
-      *why = std::string("mounting the image: ") + std::strerror(errno);
-      return false;
-    }
-    mountPoint = mnt;
-    return true;
+    mountPoint = dir / "mnt";
+    return image.Mount(backingDir + "/image", mountPoint, "ext4",
+                       "-E lazy_itable_init=1,lazy_journal_init=1", 32, why);
   }
 
   // Takes the last free page of the tmpfs under the image.
@@ -641,7 +618,7 @@ class FolderSyncTest : public FileSafetyTest {
   }
 
   std::string backing;
-  std::string loop;
+  test::LoopMountedImage image;
   std::string mountPoint;
 };
 

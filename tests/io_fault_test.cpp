@@ -96,6 +96,8 @@ Expected ExpectedFor(const std::vector<IoPoint>& clean, int k, int code,
     case IoOp::Read:
       if (p.offset < repSectionStart) return {RunOutcome::Failed, report};
       return {RunOutcome::Failed, "warning: Cannot read " + source + ioResult};
+    case IoOp::Rewind:
+      return {RunOutcome::Failed, "warning: Cannot read " + source + ioResult};
     case IoOp::Append:
       if (!repSectionBegun) return {RunOutcome::Failed, report};
       return {RunOutcome::Failed, "warning: Cannot write " + corrected + ioResult};
@@ -186,9 +188,10 @@ class IoFaultTest : public ::testing::Test {
 // The points of a clean run of the small source, read 16 bytes at a time:
 // the open and a look at the open file, two reads for line 1 (26 bytes), a
 // look at what is at the corrected name and the create once line 1 has
-// passed, the remaining reads up to the one that finds the end, another look
-// at the open file, then one write of the whole corrected file (it fits the
-// buffer), the sync, the close, the rename and the sync of the folder.
+// passed, the remaining reads up to the one that finds the end, a rewind and
+// a second read of the whole file (no read past its end), another look at the
+// open file, then one write of the whole corrected file (it fits the buffer),
+// the sync, the close, the rename and the sync of the folder.
 TEST_F(IoFaultTest, PointsOfACleanRun) {
   RunResult r;
   const std::vector<IoPoint> points = CleanPoints(kSmallSource, 16, &r);
@@ -197,17 +200,22 @@ TEST_F(IoFaultTest, PointsOfACleanRun) {
   EXPECT_EQ(r.DataLines, 3);
   EXPECT_EQ(r.RepsClosed, (std::array<int, 2>{1, 1}));
 
-  const std::size_t reads = (kSmallSource.size() + 15) / 16 + 1;
+  const std::size_t secondReads = (kSmallSource.size() + 15) / 16;
+  const std::size_t reads = secondReads + 1;
   std::vector<IoOp> want{IoOp::Open, IoOp::Stat,      IoOp::Read,
                          IoOp::Read, IoOp::FileState, IoOp::Create};
   want.insert(want.end(), reads - 2, IoOp::Read);
+  want.push_back(IoOp::Rewind);
+  want.insert(want.end(), secondReads, IoOp::Read);
   want.insert(want.end(),
               {IoOp::Stat, IoOp::Append, IoOp::Sync, IoOp::Close, IoOp::Replace, IoOp::SyncFolder});
   std::vector<IoOp> got;
   for (const IoPoint& p : points) got.push_back(p.op);
   EXPECT_EQ(got, want);
   ASSERT_EQ(points.size(), want.size());
-  EXPECT_EQ(points[points.size() - 7].size, 0u) << "the last read finds the end";
+  EXPECT_EQ(points[points.size() - 8 - secondReads].size, 0u) << "the last read finds the end";
+  EXPECT_EQ(points[points.size() - 7].size, kSmallSource.size() % 16)
+      << "the second read ends with the file's last byte";
   EXPECT_EQ(points[points.size() - 5].size, kSmallCorrected.size());
 }
 
@@ -290,8 +298,8 @@ TEST_F(IoFaultTest, CommandLineTool) {
       chosen.push_back(k);
     }
   }
-  // Ten kinds of point and the four above.
-  ASSERT_EQ(chosen.size(), 14u);
+  // Eleven kinds of point and the four above.
+  ASSERT_EQ(chosen.size(), 15u);
 
   const std::string second = dir / "two.csv";
   const std::string secondCorrected = dir / "twoFIXED.csv";

@@ -25,6 +25,7 @@
 #include "cli.h"
 #include "env_posix.h"
 #include "fault_env.h"
+#include "loop_mount.h"
 #include "recording_progress.h"
 #include "repair_run.h"
 #include "robust_fixtures.h"
@@ -636,6 +637,66 @@ TEST_F(RealFaultTest, SourceChangedWhileRead) {
       }
     }
   }
+}
+
+// On a file system that keeps its times to the second only (ext4 with
+// 128-byte inodes, as ext3, FAT and many USB sticks and network shares do), a
+// rewrite of the source at the same size within the second it was written
+// changes neither its size nor its times. After the run's first 16 bytes the
+// file is rewritten, its key number among them, so that the lines read hold
+// the old key number and the new data. Reading the bytes a second time shows
+// it: the run is refused rather than repaired from two versions mixed. A
+// trial whose rewrite fell into the next second proves nothing about that and
+// is tried again.
+TEST_F(RealFaultTest, SameSizeRewriteUnseenByTimesOfWholeSeconds) {
+  test::LoopMountedImage image;
+  std::string why;
+  if (!image.Mount(dir / "image", dir / "mnt", "ext4", "-I 128", 16, &why)) GTEST_SKIP() << why;
+  const std::string source = dir / "mnt/run.csv";
+  std::string otherData = kSmallSource;
+  ASSERT_EQ(otherData.find("Number,12"), 4u);
+  otherData.replace(4, 9, "Number,13");                     // already read
+  otherData.replace(otherData.rfind("-50.0"), 5, "-60.0");  // not yet read
+  auto same = [](const struct timespec& a, const struct timespec& b) {
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+  };
+  int unseen = 0;
+  for (int trial = 1; trial <= 20 && unseen == 0; ++trial) {
+    SCOPED_TRACE("trial " + std::to_string(trial));
+    std::filesystem::remove(dir / "mnt/runFIXED.csv");
+    WriteFile(source, kSmallSource);
+    struct stat before;
+    ASSERT_EQ(::stat(source.c_str(), &before), 0);
+    ASSERT_EQ(before.st_mtim.tv_nsec, 0) << "the image keeps times to the second";
+    CountingEnv env(16);
+    env.after = [&](const IoPoint& p) {
+      if (p.op != IoOp::Read || p.offset != 0) return;
+      const int fd = ::open(source.c_str(), O_WRONLY);
+      ASSERT_GE(fd, 0);
+      ASSERT_EQ(::pwrite(fd, otherData.data(), otherData.size(), 0),
+                static_cast<ssize_t>(otherData.size()));
+      ::close(fd);
+    };
+    progress = RecordingProgress();
+
+    const RunResult r = Run(source, &env);
+
+    struct stat after;
+    ASSERT_EQ(::stat(source.c_str(), &after), 0);
+    if (same(before.st_mtim, after.st_mtim) && same(before.st_ctim, after.st_ctim)) ++unseen;
+    ASSERT_EQ(after.st_size, before.st_size);
+    ASSERT_EQ(ReadFile(source), otherData);
+    EXPECT_EQ(r.Outcome, RunOutcome::Refused);
+    EXPECT_THAT(progress.warnings,
+                ElementsAre("Cannot process " + source + ", it changed while it was read"));
+    EXPECT_EQ(progress.DoneCount(), 0);
+    std::set<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir / "mnt")) {
+      names.insert(e.path().filename().string());
+    }
+    EXPECT_EQ(names, (std::set<std::string>{"lost+found", "run.csv"}));
+  }
+  EXPECT_GT(unseen, 0) << "every rewrite moved the file's times to another second";
 }
 
 // A source whose other names come and go while it is read is still the same

@@ -228,6 +228,7 @@ class FaultEnv : public EnvWrapper {
       if (env->op_ == Op::Read && ++reads == env->failRead_) return IoStatus{env->code_};
       return real->Read(buf, std::min<std::size_t>(n, 16), got);
     }
+    IoStatus Rewind() override { return real->Rewind(); }
     IoStatus GetState(FileState* state) override { return real->GetState(state); }
     FaultEnv* env;
     std::unique_ptr<SequentialFile> real;

@@ -51,6 +51,8 @@ class SequentialFile {
   // Reads up to n bytes into buf; *got == 0 with an ok status is the end of
   // the file.
   virtual IoStatus Read(char* buf, std::size_t n, std::size_t* got) = 0;
+  // Goes back to the file's start: the next Read() gives its first bytes.
+  virtual IoStatus Rewind() = 0;
   // The state of the open file, whatever its name points to now.
   virtual IoStatus GetState(FileState* state) = 0;
 };

@@ -156,6 +156,11 @@ class PosixSequentialFile final : public SequentialFile {
     }
   }
 
+  IoStatus Rewind() override {
+    if (::lseek(fd_, 0, SEEK_SET) != 0) return FromErrno(errno, path_);
+    return {};
+  }
+
   IoStatus GetState(FileState* state) override {
     struct stat st;
     if (::fstat(fd_, &st) != 0) return FromErrno(errno, path_);

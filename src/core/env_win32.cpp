@@ -129,6 +129,12 @@ class Win32SequentialFile final : public SequentialFile {
     return {};
   }
 
+  IoStatus Rewind() override {
+    LARGE_INTEGER start{};
+    if (!::SetFilePointerEx(h_, start, nullptr, FILE_BEGIN)) return LastError();
+    return {};
+  }
+
   IoStatus GetState(FileState* state) override { return StateOfHandle(h_, state); }
 
  private:

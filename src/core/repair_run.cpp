@@ -279,7 +279,16 @@ bool RepairEngine::Run::ReadDataLines() {
 
 bool RepairEngine::Run::CheckSourceUnchanged() {
   // What was read must be one version of the file: a source rewritten while
-  // it was read would give a corrected file of two versions mixed.
+  // it was read would give a corrected file of two versions mixed. The bytes
+  // the lines came from are read a second time and must be the same, which
+  // shows a rewrite at the same size even where the file system keeps times
+  // to the second only; then what the file system says of the file must be
+  // as at the start (a change past those bytes, or during the second read).
+  bool same = false;
+  if (IoStatus s = reader_->CompareWithSecondRead(&same); !s.ok()) {
+    return FailIo(s, kCannotRead, path_);
+  }
+  if (!same) return Refuse(Message(kChangedWhileRead, {path_}));
   FileState atEnd;
   if (IoStatus s = source_->GetState(&atEnd); !s.ok()) return FailIo(s, kCannotRead, path_);
   if (ChangedBetween(atOpen_, atEnd)) return Refuse(Message(kChangedWhileRead, {path_}));
