@@ -270,7 +270,8 @@ TEST_F(CliTest, FileNamedLikeAnOption) {
 class FailingReadEnv : public EnvWrapper {
  public:
   explicit FailingReadEnv(int code) : EnvWrapper(Env::Default()), code_(code) {}
-  IoStatus OpenForReading(const std::string&, std::unique_ptr<SequentialFile>* file) override {
+  IoStatus OpenForReading(Folder&, const std::string&,
+                          std::unique_ptr<SequentialFile>* file) override {
     *file = std::make_unique<FailingFile>(code_);
     return {};
   }

@@ -24,6 +24,7 @@
 #include <filesystem>
 #include <functional>
 #include <set>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -331,6 +332,36 @@ TEST_F(FileSafetyTest, TerminatingSignalsRemoveTheTemporaryFile) {
   }
 }
 
+// The folder renamed after the temporary file was made: the signal's
+// clean-up finds the file in the folder under its new name.
+TEST_F(FileSafetyTest, ASignalAfterTheFolderWasRenamedStillRemovesTheTemporaryFile) {
+  const std::string before = dir / "f";
+  const std::string after = dir / "g";
+  ASSERT_EQ(::mkdir(before.c_str(), 0755), 0);
+  WriteFile(before + "/run.csv", kSmallSource);
+
+  const int status = InChild([&] {
+    SetUpProcess();
+    CountingEnv env(16);
+    env.after = [&](const IoPoint& p) {
+      if (p.op == IoOp::Create && ::rename(before.c_str(), after.c_str()) != 0) ::_exit(5);
+      if (p.op == IoOp::Append) ::raise(SIGTERM);
+    };
+    RecordingProgress p;
+    RepairEngine(&env).ProcessFile(before + "/run.csv", EchoSettings{}, p);
+    return 0;  // not reached
+  });
+
+  ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
+  EXPECT_EQ(WTERMSIG(status), SIGTERM);
+  EXPECT_EQ(dir.Names(), std::set<std::string>{"g"});
+  std::set<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(after)) {
+    names.insert(e.path().filename().string());
+  }
+  EXPECT_EQ(names, std::set<std::string>{"run.csv"});
+}
+
 // A signal the program was started with ignored (nohup, a background job)
 // stays ignored: the run goes on to its end.
 TEST_F(FileSafetyTest, ASignalIgnoredAtStartStaysIgnored) {
@@ -450,6 +481,72 @@ TEST_F(FileSafetyTest, AWriteThatTakesNothingIsADeviceError) {
     EXPECT_EQ(dir.Names(), earlier ? (std::set<std::string>{"run.csv", "runFIXED.csv"})
                                    : std::set<std::string>{"run.csv"});
     EXPECT_EQ(ReadFile(corrected), earlier ? kEarlier : "");
+  }
+}
+
+// Makes the calling process user and group 65534 (nobody) when it is root,
+// so that permissions apply to it; false when that fails.
+bool BecomeNobodyIfRoot() {
+  return ::geteuid() != 0 ||
+         (::setgroups(0, nullptr) == 0 && ::setresgid(kNobody, kNobody, kNobody) == 0 &&
+          ::setresuid(kNobody, kNobody, kNobody) == 0);
+}
+
+// A drop box: a folder the user may enter and write but not list (0333, or
+// 1733 owned by someone else). It cannot be opened to be synced, so the rename
+// is made durable by syncing the file system that holds it, through the new
+// file: the run succeeds, and the sync log of the preloaded library shows
+// that syncfs() took the folder sync's place. Run as nobody when this is
+// root (root may list any folder).
+TEST_F(FileSafetyTest, AFolderThatCannotBeListedIsSyncedThroughItsFileSystem) {
+  ASSERT_EQ(::chmod(dir.str().c_str(), 0755), 0);
+  const uid_t user = ::geteuid() == 0 ? kNobody : ::geteuid();
+  const std::string folder = dir / "drop";
+  const std::string log = dir / "sync.log";
+  const struct {
+    std::string name;
+    mode_t mode;
+    uid_t owner;
+  } cases[] = {
+      {"the user's own folder, 0333", 0333, user},
+      {"a sticky folder of root's, 1733", 01733, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.owner != user && ::geteuid() != 0) continue;  // only root can give a folder away
+    std::filesystem::remove_all(folder);
+    ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+    WriteFile(folder + "/run.csv", kSmallSource);
+    WriteFile(log, "");
+    for (const std::string& path : {folder + "/run.csv", log}) {
+      ASSERT_EQ(::chown(path.c_str(), user, static_cast<gid_t>(-1)), 0);
+    }
+    ASSERT_EQ(::chmod(log.c_str(), 0644), 0);
+    ASSERT_EQ(::chown(folder.c_str(), c.owner, static_cast<gid_t>(-1)), 0);
+    ASSERT_EQ(::chmod(folder.c_str(), c.mode), 0);
+
+    const ToolEnd end = RunTool(dir, {folder + "/run.csv"}, [&] {
+      PreloadShim({{"T310_SHIM_SYNC_LOG", log}});
+      if (!BecomeNobodyIfRoot()) ::_exit(122);
+    });
+
+    ASSERT_EQ(::chmod(folder.c_str(), 0755), 0);
+    ASSERT_TRUE(WIFEXITED(end.status)) << "status " << end.status;
+    ASSERT_EQ(WEXITSTATUS(end.status), 0) << end.err;
+    EXPECT_EQ(ReadFile(folder + "/runFIXED.csv"), kSmallCorrected);
+    std::set<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(folder)) {
+      names.insert(e.path().filename().string());
+    }
+    EXPECT_EQ(names, (std::set<std::string>{"run.csv", "runFIXED.csv"}));
+    // The new file's own sync, then the file system's, each successful.
+    const std::string synced = ReadFile(log);
+    EXPECT_NE(synced.find("fsync " + folder + "/.t310correx-"), std::string::npos) << synced;
+    EXPECT_NE(synced.find("syncfs " + folder + "/runFIXED.csv 0\n"), std::string::npos) << synced;
+    std::istringstream lines(synced);
+    for (std::string line; std::getline(lines, line);) {
+      EXPECT_EQ(line.substr(line.size() - 2), " 0") << line;
+    }
   }
 }
 

@@ -85,6 +85,7 @@ Expected ExpectedFor(const std::vector<IoPoint>& clean, int k, int code,
     if (q.op == IoOp::Read) readBegun = true;
   }
   switch (p.op) {
+    case IoOp::OpenFolder:
     case IoOp::Open:
       return {RunOutcome::Refused, "warning: Cannot open " + source + ioResult};
     case IoOp::Stat:
@@ -186,7 +187,7 @@ class IoFaultTest : public ::testing::Test {
 };
 
 // The points of a clean run of the small source, read 16 bytes at a time:
-// the open and a look at the open file, two reads for line 1 (26 bytes), a
+// the open of its folder, the open and a look at the open file, two reads for line 1 (26 bytes), a
 // look at what is at the corrected name and the create once line 1 has
 // passed, the remaining reads up to the one that finds the end, a rewind and
 // a second read of the whole file (no read past its end), another look at the
@@ -202,8 +203,8 @@ TEST_F(IoFaultTest, PointsOfACleanRun) {
 
   const std::size_t secondReads = (kSmallSource.size() + 15) / 16;
   const std::size_t reads = secondReads + 1;
-  std::vector<IoOp> want{IoOp::Open, IoOp::Stat,      IoOp::Read,
-                         IoOp::Read, IoOp::FileState, IoOp::Create};
+  std::vector<IoOp> want{IoOp::OpenFolder, IoOp::Open,      IoOp::Stat,  IoOp::Read,
+                         IoOp::Read,       IoOp::FileState, IoOp::Create};
   want.insert(want.end(), reads - 2, IoOp::Read);
   want.push_back(IoOp::Rewind);
   want.insert(want.end(), secondReads, IoOp::Read);
@@ -298,8 +299,8 @@ TEST_F(IoFaultTest, CommandLineTool) {
       chosen.push_back(k);
     }
   }
-  // Eleven kinds of point and the four above.
-  ASSERT_EQ(chosen.size(), 15u);
+  // Twelve kinds of point and the four above.
+  ASSERT_EQ(chosen.size(), 16u);
 
   const std::string second = dir / "two.csv";
   const std::string secondCorrected = dir / "twoFIXED.csv";

@@ -20,6 +20,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cli.h"
@@ -462,11 +463,10 @@ class DevFullEnv : public EnvWrapper {
  public:
   DevFullEnv() : EnvWrapper(Env::Default()) {}
 
-  IoStatus CreateTemporaryBeside(const std::string& finalPath, unsigned permissions,
-                                 std::string* tempPath,
-                                 std::unique_ptr<WritableFile>* file) override {
+  IoStatus CreateTemporary(Folder& folder, const std::string& finalName, unsigned permissions,
+                           std::string* tempName, std::unique_ptr<WritableFile>* file) override {
     std::unique_ptr<WritableFile> real;
-    IoStatus s = target()->CreateTemporaryBeside(finalPath, permissions, tempPath, &real);
+    IoStatus s = folder.CreateTemporary(finalName, permissions, tempName, &real);
     if (!s.ok()) return s;
     const int fd = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
     if (fd < 0) return IoStatus{IoResultFromErrno(errno, "/dev/full")};
@@ -699,6 +699,95 @@ TEST_F(RealFaultTest, SameSizeRewriteUnseenByTimesOfWholeSeconds) {
   EXPECT_GT(unseen, 0) << "every rewrite moved the file's times to another second";
 }
 
+// Reports the state a source had when it was opened at every later look, as
+// a file system whose times are too coarse to show a change would.
+class FrozenStateEnv : public EnvWrapper {
+ public:
+  FrozenStateEnv() : EnvWrapper(Env::Default()) {}
+  IoStatus OpenForReading(Folder& folder, const std::string& name,
+                          std::unique_ptr<SequentialFile>* file) override {
+    std::unique_ptr<SequentialFile> real;
+    IoStatus s = folder.OpenForReading(name, &real);
+    if (!s.ok()) return s;
+    auto frozen = std::make_unique<Frozen>(std::move(real));
+    if (s = frozen->real->GetState(&frozen->state); s.ok()) *file = std::move(frozen);
+    return s;
+  }
+
+ private:
+  struct Frozen : SequentialFile {
+    explicit Frozen(std::unique_ptr<SequentialFile> real) : real(std::move(real)) {}
+    IoStatus Read(char* buf, std::size_t n, std::size_t* got) override {
+      return real->Read(buf, n, got);
+    }
+    IoStatus Rewind() override { return real->Rewind(); }
+    IoStatus GetState(FileState* s) override {
+      *s = state;
+      return {};
+    }
+    std::unique_ptr<SequentialFile> real;
+    FileState state;
+  };
+};
+
+// What the second read decides on its own, with the file's state showing no
+// change at all: a rewrite of bytes the run had already read is refused, and
+// so is a file cut short once read; a rewrite of bytes it had not yet read
+// leaves what it read one version (the new one), and so does a change past a
+// Ctrl-Z, which no line is made of.
+TEST_F(RealFaultTest, TheSecondReadDecidesWhereTheStateShowsNothing) {
+  const std::string source = dir / "run.csv";
+  const std::string corrected = dir / "runFIXED.csv";
+  auto replaced = [](std::string text, const std::string& from, const std::string& to) {
+    text.replace(text.rfind(from), from.size(), to);
+    return text;
+  };
+  const std::string laterSample = replaced(kSmallSource, "-50.0", "-60.0");
+  const std::string withTrailer = kSmallSource + "\x1A" + "trailer";
+  const struct {
+    std::string name;
+    std::string before;
+    bool atEnd;            // rewritten once the first read found the end, else after 16 bytes
+    std::string after;     // what is written over the source then
+    std::string repaired;  // "" when refused
+  } cases[] = {
+      {"bytes already read rewritten", kSmallSource, false,
+       replaced(laterSample, "Number,12", "Number,13"), ""},
+      {"only bytes not yet read rewritten", kSmallSource, false, laterSample,
+       replaced(kSmallCorrected, " -50.0,", " -60.0,")},
+      {"cut short once read", kSmallSource, true, kSmallSource.substr(0, 100), ""},
+      {"bytes past a Ctrl-Z rewritten", withTrailer, true, kSmallSource + "\x1A" + "TRAILER",
+       kSmallCorrected},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(corrected);
+    WriteFile(source, c.before);
+    FrozenStateEnv frozen;
+    CountingEnv env(16, &frozen);
+    int rewrites = 0;
+    env.after = [&](const IoPoint& p) {
+      const bool now = c.atEnd ? p.op == IoOp::Rewind : p.op == IoOp::Read && p.offset == 0;
+      if (now && rewrites++ == 0) WriteFile(source, c.after);
+    };
+    progress = RecordingProgress();
+
+    const RunResult r = Run(source, &env);
+
+    EXPECT_EQ(rewrites, 1);
+    if (c.repaired.empty()) {
+      EXPECT_EQ(r.Outcome, RunOutcome::Refused);
+      EXPECT_THAT(progress.warnings,
+                  ElementsAre("Cannot process " + source + ", it changed while it was read"));
+      EXPECT_EQ(dir.Names(), std::set<std::string>{"run.csv"});
+    } else {
+      EXPECT_EQ(r.Outcome, RunOutcome::Done);
+      EXPECT_THAT(progress.warnings, ::testing::IsEmpty());
+      EXPECT_EQ(ReadFile(corrected), c.repaired);
+    }
+  }
+}
+
 // A source whose other names come and go while it is read is still the same
 // content: a new link, or a rename of the source itself, leaves what was read
 // whole. (A rename also moves the change time, so it is refused as a change;
@@ -717,6 +806,132 @@ TEST_F(RealFaultTest, SourceLinkedWhileRead) {
 
   EXPECT_EQ(r.Outcome, RunOutcome::Done);
   EXPECT_EQ(ReadFile(dir / "runFIXED.csv"), kSmallCorrected);
+}
+
+// ---------------------------------------------------------------------------
+// The source's folder is renamed during the run
+
+// A front end that calls a hook after each echo line it records.
+class HookedProgress : public RecordingProgress {
+ public:
+  void AppendLine(std::string_view line) override {
+    RecordingProgress::AppendLine(line);
+    if (onLine) onLine(lines.size());
+  }
+  std::function<void(std::size_t)> onLine;  // given the number of lines so far
+};
+
+std::set<std::string> NamesIn(const std::string& folder) {
+  std::set<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(folder)) {
+    names.insert(e.path().filename().string());
+  }
+  return names;
+}
+
+// A file manager or a sync client renames or moves the source's folder while
+// the run reads it. The run works in the folder it opened, wherever that is
+// now: the corrected file is complete in the folder under its new name (an
+// earlier one there replaced), nothing is left under either name, and the
+// run names the corrected file where it is.
+TEST_F(RealFaultTest, SourceFolderRenamedDuringTheRun) {
+  const std::string before = dir / "f";
+  const struct {
+    std::string name;
+    std::size_t atLine;  // the echo line after which the folder moves
+    std::string after;   // where it moves to
+    bool earlier;
+  } cases[] = {
+      {"renamed while the header is read", 1, dir / "g", false},
+      {"renamed at the first data line", 6, dir / "g", false},
+      {"renamed, with an earlier corrected file", 6, dir / "g", true},
+      {"moved into another folder", 2, dir / "elsewhere/h", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(before);
+    std::filesystem::remove_all(dir / "g");
+    std::filesystem::remove_all(dir / "elsewhere");
+    ASSERT_EQ(::mkdir(before.c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir((dir / "elsewhere").c_str(), 0755), 0);
+    WriteFile(before + "/run.csv", kSmallSource);
+    if (c.earlier) WriteFile(before + "/runFIXED.csv", kEarlier);
+    HookedProgress hooked;
+    int moves = 0;
+    hooked.onLine = [&](std::size_t lines) {
+      if (lines != c.atLine) return;
+      ASSERT_EQ(::rename(before.c_str(), c.after.c_str()), 0) << std::strerror(errno);
+      ++moves;
+    };
+
+    const RunResult r = RepairEngine().ProcessFile(before + "/run.csv", echo, hooked);
+
+    ASSERT_EQ(moves, 1);
+    EXPECT_EQ(r.Outcome, RunOutcome::Done);
+    EXPECT_THAT(hooked.warnings, ::testing::IsEmpty());
+    EXPECT_EQ(hooked.DoneCount(), 1);
+    EXPECT_FALSE(Exists(before));
+    EXPECT_EQ(NamesIn(c.after), (std::set<std::string>{"run.csv", "runFIXED.csv"}));
+    EXPECT_EQ(ReadFile(c.after + "/runFIXED.csv"), kSmallCorrected);
+    EXPECT_EQ(ReadFile(c.after + "/run.csv"), kSmallSource);
+    EXPECT_EQ(r.CorrectedPath, (std::filesystem::canonical(c.after) / "runFIXED.csv").string());
+  }
+}
+
+// A run that fails after its folder moved leaves nothing behind in it, and
+// names the files where they are: the corrected file it could not write, and
+// an unfinished file it could not remove.
+TEST_F(RealFaultTest, FailureAfterTheFolderWasRenamed) {
+  const std::string before = dir / "f";
+  const std::string after = dir / "g";
+  // The point of the one write of the corrected file, from a clean run.
+  int write = 0;
+  {
+    ASSERT_EQ(::mkdir(before.c_str(), 0755), 0);
+    WriteFile(before + "/run.csv", kSmallSource);
+    CountingEnv clean(4096);
+    ASSERT_EQ(RepairEngine(&clean).ProcessFile(before + "/run.csv", echo, progress).Outcome,
+              RunOutcome::Done);
+    for (std::size_t i = 0; i < clean.points().size(); ++i) {
+      if (clean.points()[i].op == IoOp::Append) write = static_cast<int>(i) + 1;
+    }
+    ASSERT_EQ(clean.Count(IoOp::Append), 1);
+  }
+  for (const bool removable : {true, false}) {
+    SCOPED_TRACE(removable ? "the unfinished file can be removed" : "it cannot be removed");
+    std::filesystem::remove_all(before);
+    std::filesystem::remove_all(after);
+    ASSERT_EQ(::mkdir(before.c_str(), 0755), 0);
+    WriteFile(before + "/run.csv", kSmallSource);
+    CountingEnv env(4096);
+    std::string temp;
+    env.after = [&](const IoPoint& p) {
+      if (p.op != IoOp::Create) return;
+      for (const std::string& name : NamesIn(before)) {
+        if (name.rfind(".t310correx-", 0) == 0) temp = name;
+      }
+      ASSERT_EQ(::rename(before.c_str(), after.c_str()), 0) << std::strerror(errno);
+    };
+    env.FailAt(write, kIoDiskFull);
+    if (!removable) env.FailRemovals(kIoWriteProtected);
+    HookedProgress hooked;
+
+    const RunResult r = RepairEngine(&env).ProcessFile(before + "/run.csv", echo, hooked);
+
+    ASSERT_EQ(env.failedPoint(), write);
+    ASSERT_FALSE(temp.empty());
+    EXPECT_EQ(r.Outcome, RunOutcome::Failed);
+    const std::string now = std::filesystem::canonical(after).string();
+    std::vector<std::string> warnings{"Cannot write " + now + "/runFIXED.csv, IOResult = 112"};
+    if (!removable) {
+      warnings.push_back("Cannot remove the unfinished file " + now + "/" + temp +
+                         ", IOResult = 19");
+    }
+    EXPECT_EQ(hooked.warnings, warnings);
+    const std::set<std::string> left =
+        removable ? std::set<std::string>{"run.csv"} : std::set<std::string>{"run.csv", temp};
+    EXPECT_EQ(NamesIn(after), left);
+  }
 }
 
 // ---------------------------------------------------------------------------

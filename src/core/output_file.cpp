@@ -2,21 +2,22 @@
 
 namespace t310 {
 
-IoStatus OutputFile::Create(Env* env, const std::string& finalPath, unsigned permissions,
+IoStatus OutputFile::Create(Folder* folder, const std::string& finalName, unsigned permissions,
                             std::unique_ptr<OutputFile>* file, std::size_t bufferSize) {
-  std::string tempPath;
+  std::string tempName;
   std::unique_ptr<WritableFile> written;
-  IoStatus s = env->CreateTemporaryBeside(finalPath, permissions, &tempPath, &written);
+  IoStatus s = folder->CreateTemporary(finalName, permissions, &tempName, &written);
   if (!s.ok()) return s;
-  file->reset(new OutputFile(env, finalPath, std::move(tempPath), std::move(written), bufferSize));
+  file->reset(
+      new OutputFile(folder, finalName, std::move(tempName), std::move(written), bufferSize));
   return {};
 }
 
-OutputFile::OutputFile(Env* env, std::string finalPath, std::string tempPath,
+OutputFile::OutputFile(Folder* folder, std::string finalName, std::string tempName,
                        std::unique_ptr<WritableFile> file, std::size_t bufferSize)
-    : env_(env),
-      finalPath_(std::move(finalPath)),
-      tempPath_(std::move(tempPath)),
+    : folder_(folder),
+      finalName_(std::move(finalName)),
+      tempName_(std::move(tempName)),
       file_(std::move(file)),
       bufferSize_(bufferSize) {
   buffer_.reserve(bufferSize + 256);
@@ -48,16 +49,16 @@ IoStatus OutputFile::Commit() {
   IoStatus c = file_->Close();
   if (s.ok()) s = c;
   if (!s.ok()) return s;
-  if (s = env_->ReplaceFile(tempPath_, finalPath_); !s.ok()) return s;
+  if (s = folder_->ReplaceFile(tempName_, finalName_); !s.ok()) return s;
   moved_ = true;
-  return env_->SyncFolderOf(finalPath_);
+  return folder_->Sync();
 }
 
 IoStatus OutputFile::Discard() {
   if (moved_ || discarded_) return {};
   discarded_ = true;
   file_.reset();
-  return env_->RemoveFile(tempPath_);
+  return folder_->RemoveFile(tempName_);
 }
 
 }  // namespace t310

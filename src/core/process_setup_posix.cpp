@@ -19,13 +19,14 @@ constexpr std::array<int, 10> kTerminatingSignals{SIGHUP,  SIGINT,    SIGQUIT, S
                                                   SIGXCPU, SIGVTALRM, SIGPROF, SIGUSR1, SIGUSR2};
 
 // The registered temporary files. The handler may run at any instruction, so
-// a slot's path is complete before its flag says so, and the handler only
-// reads flags and paths and calls unlink().
+// a slot's folder and name are complete before its flag says so, and the
+// handler only reads flags, folders and names and calls unlinkat().
 constexpr std::size_t kSlots = 8;
 constexpr std::size_t kPathMax = 4096;
 struct Slot {
   std::atomic<bool> used{false};
-  char path[kPathMax];
+  int folder = -1;  // a descriptor of the slot's own
+  char name[kPathMax];
 };
 Slot g_slots[kSlots];
 
@@ -34,7 +35,7 @@ static_assert(std::atomic<bool>::is_always_lock_free, "the signal handler reads 
 extern "C" void OnTerminatingSignal(int sig) {
   const int savedErrno = errno;
   for (Slot& slot : g_slots) {
-    if (slot.used.load(std::memory_order_acquire)) ::unlink(slot.path);
+    if (slot.used.load(std::memory_order_acquire)) ::unlinkat(slot.folder, slot.name, 0);
   }
   // End by the same signal, so that the parent sees how the program ended.
   struct sigaction dfl {};
@@ -85,21 +86,26 @@ void SetUpProcess() {
   }
 }
 
-bool RegisterTemporaryFile(const std::string& path) {
-  if (path.size() >= kPathMax) return false;
+bool RegisterTemporaryFile(int folder, const std::string& name) {
+  if (name.size() >= kPathMax) return false;
   for (Slot& slot : g_slots) {
     if (slot.used.load(std::memory_order_relaxed)) continue;
-    std::memcpy(slot.path, path.c_str(), path.size() + 1);
+    const int own = ::fcntl(folder, F_DUPFD_CLOEXEC, 0);
+    if (own < 0) return false;
+    slot.folder = own;
+    std::memcpy(slot.name, name.c_str(), name.size() + 1);
     slot.used.store(true, std::memory_order_release);
     return true;
   }
   return false;
 }
 
-void ForgetTemporaryFile(const std::string& path) {
+void ForgetTemporaryFile(const std::string& name) {
   for (Slot& slot : g_slots) {
-    if (slot.used.load(std::memory_order_relaxed) && path == slot.path) {
+    if (slot.used.load(std::memory_order_relaxed) && name == slot.name) {
       slot.used.store(false, std::memory_order_release);
+      ::close(slot.folder);
+      slot.folder = -1;
     }
   }
 }

@@ -49,7 +49,7 @@ void SetUpProcess() {
   ::SetConsoleCtrlHandler(OnControlEvent, TRUE);
 }
 
-bool RegisterTemporaryFile(const std::string& path) {
+bool RegisterTemporaryFile(int, const std::string& path) {
   std::wstring wide;
   if (!WideFromUtf8(path, &wide)) return false;
   std::lock_guard<std::recursive_mutex> hold(Lock());
