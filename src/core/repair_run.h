@@ -64,7 +64,9 @@ enum class RunOutcome {
 
 struct RunResult {
   RunOutcome Outcome = RunOutcome::Refused;
-  std::string CorrectedPath;  // empty until the source's first line passed
+  // Empty until the source's first line passed; once Done, where the file is
+  // (its folder may have been moved during the run).
+  std::string CorrectedPath;
   int RepLines = 0;
   int DataLines = 0;
   std::array<int, 2> RepsClosed{0, 0};  // by Side
@@ -73,6 +75,7 @@ struct RunResult {
 
 // What a successful run read and recomputed, for front ends that show it.
 struct RepairDetails {
+  // Where the files are when the run ends.
   std::string SourcePath;
   std::string CorrectedPath;
   // The rep tables as the source's rep lines left them, before the detection.
