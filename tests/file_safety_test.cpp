@@ -511,9 +511,13 @@ TEST_F(FileSafetyTest, AFolderThatCannotBeListedIsSyncedThroughItsFileSystem) {
       {"the user's own folder, 0333", 0333, user},
       {"a sticky folder of root's, 1733", 01733, 0},
   };
+  std::string skipped;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    if (c.owner != user && ::geteuid() != 0) continue;  // only root can give a folder away
+    if (c.owner != user && ::geteuid() != 0) {
+      skipped += c.name + " (only root can give a folder away); ";
+      continue;
+    }
     std::filesystem::remove_all(folder);
     ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
     WriteFile(folder + "/run.csv", kSmallSource);
@@ -548,6 +552,7 @@ TEST_F(FileSafetyTest, AFolderThatCannotBeListedIsSyncedThroughItsFileSystem) {
       EXPECT_EQ(line.substr(line.size() - 2), " 0") << line;
     }
   }
+  if (!skipped.empty()) GTEST_SKIP() << "not run: " << skipped;
 }
 
 // Started with standard input and output closed, the program must not open
