@@ -30,9 +30,12 @@ namespace {
 
 using namespace t310;
 
+constexpr std::string_view kFolderPath = "/fuzz/";
+constexpr std::string_view kSourceName = "source.csv";
+constexpr std::string_view kCorrectedName = "sourceFIXED.csv";
+constexpr std::string_view kTempName = ".sourceFIXED.csv.tmp";
 constexpr std::string_view kSourcePath = "/fuzz/source.csv";
 constexpr std::string_view kCorrectedPath = "/fuzz/sourceFIXED.csv";
-constexpr std::string_view kTempPath = "/fuzz/.sourceFIXED.csv.tmp";
 
 // What happened to the one corrected file a run may create.
 struct FileLog {
@@ -49,13 +52,18 @@ struct FileLog {
 
 class MemorySource final : public SequentialFile {
  public:
-  MemorySource(std::string_view data, std::size_t chunk) : data_(data), chunk_(chunk) {}
+  MemorySource(std::string_view data, std::size_t chunk)
+      : whole_(data), data_(data), chunk_(chunk) {}
   IoStatus Read(char* buf, std::size_t n, std::size_t* got) override {
     CHECK(n > 0);
     std::size_t take = std::min({n, chunk_, data_.size()});
     std::memcpy(buf, data_.data(), take);
     data_.remove_prefix(take);
     *got = take;
+    return {};
+  }
+  IoStatus Rewind() override {
+    data_ = whole_;
     return {};
   }
   IoStatus GetState(FileState* state) override {
@@ -67,6 +75,7 @@ class MemorySource final : public SequentialFile {
   }
 
  private:
+  std::string_view whole_;
   std::string_view data_;
   std::size_t chunk_;
 };
@@ -99,7 +108,7 @@ class MemoryFile final : public WritableFile {
 };
 
 // The file system of one run: the source is the fuzz input, the corrected
-// file lives in log.
+// file lives in log; both are in the folder kFolderPath.
 class MemoryEnv final : public Env {
  public:
   void Reset(std::string_view source, std::size_t chunk) {
@@ -108,52 +117,66 @@ class MemoryEnv final : public Env {
     log = FileLog{};
   }
 
-  IoStatus OpenForReading(const std::string& path, std::unique_ptr<SequentialFile>* file) override {
-    CHECK(path == kSourcePath);
-    *file = std::make_unique<MemorySource>(source_, chunk_);
-    return {};
-  }
-  IoStatus GetFileState(const std::string& path, FileState* state) override {
-    CHECK(path == kCorrectedPath);
-    *state = FileState{};
-    return {};
-  }
-  IoStatus CreateTemporaryBeside(const std::string& finalPath, unsigned permissions,
-                                 std::string* tempPath,
-                                 std::unique_ptr<WritableFile>* file) override {
-    CHECK(finalPath == kCorrectedPath);
-    CHECK(permissions == 0644);
-    CHECK(!log.created);
-    log.created = true;
-    *tempPath = kTempPath;
-    *file = std::make_unique<MemoryFile>(&log);
-    return {};
-  }
-  IoStatus ReplaceFile(const std::string& from, const std::string& to) override {
-    CHECK(from == kTempPath && to == kCorrectedPath);
-    CHECK(log.created && !log.replaced && !log.removed);
-    // Only a file known to be stored may take the corrected file's place.
-    CHECK(log.synced && log.closed);
-    log.replaced = true;
-    log.corrected = std::move(log.temp);
-    return {};
-  }
-  IoStatus SyncFolderOf(const std::string& path) override {
-    CHECK(path == kCorrectedPath);
-    CHECK(log.replaced && !log.folderSynced);
-    log.folderSynced = true;
-    return {};
-  }
-  IoStatus RemoveFile(const std::string& path) override {
-    CHECK(path == kTempPath);
-    CHECK(log.created && !log.replaced && !log.removed && !log.open);
-    log.removed = true;
+  IoStatus OpenFolder(const std::string& path, std::unique_ptr<Folder>* folder) override {
+    CHECK(path == kFolderPath);
+    *folder = std::make_unique<MemoryFolder>(this);
     return {};
   }
 
   FileLog log;
 
  private:
+  class MemoryFolder final : public Folder {
+   public:
+    explicit MemoryFolder(MemoryEnv* env) : env_(env), log_(env->log) {}
+    std::string PathOf(const std::string& name) override { return std::string(kFolderPath) + name; }
+    IoStatus OpenForReading(const std::string& name,
+                            std::unique_ptr<SequentialFile>* file) override {
+      CHECK(name == kSourceName);
+      *file = std::make_unique<MemorySource>(env_->source_, env_->chunk_);
+      return {};
+    }
+    IoStatus GetFileState(const std::string& name, FileState* state) override {
+      CHECK(name == kCorrectedName);
+      *state = FileState{};
+      return {};
+    }
+    IoStatus CreateTemporary(const std::string& finalName, unsigned permissions,
+                             std::string* tempName, std::unique_ptr<WritableFile>* file) override {
+      CHECK(finalName == kCorrectedName);
+      CHECK(permissions == 0644);
+      CHECK(!log_.created);
+      log_.created = true;
+      *tempName = kTempName;
+      *file = std::make_unique<MemoryFile>(&log_);
+      return {};
+    }
+    IoStatus ReplaceFile(const std::string& from, const std::string& to) override {
+      CHECK(from == kTempName && to == kCorrectedName);
+      CHECK(log_.created && !log_.replaced && !log_.removed);
+      // Only a file known to be stored may take the corrected file's place.
+      CHECK(log_.synced && log_.closed);
+      log_.replaced = true;
+      log_.corrected = std::move(log_.temp);
+      return {};
+    }
+    IoStatus Sync() override {
+      CHECK(log_.replaced && !log_.folderSynced);
+      log_.folderSynced = true;
+      return {};
+    }
+    IoStatus RemoveFile(const std::string& name) override {
+      CHECK(name == kTempName);
+      CHECK(log_.created && !log_.replaced && !log_.removed && !log_.open);
+      log_.removed = true;
+      return {};
+    }
+
+   private:
+    MemoryEnv* env_;
+    FileLog& log_;
+  };
+
   std::string_view source_;
   std::size_t chunk_ = 1;
 };

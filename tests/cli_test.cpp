@@ -270,7 +270,8 @@ TEST_F(CliTest, FileNamedLikeAnOption) {
 class FailingReadEnv : public EnvWrapper {
  public:
   explicit FailingReadEnv(int code) : EnvWrapper(Env::Default()), code_(code) {}
-  IoStatus OpenForReading(const std::string&, std::unique_ptr<SequentialFile>* file) override {
+  IoStatus OpenForReading(Folder&, const std::string&,
+                          std::unique_ptr<SequentialFile>* file) override {
     *file = std::make_unique<FailingFile>(code_);
     return {};
   }
@@ -282,6 +283,7 @@ class FailingReadEnv : public EnvWrapper {
       *got = 0;
       return {code};
     }
+    IoStatus Rewind() override { return {}; }
     IoStatus GetState(FileState* state) override {
       *state = FileState{true, 0x7310, 1, 0, 0, 0, 1, 0644};
       return {};
@@ -402,7 +404,9 @@ TEST_F(CliTest, ASourceThatIsTheStandardOutputIsRefused) {
   WriteFile(run, kSource);
   WriteFile(dir / "two.csv", kSource);
   FileState output;
-  ASSERT_TRUE(Env::Default()->GetFileState(run, &output).ok());
+  std::unique_ptr<Folder> folder;
+  ASSERT_TRUE(Env::Default()->OpenFolder(FolderOf(run), &folder).ok());
+  ASSERT_TRUE(folder->GetFileState("run.csv", &output).ok());
   std::ostringstream out;
   std::ostringstream err;
 

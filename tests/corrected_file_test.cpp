@@ -179,13 +179,21 @@ class MemoryFile : public WritableFile {
   MemoryFileLog* log_;
 };
 
-// Creates every new file in memory, under the name "temp".
-class MemoryEnv : public EnvWrapper {
+// A folder that creates every new file in memory, under the name "temp".
+class MemoryFolder : public Folder {
  public:
-  explicit MemoryEnv(MemoryFileLog* log) : EnvWrapper(nullptr), log_(log) {}
-  IoStatus CreateTemporaryBeside(const std::string&, unsigned, std::string* tempPath,
-                                 std::unique_ptr<WritableFile>* file) override {
-    *tempPath = "temp";
+  explicit MemoryFolder(MemoryFileLog* log) : log_(log) {}
+  std::string PathOf(const std::string& name) override { return name; }
+  IoStatus OpenForReading(const std::string&, std::unique_ptr<SequentialFile>*) override {
+    return {kIoAccessDenied};
+  }
+  IoStatus GetFileState(const std::string&, FileState* state) override {
+    *state = FileState{};
+    return {};
+  }
+  IoStatus CreateTemporary(const std::string&, unsigned, std::string* tempName,
+                           std::unique_ptr<WritableFile>* file) override {
+    *tempName = "temp";
     *file = std::make_unique<MemoryFile>(log_);
     return {};
   }
@@ -194,9 +202,9 @@ class MemoryEnv : public EnvWrapper {
     log_->movedTo = to;
     return {};
   }
-  IoStatus SyncFolderOf(const std::string&) override { return {}; }
-  IoStatus RemoveFile(const std::string& path) override {
-    EXPECT_EQ(path, "temp");
+  IoStatus Sync() override { return {}; }
+  IoStatus RemoveFile(const std::string& name) override {
+    EXPECT_EQ(name, "temp");
     log_->removed = true;
     return {};
   }
@@ -206,9 +214,9 @@ class MemoryEnv : public EnvWrapper {
 };
 
 // A new corrected file in memory, with a buffer of bufferSize bytes.
-std::unique_ptr<OutputFile> NewFile(MemoryEnv& env, std::size_t bufferSize) {
+std::unique_ptr<OutputFile> NewFile(MemoryFolder& folder, std::size_t bufferSize) {
   std::unique_ptr<OutputFile> out;
-  EXPECT_TRUE(OutputFile::Create(&env, "final", 0644, &out, bufferSize).ok());
+  EXPECT_TRUE(OutputFile::Create(&folder, "final", 0644, &out, bufferSize).ok());
   return out;
 }
 
@@ -269,8 +277,8 @@ TEST(CorrectedFileTables, WholeText) {
   for (const TablesCase& c : cases) {
     SCOPED_TRACE(c.name);
     MemoryFileLog file;
-    MemoryEnv env(&file);
-    std::unique_ptr<OutputFile> out = NewFile(env, OutputFile::kDefaultBufferSize);
+    MemoryFolder folder(&file);
+    std::unique_ptr<OutputFile> out = NewFile(folder, OutputFile::kDefaultBufferSize);
     WriteTables(*out, left, right, c.rows, c.samples);
     EXPECT_TRUE(out->Commit().ok());
     EXPECT_EQ(file.text, c.expected);
@@ -279,8 +287,8 @@ TEST(CorrectedFileTables, WholeText) {
 
 TEST(CorrectedFileOutput, BufferReachesTheFileWhenFullAndAtCommit) {
   MemoryFileLog file;
-  MemoryEnv env(&file);
-  std::unique_ptr<OutputFile> out = NewFile(env, 16);
+  MemoryFolder folder(&file);
+  std::unique_ptr<OutputFile> out = NewFile(folder, 16);
   out->WriteLine("abc");
   EXPECT_TRUE(file.appends.empty()) << "5 of 16 bytes buffered";
   out->LineBuffer().append("0123456789");
@@ -304,9 +312,9 @@ TEST(CorrectedFileOutput, FirstFailureIsKeptAndLaterWritesAreSkipped) {
     MemoryFileLog file;
     file.failAt = failAt;
     file.failCode = kIoDiskFull;
-    MemoryEnv env(&file);
+    MemoryFolder folder(&file);
     // A one-byte buffer hands every line to the file on its own.
-    std::unique_ptr<OutputFile> out = NewFile(env, 1);
+    std::unique_ptr<OutputFile> out = NewFile(folder, 1);
     const char* lines[] = {"a", "b", "c", "d"};
     std::string stored;
     for (int i = 0; i < 4; ++i) {

@@ -16,11 +16,14 @@
 namespace t310::test {
 
 // The I/O calls of a run, in the order the run makes them. Stat is a look at
-// the open source's state; FileState one at what is at a path.
+// the open source's state; FileState one at what is at a name in the folder;
+// Rewind goes back to the source's start for its second read.
 enum class IoOp {
+  OpenFolder,
   Open,
   Stat,
   Read,
+  Rewind,
   FileState,
   Create,
   Append,
@@ -32,14 +35,16 @@ enum class IoOp {
 };
 
 inline const char* IoOpName(IoOp op) {
-  static const char* const names[] = {"open", "stat",  "read",    "file state",  "create", "append",
-                                      "sync", "close", "replace", "sync folder", "remove"};
+  static const char* const names[] = {"open folder", "open",        "stat",   "read", "rewind",
+                                      "file state",  "create",      "append", "sync", "close",
+                                      "replace",     "sync folder", "remove"};
   return names[static_cast<int>(op)];
 }
 
 struct IoPoint {
   IoOp op;
-  // Read: the source bytes handed out before this read. Append: the bytes
+  // Read: the source bytes handed out before this read (by every read of the
+  // file, the second read after a rewind included). Append: the bytes
   // appended to the corrected file before this call.
   std::uint64_t offset = 0;
   std::size_t size = 0;  // Read: bytes handed out; Append: bytes asked for
@@ -78,10 +83,18 @@ class CountingEnv : public EnvWrapper {
                          [op](const IoPoint& p) { return p.op == op; });
   }
 
-  IoStatus OpenForReading(const std::string& path, std::unique_ptr<SequentialFile>* file) override {
+  IoStatus OpenFolder(const std::string& path, std::unique_ptr<Folder>* folder) override {
+    if (IoStatus s = Enter({IoOp::OpenFolder}); !s.ok()) return s;
+    IoStatus s = EnvWrapper::OpenFolder(path, folder);
+    if (s.ok()) Done();
+    return s;
+  }
+
+  IoStatus OpenForReading(Folder& folder, const std::string& name,
+                          std::unique_ptr<SequentialFile>* file) override {
     if (IoStatus s = Enter({IoOp::Open}); !s.ok()) return s;
     std::unique_ptr<SequentialFile> real;
-    IoStatus s = target()->OpenForReading(path, &real);
+    IoStatus s = folder.OpenForReading(name, &real);
     if (s.ok()) {
       *file = std::make_unique<Reader>(this, std::move(real));
       Done();
@@ -89,19 +102,18 @@ class CountingEnv : public EnvWrapper {
     return s;
   }
 
-  IoStatus GetFileState(const std::string& path, FileState* state) override {
+  IoStatus GetFileState(Folder& folder, const std::string& name, FileState* state) override {
     if (IoStatus s = Enter({IoOp::FileState}); !s.ok()) return s;
-    IoStatus s = target()->GetFileState(path, state);
+    IoStatus s = folder.GetFileState(name, state);
     if (s.ok()) Done();
     return s;
   }
 
-  IoStatus CreateTemporaryBeside(const std::string& finalPath, unsigned permissions,
-                                 std::string* tempPath,
-                                 std::unique_ptr<WritableFile>* file) override {
+  IoStatus CreateTemporary(Folder& folder, const std::string& finalName, unsigned permissions,
+                           std::string* tempName, std::unique_ptr<WritableFile>* file) override {
     if (IoStatus s = Enter({IoOp::Create}); !s.ok()) return s;
     std::unique_ptr<WritableFile> real;
-    IoStatus s = target()->CreateTemporaryBeside(finalPath, permissions, tempPath, &real);
+    IoStatus s = folder.CreateTemporary(finalName, permissions, tempName, &real);
     if (s.ok()) {
       *file = std::make_unique<Writer>(this, std::move(real));
       Done();
@@ -109,24 +121,24 @@ class CountingEnv : public EnvWrapper {
     return s;
   }
 
-  IoStatus ReplaceFile(const std::string& from, const std::string& to) override {
+  IoStatus ReplaceFile(Folder& folder, const std::string& from, const std::string& to) override {
     if (IoStatus s = Enter({IoOp::Replace}); !s.ok()) return s;
-    IoStatus s = target()->ReplaceFile(from, to);
+    IoStatus s = folder.ReplaceFile(from, to);
     if (s.ok()) Done();
     return s;
   }
 
-  IoStatus SyncFolderOf(const std::string& path) override {
+  IoStatus SyncFolder(Folder& folder) override {
     if (IoStatus s = Enter({IoOp::SyncFolder}); !s.ok()) return s;
-    IoStatus s = target()->SyncFolderOf(path);
+    IoStatus s = folder.Sync();
     if (s.ok()) Done();
     return s;
   }
 
-  IoStatus RemoveFile(const std::string& path) override {
+  IoStatus RemoveFile(Folder& folder, const std::string& name) override {
     if (IoStatus s = Enter({IoOp::Remove}); !s.ok()) return s;
     if (removeCode_ != 0) return IoStatus{removeCode_};
-    IoStatus s = target()->RemoveFile(path);
+    IoStatus s = folder.RemoveFile(name);
     if (s.ok()) Done();
     return s;
   }
@@ -144,6 +156,12 @@ class CountingEnv : public EnvWrapper {
         env->points_.back().size = *got;
         env->Done();
       }
+      return s;
+    }
+    IoStatus Rewind() override {
+      if (IoStatus s = env->Enter({IoOp::Rewind, handedOut}); !s.ok()) return s;
+      IoStatus s = real->Rewind();
+      if (s.ok()) env->Done();
       return s;
     }
     IoStatus GetState(FileState* state) override {

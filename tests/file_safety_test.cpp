@@ -21,16 +21,20 @@
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <set>
+#include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "fault_env.h"
 #include "held_creation.h"
+#include "loop_mount.h"
 #include "process_setup.h"
 #include "recording_progress.h"
 #include "repair_run.h"
@@ -426,6 +430,36 @@ TEST_F(FileSafetyTest, ASignalWhileTheTemporaryFileIsCreated) {
   EXPECT_EQ(dir.Names(), std::set<std::string>{"run.csv"});
 }
 
+// The folder renamed after the temporary file was made: the signal's
+// clean-up finds the file in the folder under its new name.
+TEST_F(FileSafetyTest, ASignalAfterTheFolderWasRenamedStillRemovesTheTemporaryFile) {
+  const std::string before = dir / "f";
+  const std::string after = dir / "g";
+  ASSERT_EQ(::mkdir(before.c_str(), 0755), 0);
+  WriteFile(before + "/run.csv", kSmallSource);
+
+  const int status = InChild([&] {
+    SetUpProcess();
+    CountingEnv env(16);
+    env.after = [&](const IoPoint& p) {
+      if (p.op == IoOp::Create && ::rename(before.c_str(), after.c_str()) != 0) ::_exit(5);
+      if (p.op == IoOp::Append) ::raise(SIGTERM);
+    };
+    RecordingProgress p;
+    RepairEngine(&env).ProcessFile(before + "/run.csv", EchoSettings{}, p);
+    return 0;  // not reached
+  });
+
+  ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
+  EXPECT_EQ(WTERMSIG(status), SIGTERM);
+  EXPECT_EQ(dir.Names(), std::set<std::string>{"g"});
+  std::set<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(after)) {
+    names.insert(e.path().filename().string());
+  }
+  EXPECT_EQ(names, std::set<std::string>{"run.csv"});
+}
+
 // A signal the program was started with ignored (nohup, a background job)
 // stays ignored: the run goes on to its end.
 TEST_F(FileSafetyTest, ASignalIgnoredAtStartStaysIgnored) {
@@ -511,6 +545,112 @@ TEST_F(FileSafetyTest, FileSizeLimit) {
   EXPECT_EQ(WEXITSTATUS(end.status), 1);
   EXPECT_EQ(end.err, "t310fix: Cannot write " + corrected + ", IOResult = 223\n");
   EXPECT_EQ(dir.Names(), std::set<std::string>{"run.csv"});
+}
+
+// Makes the t310fix that RunTool starts load the test library
+// (shim/io_shim.cpp) with the given settings.
+void PreloadShim(const std::vector<std::pair<std::string, std::string>>& settings) {
+  ::setenv("LD_PRELOAD", T310_IO_SHIM_PATH, 1);
+  // A sanitized build's runtime asks to be loaded first; the library only
+  // wraps a few calls.
+  std::string asan = "verify_asan_link_order=0";
+  if (const char* old = std::getenv("ASAN_OPTIONS")) asan = std::string(old) + ":" + asan;
+  ::setenv("ASAN_OPTIONS", asan.c_str(), 1);
+  for (const auto& [name, value] : settings) ::setenv(name.c_str(), value.c_str(), 1);
+}
+
+// A file system whose write() takes nothing and returns 0 (broken, or a FUSE
+// file system): retrying would never end. One such write fails the run as a
+// device error, as on Windows, and the unfinished file goes.
+TEST_F(FileSafetyTest, AWriteThatTakesNothingIsADeviceError) {
+  for (bool earlier : {false, true}) {
+    SCOPED_TRACE(earlier ? "earlier corrected file" : "no earlier corrected file");
+    WriteFile(source, kSmallSource);
+    std::filesystem::remove(corrected);
+    if (earlier) WriteFile(corrected, kEarlier);
+
+    const ToolEnd end = RunTool(dir, {source}, [] {
+      PreloadShim({{"T310_SHIM_ZERO_WRITES", "1"}});
+    });
+
+    ASSERT_TRUE(WIFEXITED(end.status)) << "status " << end.status;
+    EXPECT_EQ(WEXITSTATUS(end.status), 1);
+    EXPECT_EQ(end.err, "t310fix: Cannot write " + corrected + ", IOResult = 1117\n");
+    EXPECT_EQ(dir.Names(), earlier ? (std::set<std::string>{"run.csv", "runFIXED.csv"})
+                                   : std::set<std::string>{"run.csv"});
+    EXPECT_EQ(ReadFile(corrected), earlier ? kEarlier : "");
+  }
+}
+
+// Makes the calling process user and group 65534 (nobody) when it is root,
+// so that permissions apply to it; false when that fails.
+bool BecomeNobodyIfRoot() {
+  return ::geteuid() != 0 ||
+         (::setgroups(0, nullptr) == 0 && ::setresgid(kNobody, kNobody, kNobody) == 0 &&
+          ::setresuid(kNobody, kNobody, kNobody) == 0);
+}
+
+// A drop box: a folder the user may enter and write but not list (0333, or
+// 1733 owned by someone else). It cannot be opened to be synced, so the rename
+// is made durable by syncing the file system that holds it, through the new
+// file: the run succeeds, and the sync log of the preloaded library shows
+// that syncfs() took the folder sync's place. Run as nobody when this is
+// root (root may list any folder).
+TEST_F(FileSafetyTest, AFolderThatCannotBeListedIsSyncedThroughItsFileSystem) {
+  ASSERT_EQ(::chmod(dir.str().c_str(), 0755), 0);
+  const uid_t user = ::geteuid() == 0 ? kNobody : ::geteuid();
+  const std::string folder = dir / "drop";
+  const std::string log = dir / "sync.log";
+  const struct {
+    std::string name;
+    mode_t mode;
+    uid_t owner;
+  } cases[] = {
+      {"the user's own folder, 0333", 0333, user},
+      {"a sticky folder of root's, 1733", 01733, 0},
+  };
+  std::string skipped;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.owner != user && ::geteuid() != 0) {
+      skipped += c.name + " (only root can give a folder away); ";
+      continue;
+    }
+    std::filesystem::remove_all(folder);
+    ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+    WriteFile(folder + "/run.csv", kSmallSource);
+    WriteFile(log, "");
+    for (const std::string& path : {folder + "/run.csv", log}) {
+      ASSERT_EQ(::chown(path.c_str(), user, static_cast<gid_t>(-1)), 0);
+    }
+    ASSERT_EQ(::chmod(log.c_str(), 0644), 0);
+    ASSERT_EQ(::chown(folder.c_str(), c.owner, static_cast<gid_t>(-1)), 0);
+    ASSERT_EQ(::chmod(folder.c_str(), c.mode), 0);
+
+    const ToolEnd end = RunTool(dir, {folder + "/run.csv"}, [&] {
+      PreloadShim({{"T310_SHIM_SYNC_LOG", log}});
+      if (!BecomeNobodyIfRoot()) ::_exit(122);
+    });
+
+    ASSERT_EQ(::chmod(folder.c_str(), 0755), 0);
+    ASSERT_TRUE(WIFEXITED(end.status)) << "status " << end.status;
+    ASSERT_EQ(WEXITSTATUS(end.status), 0) << end.err;
+    EXPECT_EQ(ReadFile(folder + "/runFIXED.csv"), kSmallCorrected);
+    std::set<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(folder)) {
+      names.insert(e.path().filename().string());
+    }
+    EXPECT_EQ(names, (std::set<std::string>{"run.csv", "runFIXED.csv"}));
+    // The new file's own sync, then the file system's, each successful.
+    const std::string synced = ReadFile(log);
+    EXPECT_NE(synced.find("fsync " + folder + "/.t310correx-"), std::string::npos) << synced;
+    EXPECT_NE(synced.find("syncfs " + folder + "/runFIXED.csv 0\n"), std::string::npos) << synced;
+    std::istringstream lines(synced);
+    for (std::string line; std::getline(lines, line);) {
+      EXPECT_EQ(line.substr(line.size() - 2), " 0") << line;
+    }
+  }
+  if (!skipped.empty()) GTEST_SKIP() << "not run: " << skipped;
 }
 
 // Started with standard input and output closed, the program must not open
@@ -712,8 +852,7 @@ TEST_F(FileSafetyTest, AnAppendOnlyFolderKeepsTheTemporaryFile) {
 class FolderSyncTest : public FileSafetyTest {
  protected:
   void TearDown() override {
-    if (!mountPoint.empty()) ::umount2(mountPoint.c_str(), MNT_DETACH);
-    if (!loop.empty()) (void)!std::system(("losetup -d " + loop + " 2>/dev/null").c_str());
+    image.Unmount();
     if (!backing.empty()) ::umount2(backing.c_str(), MNT_DETACH);
   }
 
@@ -726,32 +865,9 @@ class FolderSyncTest : public FileSafetyTest {
       return false;
     }
     backing = backingDir;
-    const std::string image = backingDir + "/image";
-    const std::string make = "truncate -s 32M " + image +
-                             " && mkfs.ext4 -q -E lazy_itable_init=1,lazy_journal_init=1 " + image +
-                             " >/dev/null 2>&1";
-    if (std::system(make.c_str()) != 0) {
-      *why = "mkfs.ext4 failed";
-      return false;
-    }
-    FILE* out = ::popen(("losetup -f --show " + image + " 2>/dev/null").c_str(), "r");
-    char name[64] = {};
-    if (out == nullptr || std::fgets(name, sizeof name, out) == nullptr) {
-      if (out != nullptr) ::pclose(out);
-      *why = "no loop device";
-      return false;
-    }
-    ::pclose(out);
-    loop = name;
-    loop.erase(loop.find_last_not_of("\n") + 1);
-    const std::string mnt = dir / "mnt";
-    ::mkdir(mnt.c_str(), 0755);
-    if (::mount(loop.c_str(), mnt.c_str(), "ext4", 0, nullptr) != 0) {
-      *why = std::string("mounting the image: ") + std::strerror(errno);
-      return false;
-    }
-    mountPoint = mnt;
-    return true;
+    mountPoint = dir / "mnt";
+    return image.Mount(backingDir + "/image", mountPoint, "ext4",
+                       "-E lazy_itable_init=1,lazy_journal_init=1", 32, why);
   }
 
   // Takes the last free page of the tmpfs under the image.
@@ -764,7 +880,7 @@ class FolderSyncTest : public FileSafetyTest {
   }
 
   std::string backing;
-  std::string loop;
+  test::LoopMountedImage image;
   std::string mountPoint;
 };
 

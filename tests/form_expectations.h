@@ -178,7 +178,8 @@ class StringSourceEnv : public EnvWrapper {
  public:
   explicit StringSourceEnv(std::function<std::unique_ptr<SequentialFile>()> open)
       : EnvWrapper(Env::Default()), open_(std::move(open)) {}
-  IoStatus OpenForReading(const std::string&, std::unique_ptr<SequentialFile>* file) override {
+  IoStatus OpenForReading(Folder&, const std::string&,
+                          std::unique_ptr<SequentialFile>* file) override {
     *file = open_();
     return {};
   }

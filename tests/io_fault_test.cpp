@@ -86,6 +86,7 @@ Expected ExpectedFor(const std::vector<IoPoint>& clean, int k, int code,
     if (q.op == IoOp::Read) readBegun = true;
   }
   switch (p.op) {
+    case IoOp::OpenFolder:
     case IoOp::Open:
       return {RunOutcome::Refused, "warning: Cannot open " + source + ioResult};
     case IoOp::Stat:
@@ -96,6 +97,8 @@ Expected ExpectedFor(const std::vector<IoPoint>& clean, int k, int code,
       return {RunOutcome::Refused, "warning: Cannot create " + corrected + ioResult};
     case IoOp::Read:
       if (p.offset < repSectionStart) return {RunOutcome::Failed, report};
+      return {RunOutcome::Failed, "warning: Cannot read " + source + ioResult};
+    case IoOp::Rewind:
       return {RunOutcome::Failed, "warning: Cannot read " + source + ioResult};
     case IoOp::Append:
       if (!repSectionBegun) return {RunOutcome::Failed, report};
@@ -185,11 +188,12 @@ class IoFaultTest : public ::testing::Test {
 };
 
 // The points of a clean run of the small source, read 16 bytes at a time:
-// the open and a look at the open file, two reads for line 1 (26 bytes), a
+// the open of its folder, the open and a look at the open file, two reads for line 1 (26 bytes), a
 // look at what is at the corrected name and the create once line 1 has
-// passed, the remaining reads up to the one that finds the end, another look
-// at the open file, then one write of the whole corrected file (it fits the
-// buffer), the sync, the close, the rename and the sync of the folder.
+// passed, the remaining reads up to the one that finds the end, a rewind and
+// a second read of the whole file (no read past its end), another look at the
+// open file, then one write of the whole corrected file (it fits the buffer),
+// the sync, the close, the rename and the sync of the folder.
 TEST_F(IoFaultTest, PointsOfACleanRun) {
   RunResult r;
   const std::vector<IoPoint> points = CleanPoints(kSmallSource, 16, &r);
@@ -198,17 +202,22 @@ TEST_F(IoFaultTest, PointsOfACleanRun) {
   EXPECT_EQ(r.DataLines, 3);
   EXPECT_EQ(r.RepsClosed, (std::array<int, 2>{1, 1}));
 
-  const std::size_t reads = (kSmallSource.size() + 15) / 16 + 1;
-  std::vector<IoOp> want{IoOp::Open, IoOp::Stat,      IoOp::Read,
-                         IoOp::Read, IoOp::FileState, IoOp::Create};
+  const std::size_t secondReads = (kSmallSource.size() + 15) / 16;
+  const std::size_t reads = secondReads + 1;
+  std::vector<IoOp> want{IoOp::OpenFolder, IoOp::Open,      IoOp::Stat,  IoOp::Read,
+                         IoOp::Read,       IoOp::FileState, IoOp::Create};
   want.insert(want.end(), reads - 2, IoOp::Read);
+  want.push_back(IoOp::Rewind);
+  want.insert(want.end(), secondReads, IoOp::Read);
   want.insert(want.end(),
               {IoOp::Stat, IoOp::Append, IoOp::Sync, IoOp::Close, IoOp::Replace, IoOp::SyncFolder});
   std::vector<IoOp> got;
   for (const IoPoint& p : points) got.push_back(p.op);
   EXPECT_EQ(got, want);
   ASSERT_EQ(points.size(), want.size());
-  EXPECT_EQ(points[points.size() - 7].size, 0u) << "the last read finds the end";
+  EXPECT_EQ(points[points.size() - 8 - secondReads].size, 0u) << "the last read finds the end";
+  EXPECT_EQ(points[points.size() - 7].size, kSmallSource.size() % 16)
+      << "the second read ends with the file's last byte";
   EXPECT_EQ(points[points.size() - 5].size, kSmallCorrected.size());
 }
 
@@ -291,8 +300,8 @@ TEST_F(IoFaultTest, CommandLineTool) {
       chosen.push_back(k);
     }
   }
-  // Ten kinds of point and the four above.
-  ASSERT_EQ(chosen.size(), 14u);
+  // Twelve kinds of point and the four above.
+  ASSERT_EQ(chosen.size(), 16u);
 
   const std::string second = dir / "two.csv";
   const std::string secondCorrected = dir / "twoFIXED.csv";

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "test_files.h"
@@ -164,6 +166,110 @@ TEST(LineReader, AtEndCanBeTheReadThatFails) {
   EXPECT_EQ(line, "a");
   EXPECT_TRUE(reader.AtEnd());
   EXPECT_EQ(reader.status().code, 74);
+}
+
+// Hands out `first` until it is rewound, then `second`, chunk bytes at a
+// time; the second pass's read numbered failAtRead (from 1) fails, and so
+// does the rewind when rewindCode is set.
+class RewrittenFile : public SequentialFile {
+ public:
+  RewrittenFile(std::string first, std::string second, std::size_t chunk)
+      : data_(std::move(first)), second_(std::move(second)), chunk_(chunk) {}
+  IoStatus Read(char* buf, std::size_t n, std::size_t* got) override {
+    *got = 0;
+    if (rewound_ && ++secondReads_ == failAtRead) return IoStatus{74};
+    *got = std::min({n, chunk_, data_.size() - pos_});
+    std::copy_n(data_.data() + pos_, *got, buf);
+    pos_ += *got;
+    return {};
+  }
+  IoStatus Rewind() override {
+    if (rewindCode != 0) return IoStatus{rewindCode};
+    data_ = second_;
+    pos_ = 0;
+    rewound_ = true;
+    return {};
+  }
+  IoStatus GetState(FileState*) override { return {}; }
+
+  int failAtRead = 0;
+  int rewindCode = 0;
+
+ private:
+  std::string data_;
+  std::string second_;
+  std::size_t chunk_;
+  std::size_t pos_ = 0;
+  bool rewound_ = false;
+  int secondReads_ = 0;
+};
+
+// Read to the end, then read again from the start: the bytes the lines were
+// made of must be the same. What follows a Ctrl-Z never was part of a line,
+// and bytes added past the end are for the file's size to show.
+TEST(LineReader, TheSecondReadComparesTheBytesTheLinesCameFrom) {
+  const std::string file = "Key Number\r\nline two\r\n1, 2, 3\r\n";
+  std::string changed = file;
+  changed[14] = 'L';
+  std::string swapped = file;
+  std::swap(swapped[16], swapped[17]);
+  const std::string z = "\x1A";  // Ctrl-Z
+  const std::string ctrlZ = "a\nb" + z + "after";
+  const struct {
+    std::string name;
+    std::string first;
+    std::string second;
+    bool same;
+  } cases[] = {
+      {"unchanged", file, file, true},
+      {"one byte changed", file, changed, false},
+      {"two bytes swapped", file, swapped, false},
+      {"the last byte changed", file, file.substr(0, file.size() - 1) + "x", false},
+      {"cut short", file, file.substr(0, file.size() - 1), false},
+      {"cut to nothing", file, "", false},
+      {"grown past the end", file, file + "more\r\n", true},
+      {"changed past the Ctrl-Z", ctrlZ, "a\nb" + z + "AFTER and more", true},
+      {"the Ctrl-Z itself changed", ctrlZ, "a\nb\x1B" + std::string("after"), false},
+      {"a line before the Ctrl-Z changed", ctrlZ, "a\nc" + z + "after", false},
+      {"an empty file", "", "", true},
+  };
+  for (std::size_t bufferSize : {std::size_t{1}, std::size_t{3}, LineReader::kDefaultBufferSize}) {
+    for (std::size_t chunk : {std::size_t{1}, std::size_t{5}, SIZE_MAX}) {
+      for (const auto& c : cases) {
+        SCOPED_TRACE(c.name + ", buffer " + std::to_string(bufferSize) + ", chunk " +
+                     std::to_string(chunk));
+        RewrittenFile source(c.first, c.second, chunk);
+        LineReader reader(&source, bufferSize);
+        std::string beyond;
+        ReadAll(reader, &beyond);
+        bool same = !c.same;
+
+        EXPECT_TRUE(reader.CompareWithSecondRead(&same).ok());
+
+        EXPECT_EQ(same, c.same);
+      }
+    }
+  }
+}
+
+// A failed rewind or read of the second pass is the failure it is; the bytes
+// are then not known to be the same.
+TEST(LineReader, TheSecondReadCanFail) {
+  const std::string file = "first line\nsecond line\n";
+  for (const bool rewindFails : {true, false}) {
+    SCOPED_TRACE(rewindFails ? "the rewind fails" : "the second read of the second pass fails");
+    RewrittenFile source(file, file, 8);
+    if (rewindFails) source.rewindCode = 5;
+    source.failAtRead = 2;
+    LineReader reader(&source);
+    std::string beyond;
+    ReadAll(reader, &beyond);
+    bool same = true;
+
+    EXPECT_EQ(reader.CompareWithSecondRead(&same).code, rewindFails ? 5 : 74);
+
+    EXPECT_FALSE(same);
+  }
 }
 
 }  // namespace

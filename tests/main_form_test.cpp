@@ -470,9 +470,10 @@ TEST_F(MainFormTest, ADroppedNameThatIsNotUtf8IsRepaired) {
 class OpenHookEnv : public EnvWrapper {
  public:
   OpenHookEnv() : EnvWrapper(Env::Default()) {}
-  IoStatus OpenForReading(const std::string& path, std::unique_ptr<SequentialFile>* file) override {
+  IoStatus OpenForReading(Folder& folder, const std::string& name,
+                          std::unique_ptr<SequentialFile>* file) override {
     if (onOpen) onOpen();
-    return EnvWrapper::OpenForReading(path, file);
+    return EnvWrapper::OpenForReading(folder, name, file);
   }
   std::function<void()> onOpen;
 };

@@ -20,11 +20,13 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cli.h"
 #include "env_posix.h"
 #include "fault_env.h"
+#include "loop_mount.h"
 #include "recording_progress.h"
 #include "repair_run.h"
 #include "robust_fixtures.h"
@@ -218,13 +220,12 @@ TEST_F(RealFaultTest, PermissionsRefuseAndLeaveEverythingAsItWas) {
   }
 }
 
-// A corrected file that its owner made read-only. The rules create the
-// corrected file by opening it for writing, which a read-only file refuses:
-// "Cannot create ..., IOResult = 5", and the protected file stays. The engine
-// instead writes a new file and renames it over the old one, which only needs
-// the folder's permission, so the protected file is replaced and the run ends
-// with "Done". Whether a read-only corrected file must stop the run is for the
-// program's owner to decide; until then this check is not run.
+// A corrected file that its owner made read-only. Creating the corrected file
+// opens it for writing, which a read-only file refuses: "Cannot create ...,
+// IOResult = 5", and the protected file stays. The engine writes a new file
+// and renames it over the old one, which needs only the folder's permission,
+// so it refuses such a file itself. Here an ordinary user (nobody, when this
+// process is root) meets a read-only file of its own.
 TEST_F(RealFaultTest, ReadOnlyCorrectedFileOfAnEarlierRun) {
   ASSERT_EQ(::chmod(dir.str().c_str(), 0755), 0);
   const std::string folder = dir / "f";
@@ -245,6 +246,47 @@ TEST_F(RealFaultTest, ReadOnlyCorrectedFileOfAnEarlierRun) {
   EXPECT_EQ(ReadFile(folder + "/runFIXED.csv"), kEarlier);
 }
 
+// Root may write any file, but a corrected file is read-only by its owner's
+// permission, not by what the user running the repair could do: a file its
+// owner (another user) cannot write is refused to root too, as Windows
+// refuses a read-only file even to an administrator. One the owner can write
+// is replaced, whatever else its permissions say.
+TEST_F(RealFaultTest, ReadOnlyCorrectedFileIsRefusedToRootToo) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can write a file its owner made read-only";
+  const std::string source = dir / "run.csv";
+  const std::string corrected = dir / "runFIXED.csv";
+  const struct {
+    mode_t mode;
+    bool replaced;
+  } cases[] = {{0444, false}, {0400, false}, {0464, false}, {0066, false}, {0200, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << std::oct << "corrected file 0" << c.mode);
+    WriteFile(source, kSmallSource);
+    std::filesystem::remove(corrected);
+    WriteFile(corrected, kEarlier);
+    ASSERT_EQ(::chown(corrected.c_str(), kNobody, kNobody), 0);
+    ASSERT_EQ(::chmod(corrected.c_str(), c.mode), 0);
+    progress = RecordingProgress();
+
+    const RunResult r = Run(source);
+
+    struct stat st;
+    ASSERT_EQ(::stat(corrected.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, c.mode);
+    EXPECT_EQ(st.st_uid, kNobody);
+    EXPECT_EQ(dir.Names(), (std::set<std::string>{"run.csv", "runFIXED.csv"}));
+    if (c.replaced) {
+      EXPECT_EQ(r.Outcome, RunOutcome::Done);
+      EXPECT_EQ(ReadFile(corrected), kSmallCorrected);
+    } else {
+      EXPECT_EQ(r.Outcome, RunOutcome::Refused);
+      EXPECT_THAT(progress.warnings, ElementsAre("Cannot create " + corrected + ", IOResult = 5"));
+      EXPECT_EQ(progress.DoneCount(), 0);
+      EXPECT_EQ(ReadFile(corrected), kEarlier);
+    }
+  }
+}
+
 // The new corrected file takes the place of the old one with the old one's
 // permissions, as overwriting it in place would have kept them.
 TEST_F(RealFaultTest, ReplacedCorrectedFileKeepsItsPermissions) {
@@ -253,8 +295,8 @@ TEST_F(RealFaultTest, ReplacedCorrectedFileKeepsItsPermissions) {
     WriteFile(dir / "run.csv", kSmallSource);
     WriteFile(dir / "runFIXED.csv", kEarlier);
     ASSERT_EQ(::chmod((dir / "runFIXED.csv").c_str(), mode), 0);
-    // Only root may replace a read-only file (as it may write into one).
-    const bool writable = (mode & 0200) != 0 || ::geteuid() == 0;
+    // A read-only file is not replaced, not even by root.
+    const bool writable = (mode & 0200) != 0;
 
     const RunResult r = Run(dir / "run.csv");
 
@@ -421,11 +463,10 @@ class DevFullEnv : public EnvWrapper {
  public:
   DevFullEnv() : EnvWrapper(Env::Default()) {}
 
-  IoStatus CreateTemporaryBeside(const std::string& finalPath, unsigned permissions,
-                                 std::string* tempPath,
-                                 std::unique_ptr<WritableFile>* file) override {
+  IoStatus CreateTemporary(Folder& folder, const std::string& finalName, unsigned permissions,
+                           std::string* tempName, std::unique_ptr<WritableFile>* file) override {
     std::unique_ptr<WritableFile> real;
-    IoStatus s = target()->CreateTemporaryBeside(finalPath, permissions, tempPath, &real);
+    IoStatus s = folder.CreateTemporary(finalName, permissions, tempName, &real);
     if (!s.ok()) return s;
     const int fd = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
     if (fd < 0) return IoStatus{IoResultFromErrno(errno, "/dev/full")};
@@ -598,6 +639,155 @@ TEST_F(RealFaultTest, SourceChangedWhileRead) {
   }
 }
 
+// On a file system that keeps its times to the second only (ext4 with
+// 128-byte inodes, as ext3, FAT and many USB sticks and network shares do), a
+// rewrite of the source at the same size within the second it was written
+// changes neither its size nor its times. After the run's first 16 bytes the
+// file is rewritten, its key number among them, so that the lines read hold
+// the old key number and the new data. Reading the bytes a second time shows
+// it: the run is refused rather than repaired from two versions mixed. A
+// trial whose rewrite fell into the next second proves nothing about that and
+// is tried again.
+TEST_F(RealFaultTest, SameSizeRewriteUnseenByTimesOfWholeSeconds) {
+  test::LoopMountedImage image;
+  std::string why;
+  if (!image.Mount(dir / "image", dir / "mnt", "ext4", "-I 128", 16, &why)) GTEST_SKIP() << why;
+  const std::string source = dir / "mnt/run.csv";
+  std::string otherData = kSmallSource;
+  ASSERT_EQ(otherData.find("Number,12"), 4u);
+  otherData.replace(4, 9, "Number,13");                     // already read
+  otherData.replace(otherData.rfind("-50.0"), 5, "-60.0");  // not yet read
+  auto same = [](const struct timespec& a, const struct timespec& b) {
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+  };
+  int unseen = 0;
+  for (int trial = 1; trial <= 20 && unseen == 0; ++trial) {
+    SCOPED_TRACE("trial " + std::to_string(trial));
+    std::filesystem::remove(dir / "mnt/runFIXED.csv");
+    WriteFile(source, kSmallSource);
+    struct stat before;
+    ASSERT_EQ(::stat(source.c_str(), &before), 0);
+    ASSERT_EQ(before.st_mtim.tv_nsec, 0) << "the image keeps times to the second";
+    CountingEnv env(16);
+    env.after = [&](const IoPoint& p) {
+      if (p.op != IoOp::Read || p.offset != 0) return;
+      const int fd = ::open(source.c_str(), O_WRONLY);
+      ASSERT_GE(fd, 0);
+      ASSERT_EQ(::pwrite(fd, otherData.data(), otherData.size(), 0),
+                static_cast<ssize_t>(otherData.size()));
+      ::close(fd);
+    };
+    progress = RecordingProgress();
+
+    const RunResult r = Run(source, &env);
+
+    struct stat after;
+    ASSERT_EQ(::stat(source.c_str(), &after), 0);
+    if (same(before.st_mtim, after.st_mtim) && same(before.st_ctim, after.st_ctim)) ++unseen;
+    ASSERT_EQ(after.st_size, before.st_size);
+    ASSERT_EQ(ReadFile(source), otherData);
+    EXPECT_EQ(r.Outcome, RunOutcome::Refused);
+    EXPECT_THAT(progress.warnings,
+                ElementsAre("Cannot process " + source + ", it changed while it was read"));
+    EXPECT_EQ(progress.DoneCount(), 0);
+    std::set<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir / "mnt")) {
+      names.insert(e.path().filename().string());
+    }
+    EXPECT_EQ(names, (std::set<std::string>{"lost+found", "run.csv"}));
+  }
+  EXPECT_GT(unseen, 0) << "every rewrite moved the file's times to another second";
+}
+
+// Reports the state a source had when it was opened at every later look, as
+// a file system whose times are too coarse to show a change would.
+class FrozenStateEnv : public EnvWrapper {
+ public:
+  FrozenStateEnv() : EnvWrapper(Env::Default()) {}
+  IoStatus OpenForReading(Folder& folder, const std::string& name,
+                          std::unique_ptr<SequentialFile>* file) override {
+    std::unique_ptr<SequentialFile> real;
+    IoStatus s = folder.OpenForReading(name, &real);
+    if (!s.ok()) return s;
+    auto frozen = std::make_unique<Frozen>(std::move(real));
+    if (s = frozen->real->GetState(&frozen->state); s.ok()) *file = std::move(frozen);
+    return s;
+  }
+
+ private:
+  struct Frozen : SequentialFile {
+    explicit Frozen(std::unique_ptr<SequentialFile> real) : real(std::move(real)) {}
+    IoStatus Read(char* buf, std::size_t n, std::size_t* got) override {
+      return real->Read(buf, n, got);
+    }
+    IoStatus Rewind() override { return real->Rewind(); }
+    IoStatus GetState(FileState* s) override {
+      *s = state;
+      return {};
+    }
+    std::unique_ptr<SequentialFile> real;
+    FileState state;
+  };
+};
+
+// What the second read decides on its own, with the file's state showing no
+// change at all: a rewrite of bytes the run had already read is refused, and
+// so is a file cut short once read; a rewrite of bytes it had not yet read
+// leaves what it read one version (the new one), and so does a change past a
+// Ctrl-Z, which no line is made of.
+TEST_F(RealFaultTest, TheSecondReadDecidesWhereTheStateShowsNothing) {
+  const std::string source = dir / "run.csv";
+  const std::string corrected = dir / "runFIXED.csv";
+  auto replaced = [](std::string text, const std::string& from, const std::string& to) {
+    text.replace(text.rfind(from), from.size(), to);
+    return text;
+  };
+  const std::string laterSample = replaced(kSmallSource, "-50.0", "-60.0");
+  const std::string withTrailer = kSmallSource + "\x1A" + "trailer";
+  const struct {
+    std::string name;
+    std::string before;
+    bool atEnd;            // rewritten once the first read found the end, else after 16 bytes
+    std::string after;     // what is written over the source then
+    std::string repaired;  // "" when refused
+  } cases[] = {
+      {"bytes already read rewritten", kSmallSource, false,
+       replaced(laterSample, "Number,12", "Number,13"), ""},
+      {"only bytes not yet read rewritten", kSmallSource, false, laterSample,
+       replaced(kSmallCorrected, " -50.0,", " -60.0,")},
+      {"cut short once read", kSmallSource, true, kSmallSource.substr(0, 100), ""},
+      {"bytes past a Ctrl-Z rewritten", withTrailer, true, kSmallSource + "\x1A" + "TRAILER",
+       kSmallCorrected},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(corrected);
+    WriteFile(source, c.before);
+    FrozenStateEnv frozen;
+    CountingEnv env(16, &frozen);
+    int rewrites = 0;
+    env.after = [&](const IoPoint& p) {
+      const bool now = c.atEnd ? p.op == IoOp::Rewind : p.op == IoOp::Read && p.offset == 0;
+      if (now && rewrites++ == 0) WriteFile(source, c.after);
+    };
+    progress = RecordingProgress();
+
+    const RunResult r = Run(source, &env);
+
+    EXPECT_EQ(rewrites, 1);
+    if (c.repaired.empty()) {
+      EXPECT_EQ(r.Outcome, RunOutcome::Refused);
+      EXPECT_THAT(progress.warnings,
+                  ElementsAre("Cannot process " + source + ", it changed while it was read"));
+      EXPECT_EQ(dir.Names(), std::set<std::string>{"run.csv"});
+    } else {
+      EXPECT_EQ(r.Outcome, RunOutcome::Done);
+      EXPECT_THAT(progress.warnings, ::testing::IsEmpty());
+      EXPECT_EQ(ReadFile(corrected), c.repaired);
+    }
+  }
+}
+
 // A source whose other names come and go while it is read is still the same
 // content: a new link, or a rename of the source itself, leaves what was read
 // whole. (A rename also moves the change time, so it is refused as a change;
@@ -616,6 +806,132 @@ TEST_F(RealFaultTest, SourceLinkedWhileRead) {
 
   EXPECT_EQ(r.Outcome, RunOutcome::Done);
   EXPECT_EQ(ReadFile(dir / "runFIXED.csv"), kSmallCorrected);
+}
+
+// ---------------------------------------------------------------------------
+// The source's folder is renamed during the run
+
+// A front end that calls a hook after each echo line it records.
+class HookedProgress : public RecordingProgress {
+ public:
+  void AppendLine(std::string_view line) override {
+    RecordingProgress::AppendLine(line);
+    if (onLine) onLine(lines.size());
+  }
+  std::function<void(std::size_t)> onLine;  // given the number of lines so far
+};
+
+std::set<std::string> NamesIn(const std::string& folder) {
+  std::set<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(folder)) {
+    names.insert(e.path().filename().string());
+  }
+  return names;
+}
+
+// A file manager or a sync client renames or moves the source's folder while
+// the run reads it. The run works in the folder it opened, wherever that is
+// now: the corrected file is complete in the folder under its new name (an
+// earlier one there replaced), nothing is left under either name, and the
+// run names the corrected file where it is.
+TEST_F(RealFaultTest, SourceFolderRenamedDuringTheRun) {
+  const std::string before = dir / "f";
+  const struct {
+    std::string name;
+    std::size_t atLine;  // the echo line after which the folder moves
+    std::string after;   // where it moves to
+    bool earlier;
+  } cases[] = {
+      {"renamed while the header is read", 1, dir / "g", false},
+      {"renamed at the first data line", 6, dir / "g", false},
+      {"renamed, with an earlier corrected file", 6, dir / "g", true},
+      {"moved into another folder", 2, dir / "elsewhere/h", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(before);
+    std::filesystem::remove_all(dir / "g");
+    std::filesystem::remove_all(dir / "elsewhere");
+    ASSERT_EQ(::mkdir(before.c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir((dir / "elsewhere").c_str(), 0755), 0);
+    WriteFile(before + "/run.csv", kSmallSource);
+    if (c.earlier) WriteFile(before + "/runFIXED.csv", kEarlier);
+    HookedProgress hooked;
+    int moves = 0;
+    hooked.onLine = [&](std::size_t lines) {
+      if (lines != c.atLine) return;
+      ASSERT_EQ(::rename(before.c_str(), c.after.c_str()), 0) << std::strerror(errno);
+      ++moves;
+    };
+
+    const RunResult r = RepairEngine().ProcessFile(before + "/run.csv", echo, hooked);
+
+    ASSERT_EQ(moves, 1);
+    EXPECT_EQ(r.Outcome, RunOutcome::Done);
+    EXPECT_THAT(hooked.warnings, ::testing::IsEmpty());
+    EXPECT_EQ(hooked.DoneCount(), 1);
+    EXPECT_FALSE(Exists(before));
+    EXPECT_EQ(NamesIn(c.after), (std::set<std::string>{"run.csv", "runFIXED.csv"}));
+    EXPECT_EQ(ReadFile(c.after + "/runFIXED.csv"), kSmallCorrected);
+    EXPECT_EQ(ReadFile(c.after + "/run.csv"), kSmallSource);
+    EXPECT_EQ(r.CorrectedPath, (std::filesystem::canonical(c.after) / "runFIXED.csv").string());
+  }
+}
+
+// A run that fails after its folder moved leaves nothing behind in it, and
+// names the files where they are: the corrected file it could not write, and
+// an unfinished file it could not remove.
+TEST_F(RealFaultTest, FailureAfterTheFolderWasRenamed) {
+  const std::string before = dir / "f";
+  const std::string after = dir / "g";
+  // The point of the one write of the corrected file, from a clean run.
+  int write = 0;
+  {
+    ASSERT_EQ(::mkdir(before.c_str(), 0755), 0);
+    WriteFile(before + "/run.csv", kSmallSource);
+    CountingEnv clean(4096);
+    ASSERT_EQ(RepairEngine(&clean).ProcessFile(before + "/run.csv", echo, progress).Outcome,
+              RunOutcome::Done);
+    for (std::size_t i = 0; i < clean.points().size(); ++i) {
+      if (clean.points()[i].op == IoOp::Append) write = static_cast<int>(i) + 1;
+    }
+    ASSERT_EQ(clean.Count(IoOp::Append), 1);
+  }
+  for (const bool removable : {true, false}) {
+    SCOPED_TRACE(removable ? "the unfinished file can be removed" : "it cannot be removed");
+    std::filesystem::remove_all(before);
+    std::filesystem::remove_all(after);
+    ASSERT_EQ(::mkdir(before.c_str(), 0755), 0);
+    WriteFile(before + "/run.csv", kSmallSource);
+    CountingEnv env(4096);
+    std::string temp;
+    env.after = [&](const IoPoint& p) {
+      if (p.op != IoOp::Create) return;
+      for (const std::string& name : NamesIn(before)) {
+        if (name.rfind(".t310correx-", 0) == 0) temp = name;
+      }
+      ASSERT_EQ(::rename(before.c_str(), after.c_str()), 0) << std::strerror(errno);
+    };
+    env.FailAt(write, kIoDiskFull);
+    if (!removable) env.FailRemovals(kIoWriteProtected);
+    HookedProgress hooked;
+
+    const RunResult r = RepairEngine(&env).ProcessFile(before + "/run.csv", echo, hooked);
+
+    ASSERT_EQ(env.failedPoint(), write);
+    ASSERT_FALSE(temp.empty());
+    EXPECT_EQ(r.Outcome, RunOutcome::Failed);
+    const std::string now = std::filesystem::canonical(after).string();
+    std::vector<std::string> warnings{"Cannot write " + now + "/runFIXED.csv, IOResult = 112"};
+    if (!removable) {
+      warnings.push_back("Cannot remove the unfinished file " + now + "/" + temp +
+                         ", IOResult = 19");
+    }
+    EXPECT_EQ(hooked.warnings, warnings);
+    const std::set<std::string> left =
+        removable ? std::set<std::string>{"run.csv"} : std::set<std::string>{"run.csv", temp};
+    EXPECT_EQ(NamesIn(after), left);
+  }
 }
 
 // ---------------------------------------------------------------------------

@@ -200,24 +200,24 @@ class FaultEnv : public EnvWrapper {
   FaultEnv(Op op, int code, int failRead = 0)
       : EnvWrapper(Env::Default()), op_(op), code_(code), failRead_(failRead) {}
 
-  IoStatus OpenForReading(const std::string& path, std::unique_ptr<SequentialFile>* file) override {
+  IoStatus OpenForReading(Folder& folder, const std::string& name,
+                          std::unique_ptr<SequentialFile>* file) override {
     std::unique_ptr<SequentialFile> real;
-    IoStatus s = target()->OpenForReading(path, &real);
+    IoStatus s = folder.OpenForReading(name, &real);
     if (s.ok()) *file = std::make_unique<Reader>(this, std::move(real));
     return s;
   }
-  IoStatus CreateTemporaryBeside(const std::string& finalPath, unsigned permissions,
-                                 std::string* tempPath,
-                                 std::unique_ptr<WritableFile>* file) override {
+  IoStatus CreateTemporary(Folder& folder, const std::string& finalName, unsigned permissions,
+                           std::string* tempName, std::unique_ptr<WritableFile>* file) override {
     if (op_ == Op::Create) return IoStatus{code_};
     std::unique_ptr<WritableFile> real;
-    IoStatus s = target()->CreateTemporaryBeside(finalPath, permissions, tempPath, &real);
+    IoStatus s = folder.CreateTemporary(finalName, permissions, tempName, &real);
     if (s.ok()) *file = std::make_unique<Writer>(this, std::move(real));
     return s;
   }
-  IoStatus ReplaceFile(const std::string& from, const std::string& to) override {
+  IoStatus ReplaceFile(Folder& folder, const std::string& from, const std::string& to) override {
     if (op_ == Op::Replace) return IoStatus{code_};
-    return target()->ReplaceFile(from, to);
+    return folder.ReplaceFile(from, to);
   }
 
  private:
@@ -228,6 +228,7 @@ class FaultEnv : public EnvWrapper {
       if (env->op_ == Op::Read && ++reads == env->failRead_) return IoStatus{env->code_};
       return real->Read(buf, std::min<std::size_t>(n, 16), got);
     }
+    IoStatus Rewind() override { return real->Rewind(); }
     IoStatus GetState(FileState* state) override { return real->GetState(state); }
     FaultEnv* env;
     std::unique_ptr<SequentialFile> real;

@@ -334,6 +334,11 @@ class StringSequentialFile : public SequentialFile {
     return {};
   }
 
+  IoStatus Rewind() override {
+    pos_ = 0;
+    return {};
+  }
+
   // A file of its own that never changes.
   IoStatus GetState(FileState* state) override {
     static std::atomic<std::uint64_t> next{1};

@@ -221,6 +221,51 @@ TEST_F(WindowsFaultTest, ProgramTryingToChangeTheSourceDuringARun) {
 }
 
 // ---------------------------------------------------------------------------
+// The source's folder
+
+// Another program (a file manager, a sync client) tries to rename the
+// source's folder during the run. Windows offers no public calls to create,
+// rename or remove a file relative to a folder, so the run holds the folder
+// open, shared with nobody who would rename or delete it: the attempt fails
+// at every point of the run, the run ends as if nobody had tried, and no
+// path it uses goes stale.
+TEST_F(WindowsFaultTest, ProgramTryingToRenameTheSourcesFolderDuringARun) {
+  const std::string folder = dir / "f";
+  const std::string moved = dir / "g";
+  const std::string inFolder = folder + "\\run.csv";
+  ASSERT_TRUE(std::filesystem::create_directory(test::PathOf(folder)));
+  for (const IoOp when : {IoOp::OpenFolder, IoOp::Read, IoOp::Create, IoOp::Close, IoOp::Replace}) {
+    SCOPED_TRACE(std::string("after ") + test::IoOpName(when));
+    std::filesystem::remove(test::PathOf(folder + "\\runFIXED.csv"));
+    WriteFile(inFolder, kSmallSource);
+    CountingEnv env;
+    int attempts = 0;
+    env.after = [&](const IoPoint& p) {
+      if (p.op != when || attempts > 0) return;
+      ++attempts;
+      const bool renamed = ::MoveFileW(Wide(folder).c_str(), Wide(moved).c_str()) != 0;
+      const DWORD error = renamed ? 0 : ::GetLastError();
+      EXPECT_FALSE(renamed);
+      // A folder held without sharing deletion, or one with an open file in
+      // it, as real Windows also refuses.
+      EXPECT_TRUE(error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED) << error;
+    };
+    progress = RecordingProgress();
+
+    const RunResult r = RepairEngine(&env).ProcessFile(inFolder, echo, progress);
+
+    EXPECT_EQ(attempts, 1);
+    EXPECT_EQ(r.Outcome, RunOutcome::Done);
+    EXPECT_THAT(progress.warnings, ::testing::IsEmpty());
+    EXPECT_EQ(ReadFile(folder + "\\runFIXED.csv"), kSmallCorrected);
+    EXPECT_EQ(dir.Names(), (std::set<std::string>{"f", "run.csv"}));
+    // Once the run is over, the folder is the user's again.
+    ASSERT_TRUE(::MoveFileW(Wide(folder).c_str(), Wide(moved).c_str())) << ::GetLastError();
+    ASSERT_TRUE(::MoveFileW(Wide(moved).c_str(), Wide(folder).c_str())) << ::GetLastError();
+  }
+}
+
+// ---------------------------------------------------------------------------
 // The corrected file's name is taken
 
 // What stands at the corrected name and cannot be replaced: the run is
@@ -486,18 +531,28 @@ TEST(WindowsEnvCodes, MissingFileFolderAndNotAFile) {
       {"missing folder, forward slash", dir / "nowhere/none.csv", 3},
       {"a folder", dir.str(), 5},
   };
+  // A folder that is not there is no failure of its own: what is done in it
+  // fails with the code it would have had.
+  auto folderOf = [env](const std::string& path) {
+    std::unique_ptr<Folder> folder;
+    EXPECT_EQ(env->OpenFolder(FolderOf(path), &folder).code, 0) << path;
+    return folder;
+  };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
+    std::unique_ptr<Folder> folder = folderOf(c.path);
     std::unique_ptr<SequentialFile> file;
-    EXPECT_EQ(env->OpenForReading(c.path, &file).code, c.code);
+    EXPECT_EQ(folder->OpenForReading(c.path.substr(FolderOf(c.path).size()), &file).code, c.code);
     EXPECT_EQ(file, nullptr);
   }
-  std::string tempPath;
+  std::string tempName;
   std::unique_ptr<WritableFile> out;
-  EXPECT_EQ(env->CreateTemporaryBeside(dir / "nowhere\\runFIXED.csv", 0644, &tempPath, &out).code,
+  EXPECT_EQ(folderOf(dir / "nowhere\\runFIXED.csv")
+                ->CreateTemporary("runFIXED.csv", 0644, &tempName, &out)
+                .code,
             3);
   FileState state;
-  EXPECT_EQ(env->GetFileState(dir / "none.csv", &state).code, 0);
+  EXPECT_EQ(folderOf(dir / "none.csv")->GetFileState("none.csv", &state).code, 0);
   EXPECT_FALSE(state.exists);
 }
 

@@ -1,6 +1,48 @@
 #include "env.h"
 
+#include <utility>
+
 namespace t310 {
+
+namespace {
+
+// A folder of the wrapped Env whose every operation goes through the
+// EnvWrapper.
+class WrappedFolder final : public Folder {
+ public:
+  WrappedFolder(EnvWrapper* env, std::unique_ptr<Folder> real)
+      : env_(env), real_(std::move(real)) {}
+
+  std::string PathOf(const std::string& name) override { return real_->PathOf(name); }
+  IoStatus OpenForReading(const std::string& name, std::unique_ptr<SequentialFile>* file) override {
+    return env_->OpenForReading(*real_, name, file);
+  }
+  IoStatus GetFileState(const std::string& name, FileState* state) override {
+    return env_->GetFileState(*real_, name, state);
+  }
+  IoStatus CreateTemporary(const std::string& finalName, unsigned permissions,
+                           std::string* tempName, std::unique_ptr<WritableFile>* file) override {
+    return env_->CreateTemporary(*real_, finalName, permissions, tempName, file);
+  }
+  IoStatus ReplaceFile(const std::string& from, const std::string& to) override {
+    return env_->ReplaceFile(*real_, from, to);
+  }
+  IoStatus Sync() override { return env_->SyncFolder(*real_); }
+  IoStatus RemoveFile(const std::string& name) override { return env_->RemoveFile(*real_, name); }
+
+ private:
+  EnvWrapper* env_;
+  std::unique_ptr<Folder> real_;
+};
+
+}  // namespace
+
+IoStatus EnvWrapper::OpenFolder(const std::string& path, std::unique_ptr<Folder>* folder) {
+  std::unique_ptr<Folder> real;
+  IoStatus s = target_->OpenFolder(path, &real);
+  if (s.ok()) *folder = std::make_unique<WrappedFolder>(this, std::move(real));
+  return s;
+}
 
 bool SameFile(const FileState& a, const FileState& b) {
   return a.exists && b.exists && a.device == b.device && a.inode == b.inode;

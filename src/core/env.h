@@ -1,7 +1,13 @@
 // File access of the repair run, behind an interface so that tests can put a
-// failure at any single point of a run (open, each read, each look at a
-// file's state, create, each write, sync, close, rename, folder sync) and
-// check what the user is told.
+// failure at any single point of a run (opening the folder, opening the
+// source, each read, the rewind, each look at a file's state, create, each
+// write, sync, close, rename, folder sync, removal) and check what the user is
+// told.
+//
+// A run opens the source's folder first and does everything else by names in
+// it (Folder), so that a folder renamed or moved during the run changes
+// nothing: the corrected file still takes its place beside the source, and an
+// unfinished one is still removed.
 //
 // Every operation returns an IoStatus whose code is the IOResult shown to the
 // user (io_result.h): 0 for success, else the code of the failure.
@@ -51,6 +57,8 @@ class SequentialFile {
   // Reads up to n bytes into buf; *got == 0 with an ok status is the end of
   // the file.
   virtual IoStatus Read(char* buf, std::size_t n, std::size_t* got) = 0;
+  // Goes back to the file's start: the next Read() gives its first bytes.
+  virtual IoStatus Rewind() = 0;
   // The state of the open file, whatever its name points to now.
   virtual IoStatus GetState(FileState* state) = 0;
 };
@@ -62,11 +70,62 @@ class WritableFile {
   virtual ~WritableFile() = default;
   virtual IoStatus Append(std::string_view data) = 0;
   // Gives the file the permissions it is to keep (see
-  // Env::CreateTemporaryBeside) and stores content and permissions durably.
+  // Folder::CreateTemporary) and stores content and permissions durably.
   virtual IoStatus Sync() = 0;
   // Closes the file; a second call does nothing. The destructor closes a file
   // that is still open and ignores the outcome.
   virtual IoStatus Close() = 0;
+};
+
+// A folder opened for a run. Its files are named by their names in it, which
+// hold no folder delimiter. On POSIX systems the folder is held by a
+// descriptor and every operation works relative to it, wherever the folder is
+// moved meanwhile. Windows' public calls cannot work relative to a folder:
+// there the folder is held open so that no program can rename, move or delete
+// it while the object lives, and the operations go by path. Files created in
+// the folder must be closed before the object goes.
+class Folder {
+ public:
+  virtual ~Folder() = default;
+
+  // Where the entry name of this folder is now, for messages: the folder's
+  // path as Env::OpenFolder() was given it, or, once the folder has been
+  // moved, its path now (where the system can tell).
+  virtual std::string PathOf(const std::string& name) = 0;
+
+  // Opens an existing regular file for reading only. A folder, a pipe or a
+  // device is refused as access denied.
+  virtual IoStatus OpenForReading(const std::string& name,
+                                  std::unique_ptr<SequentialFile>* file) = 0;
+
+  // The state of what is at name, a symbolic link itself rather than what it
+  // points to; state->exists is false when nothing is there.
+  virtual IoStatus GetFileState(const std::string& name, FileState* state) = 0;
+
+  // Creates a new, empty file with a name of its own (*tempName) in the
+  // folder, to be moved over finalName later by ReplaceFile(). Until its
+  // Sync() only its owner can open it; Sync() then gives it the permissions
+  // it keeps: where it replaces a file, that file's (with its owner, group,
+  // access control list and extended attributes where the user may set them,
+  // and never more open than that file where not); else `permissions` (the
+  // source's) less the process's umask. Fails, with nothing created, when
+  // the folder cannot take a new file, when finalName is a folder, when it is
+  // a file the user may not write or that its owner made read-only (refused
+  // to root too), or when it is a file another user owns in a folder where
+  // anyone may plant files (sticky and writable by others).
+  virtual IoStatus CreateTemporary(const std::string& finalName, unsigned permissions,
+                                   std::string* tempName, std::unique_ptr<WritableFile>* file) = 0;
+
+  // Moves from over to in one step: afterwards to is either still the old file
+  // or the complete new one. A symbolic link at to is replaced, not followed.
+  virtual IoStatus ReplaceFile(const std::string& from, const std::string& to) = 0;
+
+  // Stores the folder's entries durably, so that a rename in it survives a
+  // crash. A file system that cannot sync a folder counts as success; any
+  // other failure does not.
+  virtual IoStatus Sync() = 0;
+
+  virtual IoStatus RemoveFile(const std::string& name) = 0;
 };
 
 class Env {
@@ -76,62 +135,38 @@ class Env {
   // The process-wide Env on the real file system. Never deleted.
   static Env* Default();
 
-  // Opens an existing regular file for reading only. A folder, a pipe or a
-  // device is refused as access denied.
-  virtual IoStatus OpenForReading(const std::string& path,
-                                  std::unique_ptr<SequentialFile>* file) = 0;
-
-  // The state of what is at path, a symbolic link itself rather than what it
-  // points to; state->exists is false when nothing is there.
-  virtual IoStatus GetFileState(const std::string& path, FileState* state) = 0;
-
-  // Creates a new, empty file with a name of its own in the folder of
-  // finalPath, to be moved over finalPath later by ReplaceFile(). Until its
-  // Sync() only its owner can open it; Sync() then gives it the permissions
-  // it keeps: where it replaces a file, that file's (with its owner, group,
-  // access control list and extended attributes where the user may set them,
-  // and never more open than that file where not); else `permissions` (the
-  // source's) less the process's umask. Fails, with nothing created, when
-  // the folder cannot take a new file, when finalPath is a folder, when it is
-  // a file the user may not write, or when it is a file another user owns in
-  // a folder where anyone may plant files (sticky and writable by others).
-  virtual IoStatus CreateTemporaryBeside(const std::string& finalPath, unsigned permissions,
-                                         std::string* tempPath,
-                                         std::unique_ptr<WritableFile>* file) = 0;
-
-  // Moves from over to in one step: afterwards to is either still the old file
-  // or the complete new one. A symbolic link at to is replaced, not followed.
-  virtual IoStatus ReplaceFile(const std::string& from, const std::string& to) = 0;
-
-  // Stores the folder entry of path durably, so that a rename into the folder
-  // survives a crash. A file system that cannot sync a folder counts as
-  // success; any other failure does not.
-  virtual IoStatus SyncFolderOf(const std::string& path) = 0;
-
-  virtual IoStatus RemoveFile(const std::string& path) = 0;
+  // Opens the folder at path, a path as FolderOf() gives it for a file in the
+  // folder ("" for the current folder).
+  virtual IoStatus OpenFolder(const std::string& path, std::unique_ptr<Folder>* folder) = 0;
 };
 
-// An Env that forwards everything to another one; tests derive from it and
-// override the operations they break.
+// An Env that forwards everything to another one. The folders it opens pass
+// each operation to the function of the same name below, with the other
+// Env's folder; tests derive from it and override the operations they break.
 class EnvWrapper : public Env {
  public:
   explicit EnvWrapper(Env* target) : target_(target) {}
-  IoStatus OpenForReading(const std::string& path, std::unique_ptr<SequentialFile>* file) override {
-    return target_->OpenForReading(path, file);
+  IoStatus OpenFolder(const std::string& path, std::unique_ptr<Folder>* folder) override;
+
+  virtual IoStatus OpenForReading(Folder& folder, const std::string& name,
+                                  std::unique_ptr<SequentialFile>* file) {
+    return folder.OpenForReading(name, file);
   }
-  IoStatus GetFileState(const std::string& path, FileState* state) override {
-    return target_->GetFileState(path, state);
+  virtual IoStatus GetFileState(Folder& folder, const std::string& name, FileState* state) {
+    return folder.GetFileState(name, state);
   }
-  IoStatus CreateTemporaryBeside(const std::string& finalPath, unsigned permissions,
-                                 std::string* tempPath,
-                                 std::unique_ptr<WritableFile>* file) override {
-    return target_->CreateTemporaryBeside(finalPath, permissions, tempPath, file);
+  virtual IoStatus CreateTemporary(Folder& folder, const std::string& finalName,
+                                   unsigned permissions, std::string* tempName,
+                                   std::unique_ptr<WritableFile>* file) {
+    return folder.CreateTemporary(finalName, permissions, tempName, file);
   }
-  IoStatus ReplaceFile(const std::string& from, const std::string& to) override {
-    return target_->ReplaceFile(from, to);
+  virtual IoStatus ReplaceFile(Folder& folder, const std::string& from, const std::string& to) {
+    return folder.ReplaceFile(from, to);
   }
-  IoStatus SyncFolderOf(const std::string& path) override { return target_->SyncFolderOf(path); }
-  IoStatus RemoveFile(const std::string& path) override { return target_->RemoveFile(path); }
+  virtual IoStatus SyncFolder(Folder& folder) { return folder.Sync(); }
+  virtual IoStatus RemoveFile(Folder& folder, const std::string& name) {
+    return folder.RemoveFile(name);
+  }
 
  protected:
   Env* target() const { return target_; }

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdio>
 #include <mutex>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -21,8 +22,10 @@ namespace t310 {
 
 namespace {
 
-IoStatus FromErrno(int error, const std::string& path) {
-  return IoStatus{IoResultFromErrno(error, path)};
+// The IOResult of an operation on a file of a folder the layer holds open:
+// that folder is there, so a missing name is a missing file.
+IoStatus FromErrno(int error) {
+  return IoStatus{error == ENOENT ? kIoFileNotFound : IoResultFromErrno(error, "")};
 }
 
 std::int64_t Nanoseconds(const struct timespec& t) {
@@ -139,7 +142,7 @@ void ApplyAttributes(int fd, const FinalAttributes& a) {
 
 class PosixSequentialFile final : public SequentialFile {
  public:
-  PosixSequentialFile(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+  explicit PosixSequentialFile(int fd) : fd_(fd) {}
   ~PosixSequentialFile() override { ::close(fd_); }
 
   IoStatus Read(char* buf, std::size_t n, std::size_t* got) override {
@@ -151,27 +154,31 @@ class PosixSequentialFile final : public SequentialFile {
       }
       if (errno != EINTR) {
         *got = 0;
-        return FromErrno(errno, path_);
+        return FromErrno(errno);
       }
     }
   }
 
+  IoStatus Rewind() override {
+    if (::lseek(fd_, 0, SEEK_SET) != 0) return FromErrno(errno);
+    return {};
+  }
+
   IoStatus GetState(FileState* state) override {
     struct stat st;
-    if (::fstat(fd_, &st) != 0) return FromErrno(errno, path_);
+    if (::fstat(fd_, &st) != 0) return FromErrno(errno);
     *state = StateOf(st);
     return {};
   }
 
  private:
   int fd_;
-  std::string path_;
 };
 
 class PosixWritableFile final : public WritableFile {
  public:
-  PosixWritableFile(int fd, std::string path, FinalAttributes attributes)
-      : fd_(fd), path_(std::move(path)), attributes_(std::move(attributes)) {}
+  PosixWritableFile(int fd, FinalAttributes attributes)
+      : fd_(fd), attributes_(std::move(attributes)) {}
   ~PosixWritableFile() override {
     if (fd_ >= 0) ::close(fd_);
   }
@@ -181,17 +188,20 @@ class PosixWritableFile final : public WritableFile {
       ssize_t w = ::write(fd_, data.data(), data.size());
       if (w < 0) {
         if (errno == EINTR) continue;
-        return FromErrno(errno, path_);
+        return FromErrno(errno);
       }
+      // A write that takes nothing (a broken or FUSE file system) would be
+      // retried for ever; it is a device error, as on Windows.
+      if (w == 0) return IoStatus{kIoDeviceError};
       data.remove_prefix(static_cast<std::size_t>(w));
     }
     return {};
   }
 
   IoStatus Sync() override {
-    if (fd_ < 0) return FromErrno(EBADF, path_);
+    if (fd_ < 0) return FromErrno(EBADF);
     ApplyAttributes(fd_, attributes_);
-    if (::fsync(fd_) != 0) return FromErrno(errno, path_);
+    if (::fsync(fd_) != 0) return FromErrno(errno);
     return {};
   }
 
@@ -201,58 +211,50 @@ class PosixWritableFile final : public WritableFile {
     fd_ = -1;
     // After a failed close the descriptor is gone on Linux; retrying could
     // close someone else's.
-    if (::close(fd) != 0) return FromErrno(errno, path_);
+    if (::close(fd) != 0) return FromErrno(errno);
     return {};
   }
 
  private:
   int fd_;
-  std::string path_;
   FinalAttributes attributes_;
 };
 
-// The permissions the file that is to take finalPath's place keeps: those of
-// the file there (refused where it may not be replaced), else permissions
-// less the umask.
-IoStatus AttributesFor(const std::string& finalPath, unsigned permissions,
-                       FinalAttributes* attributes) {
-  attributes->mode = static_cast<mode_t>(permissions & 0777) & ~CurrentUmask();
-  struct stat st;
-  if (::lstat(finalPath.c_str(), &st) != 0) return {};
-  if (S_ISDIR(st.st_mode)) return FromErrno(EISDIR, finalPath);
-  // A link or anything else at the name is replaced, not followed: it lends
-  // nothing.
-  if (!S_ISREG(st.st_mode)) return {};
-  // A file another user planted where anyone may create files is not ours to
-  // take anything from, as the kernel's protection of such files refuses to
-  // open them for writing.
-  const std::string folder = FolderOf(finalPath);
-  struct stat dir;
-  if (::stat(folder.empty() ? "." : folder.c_str(), &dir) == 0 && (dir.st_mode & S_ISVTX) != 0 &&
-      (dir.st_mode & (S_IWOTH | S_IWGRP)) != 0 && st.st_uid != ::geteuid() &&
-      st.st_uid != dir.st_uid) {
-    return IoStatus{kIoAccessDenied};
-  }
-  // An earlier corrected file is replaced only where it could have been
-  // overwritten in place: renaming over it needs only a writable folder,
-  // which would pass over a file the user protected.
-  if (::faccessat(AT_FDCWD, finalPath.c_str(), W_OK, AT_EACCESS) != 0) {
-    return FromErrno(errno, finalPath);
-  }
-  attributes->replacing = true;
-  attributes->mode = st.st_mode & 0777;
-  attributes->owner = st.st_uid;
-  attributes->group = st.st_gid;
-  attributes->xattrs = ExtendedAttributes(finalPath);
-  return {};
+// What /proc shows a descriptor to name now, or "" where it cannot tell.
+std::string LinkOfDescriptor(int fd) {
+  const std::string link = "/proc/self/fd/" + std::to_string(fd);
+  char target[4096];
+  const ssize_t n = ::readlink(link.c_str(), target, sizeof target);
+  if (n <= 0 || static_cast<std::size_t>(n) >= sizeof target) return "";
+  return std::string(target, static_cast<std::size_t>(n));
 }
 
-class PosixEnv final : public Env {
+class PosixFolder final : public Folder {
  public:
-  IoStatus OpenForReading(const std::string& path, std::unique_ptr<SequentialFile>* file) override {
+  // fd: the folder, opened for reading where it may be listed (listable),
+  // else only held (O_PATH). path: as the caller gave it, "" or ending in "/".
+  PosixFolder(int fd, bool listable, std::string path)
+      : fd_(fd), listable_(listable), path_(std::move(path)), linkAtOpen_(LinkOfDescriptor(fd)) {}
+  ~PosixFolder() override {
+    ::close(fd_);
+    if (syncFd_ >= 0) ::close(syncFd_);
+  }
+
+  std::string PathOf(const std::string& name) override {
+    // A folder that is gone keeps the name it had (/proc would add
+    // " (deleted)").
+    struct stat st;
+    if (!linkAtOpen_.empty() && ::fstat(fd_, &st) == 0 && st.st_nlink > 0) {
+      const std::string now = LinkOfDescriptor(fd_);
+      if (!now.empty() && now != linkAtOpen_) return (now == "/" ? now : now + "/") + name;
+    }
+    return path_ + name;
+  }
+
+  IoStatus OpenForReading(const std::string& name, std::unique_ptr<SequentialFile>* file) override {
     // Without O_NONBLOCK, opening a named pipe would wait for a writer.
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return FromErrno(errno, path);
+    int fd = ::openat(fd_, Entry(name), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return FromErrno(errno);
     // Only regular files are data files: a folder cannot be read as one, and
     // a pipe or a device may never end (or end its first line).
     struct stat st;
@@ -261,14 +263,14 @@ class PosixEnv final : public Env {
       return IoStatus{kIoAccessDenied};
     }
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    *file = std::make_unique<PosixSequentialFile>(fd, path);
+    *file = std::make_unique<PosixSequentialFile>(fd);
     return {};
   }
 
-  IoStatus GetFileState(const std::string& path, FileState* state) override {
+  IoStatus GetFileState(const std::string& name, FileState* state) override {
     struct stat st;
-    if (::lstat(path.c_str(), &st) != 0) {
-      if (errno != ENOENT) return FromErrno(errno, path);
+    if (::fstatat(fd_, Entry(name), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+      if (errno != ENOENT) return FromErrno(errno);
       *state = FileState{};
       return {};
     }
@@ -276,73 +278,145 @@ class PosixEnv final : public Env {
     return {};
   }
 
-  IoStatus CreateTemporaryBeside(const std::string& finalPath, unsigned permissions,
-                                 std::string* tempPath,
-                                 std::unique_ptr<WritableFile>* file) override {
+  IoStatus CreateTemporary(const std::string& finalName, unsigned permissions,
+                           std::string* tempName, std::unique_ptr<WritableFile>* file) override {
     FinalAttributes attributes;
-    if (IoStatus s = AttributesFor(finalPath, permissions, &attributes); !s.ok()) return s;
+    if (IoStatus s = AttributesFor(finalName, permissions, &attributes); !s.ok()) return s;
     // A hidden name in the same folder, so that the final rename stays on one
     // file system and a file manager does not show the unfinished file. It
     // does not repeat the final name, which may already be as long as a name
     // can be.
     static std::atomic<unsigned> counter{0};
-    const std::string prefix = FolderOf(finalPath) + ".t310correx-";
     for (int attempt = 0; attempt < 100; ++attempt) {
       auto ticks = static_cast<unsigned long long>(
           std::chrono::steady_clock::now().time_since_epoch().count());
-      char suffix[64];
-      std::snprintf(suffix, sizeof suffix, "%d-%llx-%u.tmp", static_cast<int>(::getpid()),
-                    ticks & 0xffffffULL, counter++);
-      std::string candidate = prefix + suffix;
+      char candidate[64];
+      std::snprintf(candidate, sizeof candidate, ".t310correx-%d-%llx-%u.tmp",
+                    static_cast<int>(::getpid()), ticks & 0xffffffULL, counter++);
       // Private to its owner from the first instant: nobody else can open it
       // and keep a descriptor to what is written later.
       TerminatingSignalsHeld held;
-      int fd =
-          ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+      int fd = ::openat(fd_, candidate, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
       if (fd >= 0) {
-        RegisterTemporaryFile(candidate);
-        *tempPath = candidate;
-        *file = std::make_unique<PosixWritableFile>(fd, candidate, std::move(attributes));
+        RegisterTemporaryFile(fd_, candidate);
+        if (!listable_) KeepForSync(fd);
+        *tempName = candidate;
+        *file = std::make_unique<PosixWritableFile>(fd, std::move(attributes));
         return {};
       }
-      if (errno != EEXIST) return FromErrno(errno, finalPath);
+      if (errno != EEXIST) return FromErrno(errno);
     }
-    return FromErrno(EEXIST, finalPath);
+    return FromErrno(EEXIST);
   }
 
   IoStatus ReplaceFile(const std::string& from, const std::string& to) override {
-    if (::rename(from.c_str(), to.c_str()) != 0) return FromErrno(errno, to);
+    if (::renameat(fd_, from.c_str(), fd_, to.c_str()) != 0) return FromErrno(errno);
     ForgetTemporaryFile(from);
     return {};
   }
 
-  IoStatus SyncFolderOf(const std::string& path) override {
-    const std::string folder = FolderOf(path);
-    int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir < 0) {
-      // A folder the user may enter and write but not list cannot be opened
-      // to be synced; SQLite passes over this too.
-      if (errno == EACCES || errno == EPERM) return {};
-      return FromErrno(errno, path);
+  IoStatus Sync() override {
+    if (!listable_) {
+      // A folder the user may enter and write but not list (a drop box)
+      // cannot be opened to be synced: the whole file system that holds it
+      // is synced instead, through the new file in it.
+      if (syncFd_ >= 0 && ::syncfs(syncFd_) != 0) return FromErrno(errno);
+      return {};
     }
     int result = 0;
-    while ((result = ::fsync(dir)) != 0 && errno == EINTR) {
+    while ((result = ::fsync(fd_)) != 0 && errno == EINTR) {
     }
-    const int error = errno;
-    ::close(dir);
     // These say that the file system cannot sync a folder, not that it failed.
-    if (result != 0 && error != EINVAL && error != ENOTSUP && error != EOPNOTSUPP) {
-      return FromErrno(error, path);
+    if (result != 0 && errno != EINVAL && errno != ENOTSUP && errno != EOPNOTSUPP) {
+      return FromErrno(errno);
     }
     return {};
   }
 
-  IoStatus RemoveFile(const std::string& path) override {
-    const int result = ::unlink(path.c_str());
+  IoStatus RemoveFile(const std::string& name) override {
+    const int result = ::unlinkat(fd_, name.c_str(), 0);
     const int error = errno;
     // Whether or not it went, a signal can do no more for it.
-    ForgetTemporaryFile(path);
-    if (result != 0) return FromErrno(error, path);
+    ForgetTemporaryFile(name);
+    if (result != 0) return FromErrno(error);
+    return {};
+  }
+
+ private:
+  // The name as the *at() calls take it: an empty one names the folder.
+  static const char* Entry(const std::string& name) { return name.empty() ? "." : name.c_str(); }
+
+  // A path by which the entry name can be looked at with the calls that take
+  // only paths (extended attributes): through /proc, it is found wherever the
+  // folder is now.
+  std::string PathForLookup(const std::string& name) const {
+    if (linkAtOpen_.empty()) return path_ + name;
+    return "/proc/self/fd/" + std::to_string(fd_) + "/" + name;
+  }
+
+  void KeepForSync(int fd) {
+    if (syncFd_ >= 0) ::close(syncFd_);
+    syncFd_ = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  }
+
+  // The permissions the file that is to take finalName's place keeps: those
+  // of the file there (refused where it may not be replaced), else
+  // permissions less the umask.
+  IoStatus AttributesFor(const std::string& finalName, unsigned permissions,
+                         FinalAttributes* attributes) const {
+    attributes->mode = static_cast<mode_t>(permissions & 0777) & ~CurrentUmask();
+    struct stat st;
+    if (::fstatat(fd_, Entry(finalName), &st, AT_SYMLINK_NOFOLLOW) != 0) return {};
+    if (S_ISDIR(st.st_mode)) return FromErrno(EISDIR);
+    // A link or anything else at the name is replaced, not followed: it lends
+    // nothing.
+    if (!S_ISREG(st.st_mode)) return {};
+    // A file another user planted where anyone may create files is not ours
+    // to take anything from, as the kernel's protection of such files refuses
+    // to open them for writing.
+    struct stat dir;
+    if (::fstat(fd_, &dir) == 0 && (dir.st_mode & S_ISVTX) != 0 &&
+        (dir.st_mode & (S_IWOTH | S_IWGRP)) != 0 && st.st_uid != ::geteuid() &&
+        st.st_uid != dir.st_uid) {
+      return IoStatus{kIoAccessDenied};
+    }
+    // An earlier corrected file is replaced only where it could have been
+    // overwritten in place: renaming over it needs only a writable folder,
+    // which would pass over a file the user protected. One its owner made
+    // read-only is refused to everyone, root included (whom the access check
+    // lets write anything), as Windows refuses a read-only file even to an
+    // administrator.
+    if ((st.st_mode & S_IWUSR) == 0) return IoStatus{kIoAccessDenied};
+    if (::faccessat(fd_, finalName.c_str(), W_OK, AT_EACCESS) != 0) return FromErrno(errno);
+    attributes->replacing = true;
+    attributes->mode = st.st_mode & 0777;
+    attributes->owner = st.st_uid;
+    attributes->group = st.st_gid;
+    attributes->xattrs = ExtendedAttributes(PathForLookup(finalName));
+    return {};
+  }
+
+  int fd_;
+  bool listable_;
+  std::string path_;
+  std::string linkAtOpen_;  // what /proc named the folder when it was opened
+  int syncFd_ = -1;         // the newest file created, where the folder cannot be listed
+};
+
+class PosixEnv final : public Env {
+ public:
+  IoStatus OpenFolder(const std::string& path, std::unique_ptr<Folder>* folder) override {
+    const char* dir = path.empty() ? "." : path.c_str();
+    bool listable = true;
+    int fd = ::open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0 && (errno == EACCES || errno == EPERM)) {
+      // A folder the user may not list (a drop box, 0333 or 1733) cannot be
+      // opened for reading, but it can be held all the same and worked in.
+      listable = false;
+      fd = ::open(dir, O_PATH | O_DIRECTORY | O_CLOEXEC);
+    }
+    if (fd < 0) return IoStatus{IoResultFromErrno(errno, path)};
+    *folder = std::make_unique<PosixFolder>(fd, listable, path);
     return {};
   }
 };

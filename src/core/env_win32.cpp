@@ -6,6 +6,7 @@
 #include <aclapi.h>
 
 #include <atomic>
+#include <string>
 #include <utility>
 
 #include "env.h"
@@ -129,6 +130,12 @@ class Win32SequentialFile final : public SequentialFile {
     return {};
   }
 
+  IoStatus Rewind() override {
+    LARGE_INTEGER start{};
+    if (!::SetFilePointerEx(h_, start, nullptr, FILE_BEGIN)) return LastError();
+    return {};
+  }
+
   IoStatus GetState(FileState* state) override { return StateOfHandle(h_, state); }
 
  private:
@@ -199,11 +206,28 @@ IoStatus CheckTarget(const std::wstring& finalPath, bool* replacing) {
   return {};
 }
 
-class Win32Env final : public Env {
+// A folder held open for a run. Windows' public calls cannot create, rename
+// or remove a file relative to a folder handle, so the operations go by path;
+// instead the handle shares neither deletion nor renaming, so that while it
+// is open no program can rename, move or delete the folder and the paths stay
+// true. It is opened with the right to add files where the user has it, which
+// is what flushing the folder's entries takes.
+class Win32Folder final : public Folder {
  public:
-  IoStatus OpenForReading(const std::string& path, std::unique_ptr<SequentialFile>* file) override {
+  // path: as the caller gave it, "" or ending in a delimiter; h: the folder,
+  // or INVALID_HANDLE_VALUE where it could not be opened (the operations then
+  // fail by their paths as they would have).
+  Win32Folder(std::string path, HANDLE h, bool writable)
+      : path_(std::move(path)), h_(h), writable_(writable) {}
+  ~Win32Folder() override {
+    if (h_ != INVALID_HANDLE_VALUE) ::CloseHandle(h_);
+  }
+
+  std::string PathOf(const std::string& name) override { return path_ + name; }
+
+  IoStatus OpenForReading(const std::string& name, std::unique_ptr<SequentialFile>* file) override {
     std::wstring wide;
-    if (IoStatus s = WidePath(path, &wide); !s.ok()) return s;
+    if (IoStatus s = WidePath(path_ + name, &wide); !s.ok()) return s;
     // Shared for reading only: while the run reads, nobody can write, rename
     // or delete the file, and a file someone is writing cannot be opened
     // (ERROR_SHARING_VIOLATION).
@@ -220,9 +244,9 @@ class Win32Env final : public Env {
     return {};
   }
 
-  IoStatus GetFileState(const std::string& path, FileState* state) override {
+  IoStatus GetFileState(const std::string& name, FileState* state) override {
     std::wstring wide;
-    if (IoStatus s = WidePath(path, &wide); !s.ok()) return s;
+    if (IoStatus s = WidePath(path_ + name, &wide); !s.ok()) return s;
     // The entry itself, a link or junction included, not what it points to.
     HANDLE h = ::CreateFileW(
         wide.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
@@ -240,23 +264,22 @@ class Win32Env final : public Env {
     return s;
   }
 
-  IoStatus CreateTemporaryBeside(const std::string& finalPath, unsigned permissions,
-                                 std::string* tempPath,
-                                 std::unique_ptr<WritableFile>* file) override {
+  IoStatus CreateTemporary(const std::string& finalName, unsigned permissions,
+                           std::string* tempName, std::unique_ptr<WritableFile>* file) override {
     std::wstring finalWide;
-    if (IoStatus s = WidePath(finalPath, &finalWide); !s.ok()) return s;
+    if (IoStatus s = WidePath(path_ + finalName, &finalWide); !s.ok()) return s;
     bool replacing = false;
     if (IoStatus s = CheckTarget(finalWide, &replacing); !s.ok()) return s;
     // In the same folder, so that the final move stays on one volume; the
     // name does not repeat the final one, which may be as long as names go.
     static std::atomic<unsigned> counter{0};
-    const std::string prefix = FolderOf(finalPath) + ".t310correx-";
     for (int attempt = 0; attempt < 100; ++attempt) {
-      const std::string candidate = prefix + std::to_string(::GetCurrentProcessId()) + "-" +
+      const std::string candidate = ".t310correx-" + std::to_string(::GetCurrentProcessId()) + "-" +
                                     std::to_string(::GetTickCount64() & 0xffffff) + "-" +
                                     std::to_string(counter++) + ".tmp";
+      const std::string candidatePath = path_ + candidate;
       std::wstring wide;
-      if (IoStatus s = WidePath(candidate, &wide); !s.ok()) return s;
+      if (IoStatus s = WidePath(candidatePath, &wide); !s.ok()) return s;
       // Shared with nobody while it is written, except that the control
       // handler may remove its name.
       TerminatingSignalsHeld held;
@@ -266,16 +289,16 @@ class Win32Env final : public Env {
         if (::GetLastError() == ERROR_FILE_EXISTS) continue;
         return LastError();
       }
-      RegisterTemporaryFile(candidate);
+      RegisterTemporaryFile(-1, candidatePath);
       if (replacing) {
         if (IoStatus s = CopyAccessList(finalWide, h); !s.ok()) {
           ::CloseHandle(h);
           ::DeleteFileW(wide.c_str());
-          ForgetTemporaryFile(candidate);
+          ForgetTemporaryFile(candidatePath);
           return s;
         }
       }
-      *tempPath = candidate;
+      *tempName = candidate;
       const bool readOnly = !replacing && (permissions & 0200) == 0;
       *file = std::make_unique<Win32WritableFile>(h, readOnly);
       return {};
@@ -285,23 +308,34 @@ class Win32Env final : public Env {
 
   IoStatus ReplaceFile(const std::string& from, const std::string& to) override {
     std::wstring fromWide, toWide;
-    if (IoStatus s = WidePath(from, &fromWide); !s.ok()) return s;
-    if (IoStatus s = WidePath(to, &toWide); !s.ok()) return s;
+    if (IoStatus s = WidePath(path_ + from, &fromWide); !s.ok()) return s;
+    if (IoStatus s = WidePath(path_ + to, &toWide); !s.ok()) return s;
     // One rename that replaces the entry at to (a link itself, not what it
     // points to), written through before it returns.
     if (!::MoveFileExW(fromWide.c_str(), toWide.c_str(),
                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
       return LastError();
     }
-    ForgetTemporaryFile(from);
+    ForgetTemporaryFile(path_ + from);
     return {};
   }
 
-  // MOVEFILE_WRITE_THROUGH has already stored the folder entry: there is no
-  // separate folder sync on Windows.
-  IoStatus SyncFolderOf(const std::string&) override { return {}; }
+  // MOVEFILE_WRITE_THROUGH has stored the rename where the file system
+  // honours it; flushing the folder's handle stores its entries as well
+  // (NTFS takes a flush of a folder opened with the right to add files; Wine
+  // syncs the folder). A file system that cannot flush a folder says so, and
+  // counts as success, as does a folder the user may not open to add files
+  // (then no file could have been moved into it either).
+  IoStatus Sync() override {
+    if (!writable_) return {};
+    if (::FlushFileBuffers(h_)) return {};
+    const DWORD error = ::GetLastError();
+    if (error == ERROR_INVALID_FUNCTION || error == ERROR_NOT_SUPPORTED) return {};
+    return IoStatus{IoResultFromWin32Error(error)};
+  }
 
-  IoStatus RemoveFile(const std::string& path) override {
+  IoStatus RemoveFile(const std::string& name) override {
+    const std::string path = path_ + name;
     std::wstring wide;
     if (IoStatus s = WidePath(path, &wide); !s.ok()) return s;
     // A finished temporary file may already be read-only, which would keep
@@ -311,6 +345,38 @@ class Win32Env final : public Env {
     const DWORD error = ::GetLastError();
     ForgetTemporaryFile(path);
     if (!removed) return IoStatus{IoResultFromWin32Error(error)};
+    return {};
+  }
+
+ private:
+  std::string path_;
+  HANDLE h_;
+  bool writable_;  // h_ may add files, and so be flushed
+};
+
+class Win32Env final : public Env {
+ public:
+  IoStatus OpenFolder(const std::string& path, std::unique_ptr<Folder>* folder) override {
+    // "C:" alone is the current folder of drive C.
+    const std::string dir = path.empty() ? "." : path.back() == ':' ? path + "." : path;
+    std::wstring wide;
+    HANDLE h = INVALID_HANDLE_VALUE;
+    bool writable = false;
+    if (WidePath(dir, &wide).ok()) {
+      // Not shared for deletion: nobody can rename, move or delete the folder
+      // while it is held.
+      constexpr DWORD kShare = FILE_SHARE_READ | FILE_SHARE_WRITE;
+      h = ::CreateFileW(wide.c_str(), FILE_ADD_FILE | FILE_READ_ATTRIBUTES | SYNCHRONIZE, kShare,
+                        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+      writable = h != INVALID_HANDLE_VALUE;
+      if (!writable) {
+        h = ::CreateFileW(wide.c_str(), FILE_READ_ATTRIBUTES | SYNCHRONIZE, kShare, nullptr,
+                          OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+      }
+    }
+    // A folder that cannot be held is worked in by path all the same: each
+    // operation fails, or not, as it would have without it.
+    *folder = std::make_unique<Win32Folder>(path, h, writable);
     return {};
   }
 };

@@ -1,6 +1,7 @@
 #include "line_reader.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace t310 {
 
@@ -16,6 +17,8 @@ LineReader::LineReader(SequentialFile* file, std::size_t bufferSize, std::size_t
 
 bool LineReader::Fill() {
   if (finished_) return false;
+  // Every line has been taken from the buffer that goes now.
+  used_.Update(buffer_.get(), end_);
   std::size_t got = 0;
   IoStatus s = file_->Read(buffer_.get(), capacity_, &got);
   if (!s.ok()) {
@@ -32,14 +35,37 @@ bool LineReader::Fill() {
   return true;
 }
 
+void LineReader::EndAtCtrlZ(std::size_t at) {
+  used_.Update(buffer_.get(), at + 1);
+  finished_ = true;
+  pos_ = end_;
+}
+
 bool LineReader::AtEnd() {
   if (pos_ == end_ && !Fill()) return true;
   if (buffer_[pos_] == kCtrlZ) {
-    finished_ = true;
-    pos_ = end_;
+    EndAtCtrlZ(pos_);
     return true;
   }
   return false;
+}
+
+IoStatus LineReader::CompareWithSecondRead(bool* same) {
+  *same = false;
+  pos_ = end_ = 0;
+  if (IoStatus s = file_->Rewind(); !s.ok()) return s;
+  ContentHash again;
+  const std::uint64_t want = used_.Length();
+  while (again.Length() < want) {
+    const std::size_t n =
+        static_cast<std::size_t>(std::min<std::uint64_t>(capacity_, want - again.Length()));
+    std::size_t got = 0;
+    if (IoStatus s = file_->Read(buffer_.get(), n, &got); !s.ok()) return s;
+    if (got == 0) return {};  // the file is shorter now
+    again.Update(buffer_.get(), std::min(got, n));
+  }
+  *same = again.Digest() == used_.Digest();
+  return {};
 }
 
 bool LineReader::ReadLine(std::string* line) {
@@ -68,10 +94,7 @@ bool LineReader::ReadLine(std::string* line) {
     char c = data[i];
     ++pos_;
     if (c == '\r') continue;
-    if (c == kCtrlZ) {
-      finished_ = true;
-      pos_ = end_;
-    }
+    if (c == kCtrlZ) EndAtCtrlZ(i);
     break;
   }
   return status_.ok() && !tooLong_;

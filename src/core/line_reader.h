@@ -12,12 +12,17 @@
 // dropped CRs not counted) ends the reading as soon as the limit is passed:
 // the line then holds the first bytes up to the limit and tooLong() is true.
 // So memory never grows with what a file holds, only with the limit.
+//
+// The reader keeps a hash of the bytes its lines were made of, so that once
+// it is at the end they can be read a second time and compared, to tell
+// whether the file changed while it was read.
 #pragma once
 
 #include <cstddef>
 #include <memory>
 #include <string>
 
+#include "content_hash.h"
 #include "env.h"
 
 namespace t310 {
@@ -51,9 +56,18 @@ class LineReader {
   // The first read failure, or ok.
   IoStatus status() const { return status_; }
 
+  // Once AtEnd() is true: reads the bytes the lines were made of (from the
+  // file's start to its end, or to the Ctrl-Z that ended it) a second time,
+  // from the file's start, and tells whether they are the same. *same is
+  // false when the file holds other bytes there now, or fewer. Bytes past a
+  // Ctrl-Z play no part. The reader gives no more lines afterwards.
+  IoStatus CompareWithSecondRead(bool* same);
+
  private:
   // Refills an empty buffer; false at the end of the file or after a failure.
   bool Fill();
+  // Ends the file at the Ctrl-Z at buffer position at.
+  void EndAtCtrlZ(std::size_t at);
 
   SequentialFile* file_;
   std::unique_ptr<char[]> buffer_;
@@ -65,6 +79,7 @@ class LineReader {
   bool finished_ = false;  // end of file, Ctrl-Z, a failed read or a line too long seen
   bool tooLong_ = false;
   IoStatus status_;
+  ContentHash used_;  // the bytes of the buffers the lines have been taken from
 };
 
 }  // namespace t310

@@ -4,12 +4,12 @@
 
 namespace t310 {
 
-IoStatus OutputFile::Create(Env* env, const std::string& finalPath, unsigned permissions,
+IoStatus OutputFile::Create(Folder* folder, const std::string& finalName, unsigned permissions,
                             std::unique_ptr<OutputFile>* file, std::size_t bufferSize) {
   // The object and its buffer first: once the temporary file exists, running
   // out of memory must find it owned by one that removes it.
-  std::unique_ptr<OutputFile> made(new OutputFile(env, finalPath, bufferSize));
-  IoStatus s = env->CreateTemporaryBeside(finalPath, permissions, &made->tempPath_, &made->file_);
+  std::unique_ptr<OutputFile> made(new OutputFile(folder, finalName, bufferSize));
+  IoStatus s = folder->CreateTemporary(finalName, permissions, &made->tempName_, &made->file_);
   if (!s.ok()) {
     made->discarded_ = true;  // there is nothing to remove
     return s;
@@ -18,8 +18,8 @@ IoStatus OutputFile::Create(Env* env, const std::string& finalPath, unsigned per
   return {};
 }
 
-OutputFile::OutputFile(Env* env, std::string finalPath, std::size_t bufferSize)
-    : env_(env), finalPath_(std::move(finalPath)), bufferSize_(bufferSize) {
+OutputFile::OutputFile(Folder* folder, std::string finalName, std::size_t bufferSize)
+    : folder_(folder), finalName_(std::move(finalName)), bufferSize_(bufferSize) {
   buffer_.reserve(bufferSize + 256);
 }
 
@@ -49,9 +49,9 @@ IoStatus OutputFile::Commit() {
   IoStatus c = file_->Close();
   if (s.ok()) s = c;
   if (!s.ok()) return s;
-  if (s = env_->ReplaceFile(tempPath_, finalPath_); !s.ok()) return s;
+  if (s = folder_->ReplaceFile(tempName_, finalName_); !s.ok()) return s;
   moved_ = true;
-  return env_->SyncFolderOf(finalPath_);
+  return folder_->Sync();
 }
 
 IoStatus OutputFile::Discard() {
@@ -60,7 +60,7 @@ IoStatus OutputFile::Discard() {
   file_.reset();
   // A name already gone leaves nothing behind: a rename cut short by a
   // shortage of memory after the move, or someone else's removal.
-  const IoStatus s = env_->RemoveFile(tempPath_);
+  const IoStatus s = folder_->RemoveFile(tempName_);
   return s.code == kIoFileNotFound ? IoStatus{} : s;
 }
 

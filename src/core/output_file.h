@@ -1,15 +1,16 @@
 // The corrected file while it is written: a new file beside its final name,
 // filled with lines and moved into place in one step once complete.
 //
-// Create() makes the new file beside finalPath (Env::CreateTemporaryBeside:
-// private to its owner until complete). Lines are written with WriteLine(),
-// or built in LineBuffer() and ended with EndLine(); each ends with CR LF and
-// reaches the file through a buffer, whenever it fills and at Commit(). The
-// first failure is kept and every later write skipped, so a caller checks
-// status() once at the end, or after any write whose failure it must act on.
-// Commit() writes what is buffered, syncs, closes, moves the file over
-// finalPath and syncs the folder. Unless Commit() has moved it, Discard() or
-// the destructor closes and removes the new file.
+// Create() makes the new file in the folder of finalName
+// (Folder::CreateTemporary: private to its owner until complete). Lines are
+// written with WriteLine(), or built in LineBuffer() and ended with
+// EndLine(); each ends with CR LF and reaches the file through a buffer,
+// whenever it fills and at Commit(). The first failure is kept and every
+// later write skipped, so a caller checks status() once at the end, or after
+// any write whose failure it must act on. Commit() writes what is buffered,
+// syncs, closes, moves the file over finalName and syncs the folder. Unless
+// Commit() has moved it, Discard() or the destructor closes and removes the
+// new file.
 #pragma once
 
 #include <cstddef>
@@ -26,8 +27,8 @@ class OutputFile {
   static constexpr std::size_t kDefaultBufferSize = 64 * 1024;
 
   // permissions: the source's, for a new corrected file (see
-  // Env::CreateTemporaryBeside). env must outlive the file.
-  static IoStatus Create(Env* env, const std::string& finalPath, unsigned permissions,
+  // Folder::CreateTemporary). folder must outlive the file.
+  static IoStatus Create(Folder* folder, const std::string& finalName, unsigned permissions,
                          std::unique_ptr<OutputFile>* file,
                          std::size_t bufferSize = kDefaultBufferSize);
 
@@ -49,16 +50,16 @@ class OutputFile {
   // The status of the removal; nothing to do (ok) once moved or discarded.
   IoStatus Discard();
 
-  // The name the file has until it is moved.
-  const std::string& TempPath() const { return tempPath_; }
+  // The path of the file until it is moved, where it is now.
+  std::string TempPath() const { return folder_->PathOf(tempName_); }
 
  private:
-  OutputFile(Env* env, std::string finalPath, std::size_t bufferSize);
+  OutputFile(Folder* folder, std::string finalName, std::size_t bufferSize);
   void Flush();
 
-  Env* env_;
-  std::string finalPath_;
-  std::string tempPath_;
+  Folder* folder_;
+  std::string finalName_;
+  std::string tempName_;
   std::unique_ptr<WritableFile> file_;
   std::string buffer_;
   std::size_t bufferSize_;

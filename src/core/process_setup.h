@@ -37,10 +37,15 @@ bool StandardOutputClosedAtStart();
 FileState StandardOutputFile();
 
 // The file-access layer names each temporary file it creates here until the
-// file is renamed or removed. Returns false when the list is full (a file
-// is then not removed by a signal; a run uses one at a time).
-bool RegisterTemporaryFile(const std::string& path);
-void ForgetTemporaryFile(const std::string& path);
+// file is renamed or removed: on POSIX systems by a descriptor of its folder
+// and its name there (the list keeps a descriptor of its own, so that the
+// file is found however the folder is renamed meanwhile), on Windows by its
+// whole path (folder -1). Returns false when the list is full or cannot hold
+// the folder (a file is then not removed by a signal; a run uses one at a
+// time).
+bool RegisterTemporaryFile(int folder, const std::string& name);
+// name as it was registered.
+void ForgetTemporaryFile(const std::string& name);
 
 // Holds back the terminating signals while it lives, so that a file is never
 // created without being registered: those sent to the thread that holds them

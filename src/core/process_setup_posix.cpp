@@ -69,13 +69,14 @@ bool g_standardOutputClosed = false;
 static_assert(std::atomic<int>::is_always_lock_free, "the signal handler uses these");
 
 // The registered temporary files. The handler may run at any instruction, so
-// a slot's path is complete before its flag says so, and the handler only
-// reads flags and paths and calls unlink().
+// a slot's folder and name are complete before its flag says so, and the
+// handler only reads flags, folders and names and calls unlinkat().
 constexpr std::size_t kSlots = 8;
 constexpr std::size_t kPathMax = 4096;
 struct Slot {
   std::atomic<bool> used{false};
-  char path[kPathMax];
+  int folder = -1;  // a descriptor of the slot's own
+  char name[kPathMax];
 };
 Slot g_slots[kSlots];
 
@@ -83,7 +84,7 @@ static_assert(std::atomic<bool>::is_always_lock_free, "the signal handler reads 
 
 void RemoveRegisteredFiles() {
   for (Slot& slot : g_slots) {
-    if (slot.used.load(std::memory_order_acquire)) ::unlink(slot.path);
+    if (slot.used.load(std::memory_order_acquire)) ::unlinkat(slot.folder, slot.name, 0);
   }
 }
 
@@ -178,21 +179,26 @@ FileState StandardOutputFile() {
   return state;
 }
 
-bool RegisterTemporaryFile(const std::string& path) {
-  if (path.size() >= kPathMax) return false;
+bool RegisterTemporaryFile(int folder, const std::string& name) {
+  if (name.size() >= kPathMax) return false;
   for (Slot& slot : g_slots) {
     if (slot.used.load(std::memory_order_relaxed)) continue;
-    std::memcpy(slot.path, path.c_str(), path.size() + 1);
+    const int own = ::fcntl(folder, F_DUPFD_CLOEXEC, 0);
+    if (own < 0) return false;
+    slot.folder = own;
+    std::memcpy(slot.name, name.c_str(), name.size() + 1);
     slot.used.store(true, std::memory_order_release);
     return true;
   }
   return false;
 }
 
-void ForgetTemporaryFile(const std::string& path) {
+void ForgetTemporaryFile(const std::string& name) {
   for (Slot& slot : g_slots) {
-    if (slot.used.load(std::memory_order_relaxed) && path == slot.path) {
+    if (slot.used.load(std::memory_order_relaxed) && name == slot.name) {
       slot.used.store(false, std::memory_order_release);
+      ::close(slot.folder);
+      slot.folder = -1;
     }
   }
 }

@@ -87,7 +87,7 @@ FileState StandardOutputFile() {
   return state;
 }
 
-bool RegisterTemporaryFile(const std::string& path) {
+bool RegisterTemporaryFile(int, const std::string& path) {
   std::wstring wide;
   if (!WideFromUtf8(path, &wide)) return false;
   std::lock_guard<std::recursive_mutex> hold(Lock());

@@ -116,6 +116,10 @@ class RepairEngine::Run {
   // Reads the next line into line_; false once the run has stopped (a read
   // failure or a line past the limit).
   bool ReadLine();
+  // Where the source and the corrected file are now, for messages: the paths
+  // the run was given, unless their folder has been moved since it was opened.
+  std::string SourceNow() const { return folder_->PathOf(sourceName_); }
+  std::string CorrectedNow() const { return folder_->PathOf(correctedName_); }
   void SetCount(ProgressLabel label, std::string_view caption, int count);
   // Fills in what the front end asked to see of a run about to be done.
   void KeepDetails();
@@ -130,6 +134,10 @@ class RepairEngine::Run {
   RunResult result_;
   std::unique_ptr<RepTable> left_ = std::make_unique<RepTable>();
   std::unique_ptr<RepTable> right_ = std::make_unique<RepTable>();
+  // The source's folder, which the files below are named in; it outlives them.
+  std::unique_ptr<Folder> folder_;
+  std::string sourceName_;
+  std::string correctedName_;
   std::unique_ptr<SequentialFile> source_;
   FileState atOpen_;
   std::unique_ptr<LineReader> reader_;
@@ -184,10 +192,10 @@ bool RepairEngine::Run::ReadLine() {
     // Nothing is known of the file past the limit: refused while nothing has
     // been written yet, failed afterwards.
     return Stop({out_ ? RunOutcome::Failed : RunOutcome::Refused,
-                 Message(kLineTooLong, {path_, std::int64_t{reader_->LineNumber()},
+                 Message(kLineTooLong, {SourceNow(), std::int64_t{reader_->LineNumber()},
                                         static_cast<std::int64_t>(reader_->MaxLineLength())})});
   }
-  return FailIo(reader_->status(), kCannotRead, path_);
+  return FailIo(reader_->status(), kCannotRead, SourceNow());
 }
 
 void RepairEngine::Run::SetCount(ProgressLabel label, std::string_view caption, int count) {
@@ -199,7 +207,12 @@ void RepairEngine::Run::SetCount(ProgressLabel label, std::string_view caption, 
 
 bool RepairEngine::Run::OpenSource() {
   if (path_.find("FIXED") != std::string::npos) return Refuse(Message(kAlreadyProcessed, {path_}));
-  IoStatus opened = engine_.env_->OpenForReading(path_, &source_);
+  // Everything else happens by names in the source's folder, wherever it is
+  // moved during the run.
+  const std::string folderPath = FolderOf(path_);
+  sourceName_ = path_.substr(folderPath.size());
+  IoStatus opened = engine_.env_->OpenFolder(folderPath, &folder_);
+  if (opened.ok()) opened = folder_->OpenForReading(sourceName_, &source_);
   if (opened.ok()) opened = source_->GetState(&atOpen_);
   if (!opened.ok()) return Refuse(Message(kCannotOpen, {path_, std::int64_t{opened.code}}));
   if (SameFile(atOpen_, engine_.standardOutput_)) {
@@ -220,31 +233,32 @@ bool RepairEngine::Run::ReadFirstLine() {
 }
 
 bool RepairEngine::Run::CreateCorrectedFile() {
-  const std::string correctedPath = CorrectedFilePath(path_);
-  result_.CorrectedPath = correctedPath;
+  result_.CorrectedPath = CorrectedFilePath(path_);
+  correctedName_ = result_.CorrectedPath.substr(path_.size() - sourceName_.size());
+  const std::string correctedPath = CorrectedNow();
   // Writing the corrected file must never destroy the source: a source that
   // is a link to its own corrected file, or a corrected name that is another
   // link to the source, would be replaced by what is read from it.
   FileState target;
-  if (IoStatus s = engine_.env_->GetFileState(correctedPath, &target); !s.ok()) {
+  if (IoStatus s = folder_->GetFileState(correctedName_, &target); !s.ok()) {
     return Refuse(Message(kCannotCreate, {correctedPath, std::int64_t{s.code}}));
   }
-  if (SameFile(target, atOpen_)) return Refuse(Message(kSameFile, {path_, correctedPath}));
+  if (SameFile(target, atOpen_)) return Refuse(Message(kSameFile, {SourceNow(), correctedPath}));
   const std::vector<FileState>& written = engine_.written_;
   if (std::any_of(written.begin(), written.end(),
                   [&target](const FileState& w) { return SameFile(w, target); })) {
-    return Refuse(Message(kAlreadyWrittenInBatch, {path_, correctedPath}));
+    return Refuse(Message(kAlreadyWrittenInBatch, {SourceNow(), correctedPath}));
   }
-  if (IoStatus s = OutputFile::Create(engine_.env_, correctedPath, atOpen_.permissions, &out_);
+  if (IoStatus s = OutputFile::Create(folder_.get(), correctedName_, atOpen_.permissions, &out_);
       !s.ok()) {
-    return Refuse(Message(kCannotCreate, {correctedPath, std::int64_t{s.code}}));
+    return Refuse(Message(kCannotCreate, {CorrectedNow(), std::int64_t{s.code}}));
   }
   return true;
 }
 
 bool RepairEngine::Run::CopyHeader() {
   out_->WriteLine(line_);
-  if (!out_->status().ok()) return FailIo(out_->status(), kCannotWrite, result_.CorrectedPath);
+  if (!out_->status().ok()) return FailIo(out_->status(), kCannotWrite, CorrectedNow());
   progress_.AppendLine(line_);
   if (seen_) seen_->HeaderLines.push_back(line_);
   for (int lineNumber = 2; lineNumber <= 5; ++lineNumber) {
@@ -252,7 +266,7 @@ bool RepairEngine::Run::CopyHeader() {
     if (seen_) seen_->HeaderLines.push_back(line_);
     if (lineNumber <= 3) out_->WriteLine(line_);
     if (lineNumber == 3) out_->WriteLine("");
-    if (!out_->status().ok()) return FailIo(out_->status(), kCannotWrite, result_.CorrectedPath);
+    if (!out_->status().ok()) return FailIo(out_->status(), kCannotWrite, CorrectedNow());
     if (lineNumber <= 4) progress_.AppendLine(line_);
   }
   inHeader_ = false;
@@ -265,7 +279,7 @@ bool RepairEngine::Run::ReadRepLines() {
     const RepLine rep = ParseRepLine(line_);
     if (rep.Number >= MaxReps) {
       return Fail(Message(kRepNumberBeyondLimit,
-                          {path_, std::int64_t{rep.Number}, std::int64_t{MaxReps - 1}}));
+                          {SourceNow(), std::int64_t{rep.Number}, std::int64_t{MaxReps - 1}}));
     }
     const auto entry = static_cast<std::size_t>(rep.Number);
     (*left_)[entry] = rep.Left;
@@ -286,7 +300,7 @@ bool RepairEngine::Run::ReadDataLines() {
   while (!reader_->AtEnd()) {
     if (!ReadLine()) return false;
     if (dataLines_ == MaxSamples) {
-      return Fail(Message(kDataSectionBeyondLimit, {path_, std::int64_t{MaxSamples}}));
+      return Fail(Message(kDataSectionBeyondLimit, {SourceNow(), std::int64_t{MaxSamples}}));
     }
     progress_.AppendLine(line_);
     const bool isSample = IsSampleLine(line_);
@@ -299,16 +313,25 @@ bool RepairEngine::Run::ReadDataLines() {
     SetCount(ProgressLabel::DataLinesLabel, kDataLinesCaption, dataLines_);
   }
   // Looking for the end reads ahead, and that read can fail too.
-  if (!reader_->status().ok()) return FailIo(reader_->status(), kCannotRead, path_);
+  if (!reader_->status().ok()) return FailIo(reader_->status(), kCannotRead, SourceNow());
   return true;
 }
 
 bool RepairEngine::Run::CheckSourceUnchanged() {
   // What was read must be one version of the file: a source rewritten while
-  // it was read would give a corrected file of two versions mixed.
+  // it was read would give a corrected file of two versions mixed. The bytes
+  // the lines came from are read a second time and must be the same, which
+  // shows a rewrite at the same size even where the file system keeps times
+  // to the second only; then what the file system says of the file must be
+  // as at the start (a change past those bytes, or during the second read).
+  bool same = false;
+  if (IoStatus s = reader_->CompareWithSecondRead(&same); !s.ok()) {
+    return FailIo(s, kCannotRead, SourceNow());
+  }
+  if (!same) return Refuse(Message(kChangedWhileRead, {SourceNow()}));
   FileState atEnd;
-  if (IoStatus s = source_->GetState(&atEnd); !s.ok()) return FailIo(s, kCannotRead, path_);
-  if (ChangedBetween(atOpen_, atEnd)) return Refuse(Message(kChangedWhileRead, {path_}));
+  if (IoStatus s = source_->GetState(&atEnd); !s.ok()) return FailIo(s, kCannotRead, SourceNow());
+  if (ChangedBetween(atOpen_, atEnd)) return Refuse(Message(kChangedWhileRead, {SourceNow()}));
   reader_.reset();
   source_.reset();
   return true;
@@ -327,7 +350,7 @@ bool RepairEngine::Run::DetectReps() {
   if (detection_.Overflow) {
     const std::string_view pattern =
         *detection_.Overflow == Side::Left ? kLeftRepsBeyondLimit : kRightRepsBeyondLimit;
-    return Fail(Message(pattern, {path_, std::int64_t{MaxReps - 1}}));
+    return Fail(Message(pattern, {SourceNow(), std::int64_t{MaxReps - 1}}));
   }
   result_.RepRows = detection_.RowCount;
   KeepDetails();
@@ -353,10 +376,23 @@ bool RepairEngine::Run::WriteAndCommit() {
   // Room for the file's entry before it is moved into place: once it is,
   // the batch must know it, even short of memory.
   if (engine_.rememberWritten_) engine_.written_.reserve(engine_.written_.size() + 1);
-  if (IoStatus s = out_->Commit(); !s.ok()) return FailIo(s, kCannotWrite, result_.CorrectedPath);
+  if (IoStatus s = out_->Commit(); !s.ok()) return FailIo(s, kCannotWrite, CorrectedNow());
+  // Where the files are now, should their folder have moved during the run.
+  // Short of memory for the new names, the run keeps those it was given:
+  // the file is in place, and the run must not be reported as failed.
+  try {
+    std::string source = SourceNow();
+    std::string corrected = CorrectedNow();
+    if (seen_) {
+      seen_->SourcePath = std::move(source);
+      seen_->CorrectedPath = corrected;
+    }
+    result_.CorrectedPath = std::move(corrected);
+  } catch (const std::bad_alloc&) {
+  }
   if (engine_.rememberWritten_) {
     FileState now;
-    if (engine_.env_->GetFileState(result_.CorrectedPath, &now).ok() && now.exists) {
+    if (folder_->GetFileState(correctedName_, &now).ok() && now.exists) {
       engine_.written_.push_back(now);
     }
   }

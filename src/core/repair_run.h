@@ -67,7 +67,9 @@ enum class RunOutcome {
 
 struct RunResult {
   RunOutcome Outcome = RunOutcome::Refused;
-  std::string CorrectedPath;  // empty until the source's first line passed
+  // Empty until the source's first line passed; once Done, where the file is
+  // (its folder may have been moved during the run).
+  std::string CorrectedPath;
   int RepLines = 0;
   int DataLines = 0;
   std::array<int, 2> RepsClosed{0, 0};  // by Side
@@ -76,6 +78,7 @@ struct RunResult {
 
 // What a successful run read and recomputed, for front ends that show it.
 struct RepairDetails {
+  // Where the files are when the run ends.
   std::string SourcePath;
   std::string CorrectedPath;
   // The source's lines 1 to 5 and the column header of its data section (the
