@@ -197,9 +197,10 @@ void PostDrop(HWND hwnd, const std::vector<std::string>& paths) {
 class HookedEnv : public EnvWrapper {
  public:
   HookedEnv() : EnvWrapper(Env::Default()) {}
-  IoStatus OpenForReading(const std::string& path, std::unique_ptr<SequentialFile>* file) override {
+  IoStatus OpenForReading(Folder& folder, const std::string& name,
+                          std::unique_ptr<SequentialFile>* file) override {
     if (std::function<void()> hook = std::exchange(onFirstOpen, nullptr)) hook();
-    return target()->OpenForReading(path, file);
+    return EnvWrapper::OpenForReading(folder, name, file);
   }
   std::function<void()> onFirstOpen;
 };

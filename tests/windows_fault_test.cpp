@@ -460,7 +460,9 @@ TEST_F(WindowsFaultTest, NoStandardOutput) {
 
     EXPECT_EQ(code, 1u);
     EXPECT_EQ(test::WithLfLineEnds(ReadFile(other / "stderr.txt")), c.err);
-    if (c.repaired) EXPECT_EQ(ReadFile(corrected), kSmallCorrected);
+    if (c.repaired) {
+      EXPECT_EQ(ReadFile(corrected), kSmallCorrected);
+    }
     EXPECT_EQ(dir.Names(), c.repaired ? (std::set<std::string>{"run.csv", "runFIXED.csv"})
                                       : std::set<std::string>{"run.csv"});
   }
@@ -510,8 +512,10 @@ TEST_F(WindowsFaultTest, StandardOutputFile) {
 
   FileState expected;
   FileState another;
-  ASSERT_TRUE(Env::Default()->GetFileState(dir / "out.txt", &expected).ok());
-  ASSERT_TRUE(Env::Default()->GetFileState(source, &another).ok());
+  std::unique_ptr<Folder> folder;
+  ASSERT_TRUE(Env::Default()->OpenFolder(FolderOf(source), &folder).ok());
+  ASSERT_TRUE(folder->GetFileState("out.txt", &expected).ok());
+  ASSERT_TRUE(folder->GetFileState(source.substr(FolderOf(source).size()), &another).ok());
   EXPECT_TRUE(SameFile(ofFile, expected));
   EXPECT_FALSE(SameFile(ofFile, another));
   EXPECT_FALSE(ofPipe.exists);
