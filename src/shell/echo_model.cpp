@@ -381,6 +381,14 @@ struct EchoModel::Impl {
     return AtX(r, x);
   }
 
+  // The position before the character under a point (words and lines are
+  // chosen by it, not by the nearest boundary).
+  EchoPosition CharacterAt(int x, int y) const {
+    const EchoPosition p = PositionAt(x, y);
+    if (lines.empty() || p.offset == 0 || XOf(p) <= x) return p;
+    return {p.line, PreviousBoundary(Wrap(p.line)->text, p.offset)};
+  }
+
   EchoPosition PreviousPosition(EchoPosition p) const {
     if (p.offset > 0) return {p.line, PreviousBoundary(Wrap(p.line)->text, p.offset)};
     if (p.line == 0) return p;
@@ -733,7 +741,7 @@ bool EchoModel::Key(EchoKey key, bool shift, bool ctrl) {
 
 void EchoModel::Press(int x, int y, int clicks, bool shift) {
   Impl& m = *impl_;
-  const EchoPosition p = m.PositionAt(x, y);
+  const EchoPosition p = clicks >= 2 ? m.CharacterAt(x, y) : m.PositionAt(x, y);
   m.clicked = p;
   m.hasClicked = true;
   m.dragging = true;
@@ -758,7 +766,7 @@ void EchoModel::DragTo(int x, int y) {
     ScrollRows(1);
   }
   const int inside = std::clamp(y, 0, std::max(0, m.height - 1));
-  const EchoPosition p = m.PositionAt(x, inside);
+  const EchoPosition p = m.dragUnit >= 2 ? m.CharacterAt(x, inside) : m.PositionAt(x, inside);
   EchoPosition start, end;
   m.UnitAt(p, start, end);
   if (p < m.unitStart) {
