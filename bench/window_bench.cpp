@@ -10,7 +10,6 @@
 
 #include <QApplication>
 #include <QLabel>
-#include <QPlainTextEdit>
 #include <QWindow>
 #include <algorithm>
 #include <chrono>
@@ -89,6 +88,7 @@ int main(int argc, char** argv) {
   t310::bench::SilentDialogs dialogs;
   std::vector<double> engineMs, windowMs, secondMs;
   std::vector<int> flushes;
+  std::size_t echoBytes = 0, echoMemory = 0;
   for (int run = 0; run < runs && status == 0; ++run) {
     {
       t310::RepairEngine engine;
@@ -102,9 +102,13 @@ int main(int argc, char** argv) {
     ShowAndWaitForExposure(form);
     double first = 0, second = 0;
     if (!TimedWindowRun(form, path, &first)) fail("the window run failed");
-    if (form.SummaryData->blockCount() != kEchoLines) fail("the text box lacks lines");
+    if (static_cast<int>(form.SummaryData->LineCount()) != kEchoLines)
+      fail("the text box lacks lines");
+    echoBytes = form.SummaryData->Model().EchoBytes();
+    echoMemory = form.SummaryData->Model().MemoryBytes();
     if (!TimedWindowRun(form, path, &second)) fail("the second window run failed");
-    if (form.SummaryData->blockCount() != 2 * kEchoLines) fail("the text box lacks lines");
+    if (static_cast<int>(form.SummaryData->LineCount()) != 2 * kEchoLines)
+      fail("the text box lacks lines");
     windowMs.push_back(first);
     secondMs.push_back(second);
   }
@@ -122,9 +126,14 @@ int main(int argc, char** argv) {
     std::printf("max-size run: %d echo lines, %ju bytes, %d runs each (medians)\n", kEchoLines,
                 static_cast<std::uintmax_t>(fs::file_size(source)), runs);
     std::printf("  engine alone, echo counted:        %8.1f ms\n", Median(engineMs));
-    std::printf("  window, whole echo shown:          %8.1f ms   (goal <= 500 ms)\n",
+    std::printf("  window, whole echo shown:          %8.1f ms   (goal <= engine + 30 ms)\n",
                 Median(windowMs));
     std::printf("  window, second run (2x the text):  %8.1f ms\n", Median(secondMs));
+    std::printf(
+        "  echo in memory:                    %8.2f MB for %.2f MB of echo (%.2fx, goal "
+        "<= 2x)\n",
+        echoMemory / 1e6, echoBytes / 1e6,
+        echoBytes > 0 ? static_cast<double>(echoMemory) / echoBytes : 0.0);
     if (perLine) {
       std::printf("  window updated on every line:      %8.1f ms   (one run)\n", perLineMs);
     }
