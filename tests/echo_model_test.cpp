@@ -468,6 +468,14 @@ TEST(EchoModel, SelectAllAndTheRowsItMarks) {
   EXPECT_THAT(Rows(model), ElementsAre("[alpha beta]~", "[gamma 1.5]~", "[delta]"));
   model.Select({0, 6}, {1, 5});
   EXPECT_THAT(Rows(model), ElementsAre("alpha [beta]~", "[gamma] 1.5", "delta"));
+  // Only the break of the first line: marked at its row's end.
+  model.Select({0, 10}, {1, 0});
+  const std::vector<EchoRow> rows = model.VisibleRows();
+  EXPECT_TRUE(rows[0].breakSelected);
+  EXPECT_EQ(rows[0].selectionStart, 10u);
+  EXPECT_EQ(rows[0].selectionEnd, 10u);
+  EXPECT_FALSE(rows[1].breakSelected);
+  EXPECT_EQ(rows[1].selectionStart, rows[1].selectionEnd);
   model.Select({2, 99}, {0, 0});
   EXPECT_EQ(model.SelectedText(), "alpha beta\ngamma 1.5\ndelta");
 }

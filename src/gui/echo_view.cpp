@@ -316,9 +316,11 @@ void EchoView::paintEvent(QPaintEvent*) {
     const QPointF baseline(origin.x(), origin.y() + row.top + metrics.ascent());
     painter.setPen(colours.color(group, QPalette::Text));
     painter.drawText(baseline, text);
-    if (row.selectionStart >= row.selectionEnd) continue;
+    if (row.selectionStart >= row.selectionEnd && !row.breakSelected) continue;
     const qreal from = metrics.horizontalAdvance(FromUtf8(bytes.substr(0, row.selectionStart)));
-    const qreal to = metrics.horizontalAdvance(FromUtf8(bytes.substr(0, row.selectionEnd)));
+    qreal to = metrics.horizontalAdvance(FromUtf8(bytes.substr(0, row.selectionEnd)));
+    // A selected line break shows as a space's width, as in a text box.
+    if (row.breakSelected) to += metrics.horizontalAdvance(QLatin1Char(' '));
     const QRectF selected(origin.x() + from, origin.y() + row.top, to - from, rowHeight);
     // The same text again over the highlight, so that every glyph stays where
     // it was.

@@ -83,6 +83,28 @@ struct EchoModel::Impl {
     std::uint32_t offset;
     std::uint32_t length;
   };
+  // The line index in chunks of a fixed size: it grows without moving what
+  // it holds, and wastes at most part of its last chunk.
+  class LineIndex {
+   public:
+    static constexpr std::size_t kChunk = 4096;
+    void push_back(const LineRef& ref) {
+      if (size_ % kChunk == 0) chunks_.push_back(std::make_unique_for_overwrite<LineRef[]>(kChunk));
+      chunks_[size_ / kChunk][size_ % kChunk] = ref;
+      ++size_;
+    }
+    const LineRef& operator[](std::size_t i) const { return chunks_[i / kChunk][i % kChunk]; }
+    std::size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    std::size_t MemoryBytes() const {
+      return chunks_.size() * kChunk * sizeof(LineRef) +
+             chunks_.capacity() * sizeof(std::unique_ptr<LineRef[]>);
+    }
+
+   private:
+    std::vector<std::unique_ptr<LineRef[]>> chunks_;
+    std::size_t size_ = 0;
+  };
   struct Block {
     std::unique_ptr<char[]> bytes;
     std::size_t capacity = 0;
@@ -102,7 +124,7 @@ struct EchoModel::Impl {
   };
 
   std::vector<Block> blocks;
-  std::vector<LineRef> lines;
+  LineIndex lines;
   std::size_t echoBytes = 0;
 
   MeasureText measure;
@@ -515,8 +537,7 @@ std::string EchoModel::Text() const {
 }
 
 std::size_t EchoModel::MemoryBytes() const {
-  std::size_t bytes = impl_->lines.capacity() * sizeof(Impl::LineRef) +
-                      impl_->blocks.capacity() * sizeof(Impl::Block);
+  std::size_t bytes = impl_->lines.MemoryBytes() + impl_->blocks.capacity() * sizeof(Impl::Block);
   for (const Impl::Block& block : impl_->blocks) bytes += block.capacity;
   for (const auto& [line, w] : impl_->wrapped) {
     bytes +=
@@ -605,6 +626,9 @@ std::vector<EchoRow> EchoModel::VisibleRows() const {
     }
     row.breakSelected =
         lastRow && selStart <= EchoPosition{r.line, row.end} && selEnd.line > r.line;
+    if (row.breakSelected && !(from < to)) {
+      row.selectionStart = row.selectionEnd = row.end - row.start;
+    }
     rows.push_back(std::move(row));
     long long one = 1;
     r = impl_->Move(r, one);
