@@ -117,6 +117,19 @@ TEST_F(EchoViewTest, MouseSelectionsAreCopied) {
   EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("beta\ngamma"));
 }
 
+TEST_F(EchoViewTest, AClickInsideTheSelectionIsAClickOnRelease) {
+  // A press there may start dragging the text out, so the selection stays
+  // until the button is released without a drag.
+  Mouse(QEvent::MouseButtonPress, At({0, 0}), 1000);
+  Mouse(QEvent::MouseMove, At({1, 5}), 1001);
+  Mouse(QEvent::MouseButtonRelease, At({1, 5}), 1002);
+  ASSERT_EQ(view.SelectedText(), QStringLiteral("alpha beta\ngamma"));
+  Mouse(QEvent::MouseButtonPress, Inside({0, 2}), 2000);
+  EXPECT_EQ(view.SelectedText(), QStringLiteral("alpha beta\ngamma"));
+  Mouse(QEvent::MouseButtonRelease, Inside({0, 2}), 2001);
+  EXPECT_EQ(view.SelectedText(), QString());
+}
+
 TEST_F(EchoViewTest, KeysSelectAndCopy) {
   struct Case {
     const char* what;

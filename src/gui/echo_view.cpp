@@ -5,9 +5,11 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QDrag>
 #include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMimeData>
 #include <QPainter>
 #include <QStyleHints>
 #include <QWheelEvent>
@@ -395,8 +397,28 @@ void EchoView::mousePressEvent(QMouseEvent* event) {
       (event->position().toPoint() - doubleClickPoint_).manhattanLength() <
           QGuiApplication::styleHints()->startDragDistance();
   doubleClicked_ = false;
-  model_.Press(p.x(), p.y(), triple ? 3 : 1, event->modifiers() & Qt::ShiftModifier);
+  const bool shift = event->modifiers() & Qt::ShiftModifier;
+  if (!triple && !shift && model_.HasSelection()) {
+    const EchoPosition at = model_.PositionAt(p.x(), p.y());
+    const EchoPosition from = std::min(model_.Anchor(), model_.Focus());
+    const EchoPosition to = std::max(model_.Anchor(), model_.Focus());
+    if (from <= at && at < to) {
+      mightDragOut_ = true;
+      pressPoint_ = event->position().toPoint();
+      return;
+    }
+  }
+  model_.Press(p.x(), p.y(), triple ? 3 : 1, shift);
   Changed();
+}
+
+void EchoView::DragOut() {
+  mightDragOut_ = false;
+  auto* drag = new QDrag(this);
+  auto* data = new QMimeData;
+  data->setText(SelectedText());
+  drag->setMimeData(data);
+  drag->exec(Qt::CopyAction);
 }
 
 void EchoView::mouseDoubleClickEvent(QMouseEvent* event) {
@@ -413,6 +435,13 @@ void EchoView::mouseDoubleClickEvent(QMouseEvent* event) {
 }
 
 void EchoView::mouseMoveEvent(QMouseEvent* event) {
+  if (mightDragOut_ && (event->buttons() & Qt::LeftButton)) {
+    if ((event->position().toPoint() - pressPoint_).manhattanLength() >=
+        QApplication::startDragDistance()) {
+      DragOut();
+    }
+    return;
+  }
   if (!model_.Dragging() || !(event->buttons() & Qt::LeftButton)) return;
   dragPoint_ = event->position().toPoint();
   DragStep();
@@ -438,6 +467,13 @@ void EchoView::mouseReleaseEvent(QMouseEvent* event) {
     return;
   }
   dragTimer_.stop();
+  if (mightDragOut_) {
+    // Pressed and released inside the selection: a click there.
+    mightDragOut_ = false;
+    const QPoint p = ModelPoint(pressPoint_);
+    model_.Press(p.x(), p.y(), 1, false);
+    Changed();
+  }
   if (model_.Dragging()) {
     model_.Release();
     SelectionMade();

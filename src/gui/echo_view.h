@@ -5,7 +5,8 @@
 // user's input into the model's calls: the wheel, keys and dragging scroll;
 // the mouse and Shift+keys select; Ctrl+A selects all; Ctrl+C and the
 // context menu's Copy put the selection on the clipboard (and a selection
-// also on the X11 primary selection, as text boxes do).
+// also on the X11 primary selection, as text boxes do); the selection can be
+// dragged out as text.
 //
 // It looks as a QPlainTextEdit does: a sunken frame, the text on the Base
 // colour 4 pixels in from the sides, and from the top while the first row is
@@ -83,6 +84,8 @@ class EchoView : public QAbstractScrollArea {
   // The selection was made by the user: it becomes the primary selection.
   void SelectionMade();
   void DragStep();
+  // Carries the selected text out of the view (drag and drop).
+  void DragOut();
 
   EchoModel model_;
   // Repeats a drag while the mouse is held above or below the view.
@@ -93,6 +96,10 @@ class EchoView : public QAbstractScrollArea {
   ulong doubleClickTime_ = 0;
   QPoint doubleClickPoint_;
   bool doubleClicked_ = false;
+  // A press inside the selection: a drag then carries the selected text
+  // out, a release without one is a click there.
+  bool mightDragOut_ = false;
+  QPoint pressPoint_;
   // Wheel turns smaller than a row, kept until they make one.
   int wheelRest_ = 0;
 };
