@@ -36,8 +36,10 @@ std::vector<std::string> Rows(const EchoModel& model) {
   for (const EchoRow& row : model.VisibleRows()) {
     std::string text = row.text;
     if (row.selectionStart < row.selectionEnd) {
-      text.insert(row.selectionEnd, "]");
-      text.insert(row.selectionStart, "[");
+      const std::string_view all = row.text;
+      text = std::string(all.substr(0, row.selectionStart)) + '[' +
+             std::string(all.substr(row.selectionStart, row.selectionEnd - row.selectionStart)) +
+             ']' + std::string(all.substr(row.selectionEnd));
     }
     if (row.breakSelected) text += "~";
     rows.push_back(text);
