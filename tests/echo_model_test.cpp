@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -210,6 +211,31 @@ TEST(EchoModel, WrapsOnlyTheLinesInView) {
   model.Key(EchoKey::PageUp, true, false);
   model.SelectAll();
   EXPECT_LT(measured, 2000);
+}
+
+TEST(EchoModel, ALongLineCostsInProportionToItsLength) {
+  // The longest line a data file may have, without a space, and one of
+  // words: each row measures only about its own text.
+  const std::string lines[] = {std::string(64 * 1024, 'x'), Joined(Numbered(6000, "w"))};
+  for (const std::string& line : lines) {
+    EchoModel model;
+    std::size_t measuredBytes = 0;
+    model.SetMetrics(
+        [&](std::string_view text) {
+          measuredBytes += text.size();
+          return kCharWidth * Characters(text);
+        },
+        kRowHeight);
+    model.SetViewSize(1000, 50);
+    std::string oneLine = line;
+    std::replace(oneLine.begin(), oneLine.end(), '\n', ' ');
+    model.AppendLines(oneLine);
+    const std::vector<EchoRow> rows = model.VisibleRows();
+    ASSERT_EQ(rows.size(), 5u);
+    EXPECT_EQ(rows.back().end, oneLine.size());
+    EXPECT_LE(rows.back().text.size(), 100u);
+    EXPECT_LT(measuredBytes, 40 * oneLine.size());
+  }
 }
 
 // ---- Following the newest line ----

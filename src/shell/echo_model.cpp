@@ -216,14 +216,26 @@ struct EchoModel::Impl {
   // spaces where it can and anywhere where a word alone is too wide; at
   // least one character.
   std::size_t RowEnd(std::string_view text, std::size_t start) const {
-    std::size_t trimmed = text.size();
-    while (trimmed > start && IsSpace(text[trimmed - 1])) --trimmed;
-    if (Measure(text.substr(start, trimmed - start)) <= width) return text.size();
+    // A character is at least a pixel wide and at most 4 bytes long, so no
+    // row holds more than this: what lies beyond is never measured, and a
+    // long line costs in proportion to its length.
+    std::size_t limit = text.size();
+    const std::size_t most = start + 4 * (static_cast<std::size_t>(std::max(width, 0)) + 1);
+    if (most < limit) {
+      limit = most;
+      while (limit > start && IsContinuation(text[limit])) --limit;
+    } else {
+      std::size_t trimmed = text.size();
+      while (trimmed > start && IsSpace(text[trimmed - 1])) --trimmed;
+      if (Measure(text.substr(start, trimmed - start)) <= width) return text.size();
+    }
     std::size_t fitted = start;
     std::size_t i = start;
-    while (i < text.size()) {
+    while (i < limit) {
       std::size_t wordEnd = i;
-      while (wordEnd < text.size() && !IsSpace(text[wordEnd])) ++wordEnd;
+      while (wordEnd < limit && !IsSpace(text[wordEnd])) ++wordEnd;
+      // A word going on past the limit is too long for the row.
+      if (wordEnd == limit && limit < text.size() && !IsSpace(text[limit])) break;
       std::size_t next = wordEnd;
       while (next < text.size() && IsSpace(text[next])) ++next;
       if (Measure(text.substr(start, wordEnd - start)) > width) break;
@@ -231,18 +243,42 @@ struct EchoModel::Impl {
       i = next;
     }
     if (fitted > start) return fitted;
-    // A word alone wider than the row: as many characters as fit.
-    const std::vector<std::size_t> ends = Boundaries(text, start, text.size());
-    std::size_t low = 0, high = ends.size();  // ends[low] fits, ends[high] not
-    while (high - low > 1) {
-      const std::size_t mid = low + (high - low) / 2;
-      if (Measure(text.substr(start, ends[mid] - start)) <= width) {
-        low = mid;
+    return CharactersThatFit(text, start, limit);
+  }
+
+  // The end of as many characters from start as fit the width (at least
+  // one, at most up to limit): found by doubling, then halving.
+  std::size_t CharactersThatFit(std::string_view text, std::size_t start, std::size_t limit) const {
+    const auto alignedDown = [&](std::size_t p) {
+      while (p > start && IsContinuation(text[p])) --p;
+      return p;
+    };
+    const auto fits = [&](std::size_t end) {
+      return Measure(text.substr(start, end - start)) <= width;
+    };
+    std::size_t good = NextBoundary(text, start);
+    if (good >= limit) return good;
+    std::size_t bad = limit;
+    for (std::size_t step = 16;; step *= 2) {
+      const std::size_t probe = start + step >= limit ? limit : alignedDown(start + step);
+      if (probe <= good) continue;
+      if (!fits(probe)) {
+        bad = probe;
+        break;
+      }
+      good = probe;
+      if (probe == limit) return limit;
+    }
+    while (true) {
+      std::size_t mid = alignedDown(good + (bad - good) / 2);
+      if (mid <= good) mid = NextBoundary(text, good);
+      if (mid >= bad) return good;
+      if (fits(mid)) {
+        good = mid;
       } else {
-        high = mid;
+        bad = mid;
       }
     }
-    return ends[low];
   }
 
   std::shared_ptr<const Wrapped> Wrap(std::size_t line) const {
