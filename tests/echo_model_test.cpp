@@ -50,7 +50,11 @@ std::vector<std::string> Rows(const EchoModel& model) {
 
 std::vector<std::string> Numbered(int count, const char* prefix = "line ") {
   std::vector<std::string> lines;
-  for (int i = 0; i < count; ++i) lines.push_back(prefix + std::to_string(i));
+  for (int i = 0; i < count; ++i) {
+    std::string line = prefix;
+    line += std::to_string(i);
+    lines.push_back(line);
+  }
   return lines;
 }
 
