@@ -1,7 +1,8 @@
 # The Windows layout and packages: the window t310correx.exe and t310fix.exe in
-# bin\ (the folder the NSIS installer puts on the PATH), the README and the
-# licence beside bin\ as text files with CR LF line ends, made into a portable
-# zip and an x64 NSIS installer (cpack, or the "package" target).
+# bin\ (the folder the NSIS installer puts on the PATH), the Windows user's
+# README (windows/README.txt, not the developers' README.md) and the licence
+# beside bin\ as text files with CR LF line ends, made into a portable zip and
+# an x64 NSIS installer (cpack, or the "package" target).
 
 install(TARGETS t310fix RUNTIME DESTINATION bin)
 if(TARGET t310correx)
@@ -10,7 +11,8 @@ endif()
 
 # Notepad before Windows 10 shows LF-only text as one line.
 set(t310_windows_docs ${CMAKE_CURRENT_BINARY_DIR}/windows)
-configure_file(${PROJECT_SOURCE_DIR}/README.md ${t310_windows_docs}/README.txt
+# @PROJECT_VERSION@ in it names the packages.
+configure_file(${CMAKE_CURRENT_SOURCE_DIR}/windows/README.txt ${t310_windows_docs}/README.txt
   @ONLY NEWLINE_STYLE CRLF)
 # The licence, then the notice of CMake's template that the installer is
 # built from (packaging/windows/NSIS.template.in), which its licence asks to

@@ -725,6 +725,16 @@ TEST_F(FileSafetyTest, SetUpOpensClosedDescriptorsOnTheNullDevice) {
   EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
+// GCC names AddressSanitizer with a macro, clang as a feature.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define T310_ADDRESS_SANITIZER 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define T310_ADDRESS_SANITIZER 1
+#endif
+
 // A real shortage of memory. Once t310fix has created its first temporary
 // file, its address space is limited (prlimit --as) to what it holds plus
 // 1 MiB, with every block of 64 KiB or more a mapping of its own: room to
@@ -732,7 +742,7 @@ TEST_F(FileSafetyTest, SetUpOpensClosedDescriptorsOnTheNullDevice) {
 // --report keeps of a file of 40,001 data lines. That file is named as short
 // of memory, with nothing left behind; the next file is still repaired.
 TEST_F(FileSafetyTest, ARealShortageOfMemory) {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(T310_ADDRESS_SANITIZER)
   GTEST_SKIP() << "AddressSanitizer reserves more address space than such a limit leaves";
 #else
   WriteFile(dir / "first.csv", kSmallSource);

@@ -84,6 +84,7 @@ TEST(RepetitionsTexts, SidesShareAScaleOfOneUnit) {
   mixed.Units[SideIndex(Side::Right)][static_cast<std::size_t>(Quantity::Power)] = "kW";
   FileUnits oneSided;
   oneSided.Units[SideIndex(Side::Left)][static_cast<std::size_t>(Quantity::Position)] = "m";
+  const FileUnits none;
   const struct {
     const char* name;
     const FileUnits& units;
@@ -94,7 +95,7 @@ TEST(RepetitionsTexts, SidesShareAScaleOfOneUnit) {
       {"one unit", mixed, Quantity::Position, false, true},
       {"asked for each side's own", mixed, Quantity::Position, true, false},
       {"W and kW", mixed, Quantity::Power, false, false},
-      {"no units", FileUnits{}, Quantity::Power, false, true},
+      {"no units", none, Quantity::Power, false, true},
       {"a unit on one side only", oneSided, Quantity::Position, false, false},
   };
   for (const auto& c : cases) {
