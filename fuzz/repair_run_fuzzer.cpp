@@ -151,7 +151,7 @@ class MemoryEnv final : public Env {
       *file = std::make_unique<MemoryFile>(&log_);
       return {};
     }
-    IoStatus ReplaceFile(const std::string& from, const std::string& to) override {
+    IoStatus MoveOver(const std::string& from, const std::string& to) override {
       CHECK(from == kTempName && to == kCorrectedName);
       CHECK(log_.created && !log_.replaced && !log_.removed);
       // Only a file known to be stored may take the corrected file's place.

@@ -215,9 +215,9 @@ class FaultEnv : public EnvWrapper {
     if (s.ok()) *file = std::make_unique<Writer>(this, std::move(real));
     return s;
   }
-  IoStatus ReplaceFile(Folder& folder, const std::string& from, const std::string& to) override {
+  IoStatus MoveOver(Folder& folder, const std::string& from, const std::string& to) override {
     if (op_ == Op::Replace) return IoStatus{code_};
-    return folder.ReplaceFile(from, to);
+    return folder.MoveOver(from, to);
   }
 
  private:

@@ -3,8 +3,6 @@
 // folder or a hard link at the corrected name, a full drive, names beyond
 // ASCII, and the system's own error numbers.
 #include <windows.h>
-// windows.h names a function ReplaceFile, and Env has one of its own.
-#undef ReplaceFile
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
