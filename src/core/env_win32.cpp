@@ -1,7 +1,7 @@
 // The file-access layer on Windows: every call is a W call on a UTF-16 path,
 // and every failure's code is the GetLastError() value.
-#include <windows.h>
 #include <aclapi.h>
+#include <windows.h>
 
 #include <atomic>
 #include <string>
