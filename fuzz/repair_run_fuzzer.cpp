@@ -2,9 +2,9 @@
 //
 // Input: byte 0 picks the on-screen settings, the time zone, how the source is
 // handed to the reader in pieces and whether the run's details are asked for;
-// the remaining bytes are the source file. Every run is checked against what the file's own
-// lines say it must produce: the outcome, the echo, and, for a repaired file,
-// the corrected file's layout line by line and the details.
+// the remaining bytes are the source file. Every run is checked against what
+// the file's own lines say it must produce: the outcome, the echo, and, for a
+// repaired file, the corrected file's layout line by line and the details.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
