@@ -1,10 +1,10 @@
 // Whole repair runs over arbitrary source files, in memory.
 //
-// Input: byte 0 picks the on-screen settings, how the source is handed to the
-// reader in pieces and whether the run's details are asked for; the remaining
-// bytes are the source file. Every run is checked against what the file's own
-// lines say it must produce: the outcome, the echo, and, for a repaired file,
-// the corrected file's layout line by line and the details.
+// Input: byte 0 picks the on-screen settings, the time zone, how the source is
+// handed to the reader in pieces and whether the run's details are asked for;
+// the remaining bytes are the source file. Every run is checked against what
+// the file's own lines say it must produce: the outcome, the echo, and, for a
+// repaired file, the corrected file's layout line by line and the details.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -151,7 +151,7 @@ class MemoryEnv final : public Env {
       *file = std::make_unique<MemoryFile>(&log_);
       return {};
     }
-    IoStatus ReplaceFile(const std::string& from, const std::string& to) override {
+    IoStatus MoveOver(const std::string& from, const std::string& to) override {
       CHECK(from == kTempName && to == kCorrectedName);
       CHECK(log_.created && !log_.replaced && !log_.removed);
       // Only a file known to be stored may take the corrected file's place.
@@ -187,12 +187,12 @@ class RecordingProgress final : public Progress {
     labels[static_cast<int>(label)].assign(caption);
   }
   void AppendLine(std::string_view line) override { echo.emplace_back(line); }
-  void Warn(std::string_view message) override { warnings.emplace_back(message); }
+  void Warn(const RunWarning& warning) override { warnings.push_back(warning); }
   void ReportIoError(int code) override { ioErrors.push_back(code); }
 
   std::string labels[3];
   std::vector<std::string> echo;
-  std::vector<std::string> warnings;
+  std::vector<RunWarning> warnings;
   std::vector<int> ioErrors;
 };
 
@@ -309,17 +309,34 @@ void CheckRun(std::string_view data, const EchoSettings& echo, const RunResult& 
 
   if (r.Outcome != RunOutcome::Done) {
     CHECK(p.warnings.size() == 1);
+    const RunWarning& w = p.warnings[0];
+    CHECK(r.Reason == w.Reason);
+    CHECK(r.ReasonPath == w.Path);
     if (r.Outcome == RunOutcome::Refused) {
+      // Only the first line can have a file refused here.
+      const RunReason expected =
+          first.size() > LineReader::kDefaultMaxLineLength ? RunReason::LineTooLong
+          : first.find("Key Number") == std::string::npos  ? RunReason::FormatNotRecognized
+                                                           : RunReason::TranslatedFile;
+      CHECK(w.Reason == expected);
+      CHECK(w.Path == (expected == RunReason::LineTooLong ? kSourcePath : ""));
       CHECK(p.echo.empty());
       CHECK(r.CorrectedPath.empty());
     } else {
-      CHECK(StartsWith(p.warnings[0], "Cannot process " + std::string(kSourcePath) + ", "));
+      // Reads and writes in memory never fail: only a line or a table limit
+      // ends a run once the corrected file exists.
+      CHECK(w.Reason == RunReason::LineTooLong || w.Reason == RunReason::RepNumberBeyondLimit ||
+            w.Reason == RunReason::DataSectionBeyondLimit ||
+            w.Reason == RunReason::LeftRepsBeyondLimit ||
+            w.Reason == RunReason::RightRepsBeyondLimit);
+      CHECK(w.Path == kSourcePath);
       CHECK(r.CorrectedPath == kCorrectedPath);
     }
     return;
   }
 
   CHECK(p.warnings.empty());
+  CHECK(!r.Reason);
   CHECK(r.CorrectedPath == kCorrectedPath);
   for (const std::string& line : source) CHECK(line.size() <= LineReader::kDefaultMaxLineLength);
   // Rep numbers may repeat, so the count of rep lines has no limit.
@@ -413,7 +430,6 @@ RepairEngine* g_engine = nullptr;
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  InitializeTimeModule(TimeModuleState{0, "."});
   g_env = new MemoryEnv;
   // One engine for every input, as one window serves every run.
   g_engine = new RepairEngine(g_env);
@@ -425,7 +441,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
   const std::uint8_t config = bytes[0];
   const std::string_view data(reinterpret_cast<const char*>(bytes + 1), size - 1);
 
-  EchoSettings echo;
+  // Bit 5: an hour east of UTC, with "," before the milliseconds.
+  EchoSettings echo{.Time = (config & 0x20) != 0 ? TimeSettings{-3600, ","} : TimeSettings{0, "."}};
   if (config & 1) {
     echo.Screen.DecimalSeparator = ",";
     echo.ListSeparator = ";";

@@ -197,7 +197,7 @@ class MemoryFolder : public Folder {
     *file = std::make_unique<MemoryFile>(log_);
     return {};
   }
-  IoStatus ReplaceFile(const std::string& from, const std::string& to) override {
+  IoStatus MoveOver(const std::string& from, const std::string& to) override {
     EXPECT_EQ(from, "temp");
     log_->movedTo = to;
     return {};

@@ -13,8 +13,6 @@
 #define WIN32_LEAN_AND_MEAN
 #endif
 #include <windows.h>
-// A macro for ReplaceFileW that would rename Env::ReplaceFile.
-#undef ReplaceFile
 #else
 #include <sys/wait.h>
 #include <unistd.h>
