@@ -292,22 +292,20 @@ TEST_F(FormControllerTest, ACloseDuringARunDropsWhatWasQueuedMeanwhile) {
 TEST_F(FormControllerTest, AnExceptionFromTheRunIsReportedAndTheWindowCarriesOn) {
   const struct {
     const char* name;
-    std::function<std::unique_ptr<SequentialFile>()> open;
+    std::function<void(test::CountingEnv&)> fault;
     const char* report;
   } cases[] = {
-      {"out of memory", []() -> std::unique_ptr<SequentialFile> { throw std::bad_alloc(); },
-       test::kOutOfMemoryReport},
-      {"other", []() -> std::unique_ptr<SequentialFile> { throw std::runtime_error("broken"); },
-       "broken"},
-      {"header read", test::HeaderFailingSource, test::kHeaderFailureReport},
+      {"out of memory", test::ThrowOnceOpen(std::bad_alloc()), test::kOutOfMemoryReport},
+      {"other", test::ThrowOnceOpen(std::runtime_error("broken")), "broken"},
+      {"header read", test::FailTheHeaderRead, test::kHeaderFailureReport},
   };
   test::WriteFile(dir / "run.csv", test::kSource);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    test::StringSourceEnv env(c.open);
+    test::FailingRunEnv files(dir / "run.csv", c.fault);
     FakeFormDialogs boxes;
     RecordingView shown;
-    FormController controller(shown, boxes, &env);
+    FormController controller(shown, boxes, files.env());
 
     EXPECT_TRUE(controller.ProcessFile(dir / "run.csv"));
 
@@ -317,6 +315,7 @@ TEST_F(FormControllerTest, AnExceptionFromTheRunIsReportedAndTheWindowCarriesOn)
     EXPECT_FALSE(controller.Running());
     EXPECT_EQ(shown.events.back(), "ended");
     EXPECT_EQ(dir.Names(), (std::set<std::string>{"run.csv"}));
+    EXPECT_EQ(files.NamesBeside(dir / "run.csv"), (std::set<std::string>{"run.csv"}));
   }
 }
 
