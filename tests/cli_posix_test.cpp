@@ -11,6 +11,7 @@
 #include "regex_matchers.h"
 #include "robust_fixtures.h"
 #include "scoped_env.h"
+#include "process_runner_posix.h"
 #include "test_files.h"
 
 namespace t310 {

@@ -16,7 +16,7 @@
 #include <string>
 
 #include "test_files.h"
-#include "windows_process.h"
+#include "process_runner_win32.h"
 
 namespace t310 {
 namespace {

@@ -20,6 +20,7 @@
 #include "command_line.h"
 #include "held_creation.h"
 #include "run_fixture.h"
+#include "process_runner_posix.h"
 #include "test_files.h"
 
 namespace t310 {
