@@ -94,7 +94,7 @@ class CountingProgress final : public t310::Progress {
     ++lines;
     longest = std::max(longest, line.size());
   }
-  void Warn(std::string_view message) override { messages.emplace_back(message); }
+  void Warn(const t310::RunWarning& warning) override { messages.push_back(warning.Text); }
   void ReportIoError(int code) override { messages.push_back(t310::IoErrorText(code)); }
 
   std::size_t bytes = 0;
@@ -114,7 +114,7 @@ class CollectingProgress final : public t310::Progress {
     text.append(line);
     text.append("\r\n");
   }
-  void Warn(std::string_view) override { failed = true; }
+  void Warn(const t310::RunWarning&) override { failed = true; }
   void ReportIoError(int) override { failed = true; }
 
   std::string text;
@@ -123,7 +123,7 @@ class CollectingProgress final : public t310::Progress {
 };
 
 const t310::EchoSettings& Echo() {
-  static const t310::EchoSettings echo;
+  static const t310::EchoSettings echo{.Time = {0, "."}};
   return echo;
 }
 
@@ -330,8 +330,6 @@ std::string Grouped(std::uintmax_t value) {
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  t310::InitializeTimeModule(t310::TimeModuleState{0, "."});
-
   BenchFiles files;
   if (!MakeFiles(files)) {
     std::fprintf(stderr, "error: cannot make the max-size source file in a temporary folder\n");

@@ -50,7 +50,6 @@ int main(int argc, char** argv) {
     }
   }
   t310::bench::UseOffscreenUnlessAsked();
-  t310::InitializeTimeModule();
   QApplication app(argc, argv);
   t310::bench::ForgetOffscreenScreen();
 
@@ -68,7 +67,7 @@ int main(int argc, char** argv) {
   if (!t310::bench::WriteMaxSizeSource(source)) fail("cannot write the source file");
 
   t310::bench::SilentDialogs dialogs;
-  t310::TMainForm form(&dialogs);
+  t310::TMainForm form(t310::CaptureTimeSettings(), &dialogs);
   form.show();
   form.ProcessFile(QString::fromStdString(source));
   if (!form.LastRepair()) fail("the run failed");

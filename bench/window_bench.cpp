@@ -67,7 +67,6 @@ int main(int argc, char** argv) {
     }
   }
   t310::bench::UseOffscreenUnlessAsked();
-  t310::InitializeTimeModule();
   QApplication app(argc, argv);
   t310::bench::ForgetOffscreenScreen();
 
@@ -85,7 +84,9 @@ int main(int argc, char** argv) {
 
   if (!t310::bench::WriteMaxSizeSource(source)) fail("cannot write the source file");
   const QString path = QString::fromStdString(source);
-  const t310::EchoSettings echo;
+  // As the window program reads them at start.
+  const t310::TimeSettings timeSettings = t310::CaptureTimeSettings();
+  const t310::EchoSettings echo{.Time = timeSettings};
   t310::bench::SilentDialogs dialogs;
   std::vector<double> engineMs, windowMs, secondMs;
   std::vector<int> flushes;
@@ -98,7 +99,7 @@ int main(int argc, char** argv) {
       engineMs.push_back(Milliseconds(Clock::now() - start));
       if (r.Outcome != t310::RunOutcome::Done || progress.failed) fail("the engine run failed");
     }
-    t310::TMainForm form(&dialogs);
+    t310::TMainForm form(timeSettings, &dialogs);
     ShowAndWaitForExposure(form);
     double first = 0, second = 0;
     if (!TimedWindowRun(form, path, &first)) fail("the window run failed");
@@ -111,7 +112,7 @@ int main(int argc, char** argv) {
 
   double perLineMs = 0;
   if (perLine && status == 0) {
-    t310::TMainForm form(&dialogs);
+    t310::TMainForm form(timeSettings, &dialogs);
     form.SetUpdateInterval(std::chrono::milliseconds(0));
     ShowAndWaitForExposure(form);
     if (!TimedWindowRun(form, path, &perLineMs)) fail("the per-line window run failed");

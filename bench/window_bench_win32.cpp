@@ -69,7 +69,6 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  t310::InitializeTimeModule();
 
   std::error_code ec;
   const fs::path dir = fs::temp_directory_path(ec) /
@@ -83,7 +82,9 @@ int main(int argc, char** argv) {
   };
   if (!t310::bench::WriteMaxSizeSource(source)) fail("cannot write the source file");
 
-  const t310::EchoSettings echo;
+  // As the window program reads them at start.
+  const t310::TimeSettings timeSettings = t310::CaptureTimeSettings();
+  const t310::EchoSettings echo{.Time = timeSettings};
   SilentDialogs dialogs;
   std::vector<double> engineMs, windowMs, secondMs, directMs;
   int flushes = 0;
@@ -97,7 +98,8 @@ int main(int argc, char** argv) {
       if (r.Outcome != t310::RunOutcome::Done || progress.failed) fail("the engine run failed");
     }
     {
-      t310::win32::TMainForm form(dialogs, t310::win32::FormOptions{0, false, nullptr});
+      t310::win32::TMainForm form(dialogs, timeSettings,
+                                  t310::win32::FormOptions{0, false, nullptr});
       form.Show();
       Pump();
       for (std::vector<double>* times : {&windowMs, &secondMs}) {
@@ -113,7 +115,8 @@ int main(int argc, char** argv) {
     }
     {
       // The same through a display of its own, to count its paints.
-      t310::win32::TMainForm form(dialogs, t310::win32::FormOptions{0, false, nullptr});
+      t310::win32::TMainForm form(dialogs, timeSettings,
+                                  t310::win32::FormOptions{0, false, nullptr});
       form.Show();
       Pump();
       t310::RepairEngine engine;

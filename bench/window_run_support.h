@@ -41,7 +41,7 @@ class CountingProgress final : public Progress {
  public:
   void SetLabel(ProgressLabel, std::string_view caption) override { bytes += caption.size(); }
   void AppendLine(std::string_view line) override { bytes += line.size(); }
-  void Warn(std::string_view) override { failed = true; }
+  void Warn(const RunWarning&) override { failed = true; }
   void ReportIoError(int) override { failed = true; }
   std::size_t bytes = 0;
   bool failed = false;

@@ -44,12 +44,12 @@ class RecordingProgress final : public Progress {
     labels[static_cast<int>(label)].assign(caption);
   }
   void AppendLine(std::string_view line) override { echo.emplace_back(line); }
-  void Warn(std::string_view message) override { warnings.emplace_back(message); }
+  void Warn(const RunWarning& warning) override { warnings.push_back(warning); }
   void ReportIoError(int code) override { ioErrors.push_back(code); }
 
   std::string labels[3];
   std::vector<std::string> echo;
-  std::vector<std::string> warnings;
+  std::vector<RunWarning> warnings;
   std::vector<int> ioErrors;
 };
 
@@ -184,17 +184,34 @@ void CheckRun(std::string_view data, const EchoSettings& echo, const RunResult& 
 
   if (r.Outcome != RunOutcome::Done) {
     CHECK(p.warnings.size() == 1);
+    const RunWarning& w = p.warnings[0];
+    CHECK(r.Reason == w.Reason);
+    CHECK(r.ReasonPath == w.Path);
     if (r.Outcome == RunOutcome::Refused) {
+      // Only the first line can have a file refused here.
+      const RunReason expected =
+          first.size() > LineReader::kDefaultMaxLineLength ? RunReason::LineTooLong
+          : first.find("Key Number") == std::string::npos  ? RunReason::FormatNotRecognized
+                                                           : RunReason::TranslatedFile;
+      CHECK(w.Reason == expected);
+      CHECK(w.Path == (expected == RunReason::LineTooLong ? kSourcePath : ""));
       CHECK(p.echo.empty());
       CHECK(r.CorrectedPath.empty());
     } else {
-      CHECK(StartsWith(p.warnings[0], "Cannot process " + std::string(kSourcePath) + ", "));
+      // Reads and writes in memory never fail: only a line or a table limit
+      // ends a run once the corrected file exists.
+      CHECK(w.Reason == RunReason::LineTooLong || w.Reason == RunReason::RepNumberBeyondLimit ||
+            w.Reason == RunReason::DataSectionBeyondLimit ||
+            w.Reason == RunReason::LeftRepsBeyondLimit ||
+            w.Reason == RunReason::RightRepsBeyondLimit);
+      CHECK(w.Path == kSourcePath);
       CHECK(r.CorrectedPath == kCorrectedPath);
     }
     return;
   }
 
   CHECK(p.warnings.empty());
+  CHECK(!r.Reason);
   CHECK(r.CorrectedPath == kCorrectedPath);
   for (const std::string& line : source) CHECK(line.size() <= LineReader::kDefaultMaxLineLength);
   // Rep numbers may repeat, so the count of rep lines has no limit.
@@ -288,7 +305,6 @@ RepairEngine* g_engine = nullptr;
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  InitializeTimeModule(TimeModuleState{0, "."});
   g_env = new test::MemoryEnv;
   // One engine for every input, as one window serves every run.
   g_engine = new RepairEngine(g_env);
@@ -300,7 +316,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
   const std::uint8_t config = bytes[0];
   const std::string_view data(reinterpret_cast<const char*>(bytes + 1), size - 1);
 
-  EchoSettings echo;
+  EchoSettings echo{.Time = {0, "."}};
   if (config & 1) {
     echo.Screen.DecimalSeparator = ",";
     echo.ListSeparator = ";";

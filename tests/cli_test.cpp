@@ -85,8 +85,6 @@ struct ToolRun {
 
 class CliTest : public ::testing::Test {
  protected:
-  void SetUp() override { InitializeTimeModule(TimeModuleState{0, "."}); }
-
   ToolRun Run(const std::vector<std::string>& args, Env* env = nullptr) {
     std::ostringstream out;
     std::ostringstream err;
@@ -95,7 +93,7 @@ class CliTest : public ::testing::Test {
   }
 
   TempDir dir;
-  EchoSettings echo;  // the C locale's: '.', ',' and "%m/%d/%y"
+  EchoSettings echo{.Time = {0, "."}};  // UTC and the C locale's: '.', ',' and "%m/%d/%y"
 };
 
 // Replaces every "{dir}" in text by the scratch folder.

@@ -6,8 +6,6 @@
 // only Ctrl+C: Ctrl+Break, the console's close and the end of the session
 // reach the same handler, and are left to reading.
 #include <windows.h>
-// windows.h names a function ReplaceFile, and Env has one of its own.
-#undef ReplaceFile
 
 #include <gtest/gtest.h>
 

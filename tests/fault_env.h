@@ -137,9 +137,9 @@ class CountingEnv : public EnvWrapper {
     return s;
   }
 
-  IoStatus ReplaceFile(Folder& folder, const std::string& from, const std::string& to) override {
+  IoStatus MoveOver(Folder& folder, const std::string& from, const std::string& to) override {
     if (IoStatus s = Enter({IoOp::Replace}); !s.ok()) return s;
-    IoStatus s = folder.ReplaceFile(from, to);
+    IoStatus s = folder.MoveOver(from, to);
     if (s.ok()) Done();
     return s;
   }

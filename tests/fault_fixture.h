@@ -13,7 +13,6 @@
 #include "recording_progress.h"
 #include "repair_run.h"
 #include "test_files.h"
-#include "unix_time.h"
 
 namespace t310::test {
 
@@ -22,10 +21,6 @@ inline const std::string kEarlier = "corrected by an earlier run\r\n";
 
 class FaultFixture : public ::testing::Test {
  protected:
-  // No UTC offset and "." as the system's decimal separator, which the
-  // expected files assume.
-  void SetUp() override { InitializeTimeModule(TimeModuleState{0, "."}); }
-
   // Repairs the source (or path), through env or the real file system.
   RunResult Run(Env* env = nullptr) { return Run(source, env); }
   RunResult Run(const std::string& path, Env* env = nullptr) {
@@ -49,7 +44,9 @@ class FaultFixture : public ::testing::Test {
   TempDir dir;
   const std::string source = dir / "run.csv";
   const std::string corrected = dir / "runFIXED.csv";
-  EchoSettings echo;
+  // No UTC offset and "." as the system's decimal separator, which the
+  // expected files assume.
+  EchoSettings echo{.Time = {0, "."}};
   RecordingProgress progress;
 };
 

@@ -484,6 +484,24 @@ ToolEnd RunTool(const TempDir& dir, const std::vector<std::string>& args,
   return end;
 }
 
+// t310fix puts the file's name in front of a message that names none, even
+// when the name happens to be part of the message's words.
+TEST_F(FileSafetyTest, MessageNamingNoFileGetsTheNameWhateverTheWords) {
+  WriteFile(dir / "File", "no key\r\n");
+  WriteFile(dir / "Translated", "Translated Key Number\r\n");
+
+  const std::string folder = dir.str();
+  const ToolEnd end = RunTool(dir, {"File", "Translated"}, [&] {
+    if (::chdir(folder.c_str()) != 0) std::_Exit(122);
+  });
+
+  ASSERT_TRUE(WIFEXITED(end.status)) << "status " << end.status;
+  EXPECT_EQ(WEXITSTATUS(end.status), 1);
+  EXPECT_EQ(end.err,
+            "t310fix: File: File format not recognized\n"
+            "t310fix: Translated: Can not display a translated file\n");
+}
+
 // The echo written to a pipe whose reader has gone: the failed write is
 // reported, not a silent death by SIGPIPE, and nothing is left half-done.
 TEST_F(FileSafetyTest, EchoIntoAClosedPipe) {

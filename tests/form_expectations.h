@@ -237,7 +237,9 @@ void DriveBatchRun(Progress& progress) {
   for (int i = 1; i <= kBatchDataLines; ++i) {
     progress.AppendLine(BatchDataLine(i));
     progress.SetLabel(ProgressLabel::DataLinesLabel, "Data Lines Read = " + std::to_string(i));
-    if (i == kBatchWarnAfter) progress.Warn("Something to say");
+    if (i == kBatchWarnAfter) {
+      progress.Warn(RunWarning{RunReason::ChangedWhileRead, "", "Something to say"});
+    }
   }
   progress.AppendLine("Done");
 }

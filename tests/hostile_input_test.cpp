@@ -105,8 +105,6 @@ struct HostileCase {
 
 class HostileInputTest : public ::testing::Test {
  protected:
-  void SetUp() override { InitializeTimeModule(TimeModuleState{0, "."}); }
-
   void RunCases(const std::vector<HostileCase>& cases) {
     for (const HostileCase& c : cases) {
       SCOPED_TRACE(c.name);
@@ -156,7 +154,7 @@ class HostileInputTest : public ::testing::Test {
   TempDir dir;
   const std::string source = dir / "in.csv";
   const std::string corrected = dir / "inFIXED.csv";
-  EchoSettings echo;  // the C locale's: '.', ',' and "%m/%d/%y"
+  EchoSettings echo{.Time = {0, "."}};  // UTC and the C locale's: '.', ',' and "%m/%d/%y"
 };
 
 // The number of line breaks in the file at path.

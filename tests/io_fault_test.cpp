@@ -62,6 +62,7 @@ std::string LargeSource() {
 
 struct Expected {
   RunOutcome outcome;
+  RunReason reason;
   std::string event;  // the last thing the user is told
 };
 
@@ -86,23 +87,32 @@ Expected ExpectedFor(const std::vector<IoPoint>& clean, int k, int code,
   switch (p.op) {
     case IoOp::OpenFolder:
     case IoOp::Open:
-      return {RunOutcome::Refused, "warning: Cannot open " + source + ioResult};
+      return {RunOutcome::Refused, RunReason::CannotOpen,
+              "warning: Cannot open " + source + ioResult};
     case IoOp::Stat:
-      if (!readBegun) return {RunOutcome::Refused, "warning: Cannot open " + source + ioResult};
-      return {RunOutcome::Failed, "warning: Cannot read " + source + ioResult};
+      if (!readBegun)
+        return {RunOutcome::Refused, RunReason::CannotOpen,
+                "warning: Cannot open " + source + ioResult};
+      return {RunOutcome::Failed, RunReason::CannotRead,
+              "warning: Cannot read " + source + ioResult};
     case IoOp::FileState:
     case IoOp::Create:
-      return {RunOutcome::Refused, "warning: Cannot create " + corrected + ioResult};
+      return {RunOutcome::Refused, RunReason::CannotCreate,
+              "warning: Cannot create " + corrected + ioResult};
     case IoOp::Read:
-      if (p.offset < repSectionStart) return {RunOutcome::Failed, report};
-      return {RunOutcome::Failed, "warning: Cannot read " + source + ioResult};
+      if (p.offset < repSectionStart) return {RunOutcome::Failed, RunReason::CannotRead, report};
+      return {RunOutcome::Failed, RunReason::CannotRead,
+              "warning: Cannot read " + source + ioResult};
     case IoOp::Rewind:
-      return {RunOutcome::Failed, "warning: Cannot read " + source + ioResult};
+      return {RunOutcome::Failed, RunReason::CannotRead,
+              "warning: Cannot read " + source + ioResult};
     case IoOp::Append:
-      if (!repSectionBegun) return {RunOutcome::Failed, report};
-      return {RunOutcome::Failed, "warning: Cannot write " + corrected + ioResult};
+      if (!repSectionBegun) return {RunOutcome::Failed, RunReason::CannotWrite, report};
+      return {RunOutcome::Failed, RunReason::CannotWrite,
+              "warning: Cannot write " + corrected + ioResult};
     default:
-      return {RunOutcome::Failed, "warning: Cannot write " + corrected + ioResult};
+      return {RunOutcome::Failed, RunReason::CannotWrite,
+              "warning: Cannot write " + corrected + ioResult};
   }
 }
 
@@ -152,6 +162,7 @@ class IoFaultTest : public test::FaultFixture {
     const IoOp op = clean[static_cast<std::size_t>(k - 1)].op;
     EXPECT_EQ(env.points()[static_cast<std::size_t>(k - 1)].op, op);
     EXPECT_EQ(r.Outcome, want.outcome);
+    EXPECT_EQ(r.Reason, want.reason);
     EXPECT_EQ(progress.DoneCount(), 0);
     ASSERT_FALSE(progress.events.empty());
     EXPECT_EQ(progress.events.back(), want.event);
@@ -409,6 +420,7 @@ TEST_F(IoFaultTest, OutOfMemoryAnywhereInARun) {
       const RunResult r = RepairEngine(&env).ProcessFile(source, echo, progress);
 
       EXPECT_EQ(r.Outcome, RunOutcome::Failed);
+      EXPECT_EQ(r.Reason, RunReason::NotEnoughMemory);
       EXPECT_THAT(progress.ioErrors, ::testing::ElementsAre(kIoNotEnoughMemory));
       EXPECT_TRUE(progress.warnings.empty());
       EXPECT_EQ(progress.DoneCount(), 0);

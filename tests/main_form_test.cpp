@@ -46,6 +46,9 @@
 namespace t310 {
 namespace {
 
+// Timestamps shown as UTC, with "." before the milliseconds.
+const TimeSettings kUtc{0, "."};
+
 using test::FakeDialogs;
 using test::kEcho1;
 using test::kEchoLines;
@@ -83,11 +86,10 @@ class MainFormTest : public ::testing::Test {
     // The C locale's settings unless a test asks for others before it
     // creates the window.
     env.Set("LC_ALL", "C");
-    InitializeTimeModule(TimeModuleState{0, "."});
   }
 
   std::unique_ptr<TMainForm> MakeForm(Env* fileEnv = nullptr) {
-    auto form = std::make_unique<TMainForm>(&dialogs, fileEnv);
+    auto form = std::make_unique<TMainForm>(kUtc, &dialogs, fileEnv);
     form->show();
     return form;
   }
@@ -741,7 +743,7 @@ TEST_F(MainFormTest, QueuedFilesRunOnlyOnceTheWindowIsPainted) {
   WriteFile(dir / "a.csv", kSource);
   WriteFile(dir / "b.csv", kSecondSource);
   OpenHookEnv fileEnv;
-  TMainForm form(&dialogs, &fileEnv);
+  TMainForm form(kUtc, &dialogs, &fileEnv);
   std::vector<QImage> atOpen;
   fileEnv.onOpen = [&] { atOpen.push_back(OnScreen(form)); };
 
@@ -877,7 +879,7 @@ TEST_F(MainFormTest, ACloseWithTheMenuOpenEndsTheProgramBeforeDuringOrAfterTheRu
     WriteFile(folder / "a.csv", kSource);
     WriteFile(folder / "b.csv", kSecondSource);
     OpenHookEnv fileEnv;
-    TMainForm form(&dialogs, &fileEnv);
+    TMainForm form(kUtc, &dialogs, &fileEnv);
     form.SetUpdateInterval(std::chrono::milliseconds(0));
     const auto closeWithTheMenuOpen = [&] {
       form.File1->popup(form.mapToGlobal(QPoint(0, 0)));

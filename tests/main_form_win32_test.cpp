@@ -158,7 +158,7 @@ void PumpUntil(TMainForm& form, const std::function<bool()>& done) {
 
 std::unique_ptr<TMainForm> MakeForm(FakeFormDialogs& dialogs, FormOptions options = {}) {
   options.quitOnDestroy = false;
-  auto form = std::make_unique<TMainForm>(dialogs, options);
+  auto form = std::make_unique<TMainForm>(dialogs, TimeSettings{0, "."}, options);
   form->Show();
   Pump(*form);
   return form;
@@ -1126,7 +1126,5 @@ TEST(Win32ScreenTextTest, BytesThatAreNotUtf8ShowAsLatin1) {
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
-  // As the window program fixes it at start, with no UTC offset.
-  t310::InitializeTimeModule(t310::TimeModuleState{0, "."});
   return RUN_ALL_TESTS();
 }

@@ -196,7 +196,7 @@ class MemoryEnv : public Env {
                                        replaced ? replaced->permissions : permissions);
       return {};
     }
-    IoStatus ReplaceFile(const std::string& from, const std::string& to) override {
+    IoStatus MoveOver(const std::string& from, const std::string& to) override {
       env_->calls_.push_back("replace " + from + " " + to);
       FilePtr moved = Find(from);
       if (!moved) return {kIoFileNotFound};

@@ -154,8 +154,7 @@ TEST(TimeZoneReading, OffsetAsTheModuleTakesIt) {
   for (const Case& c : cases) EXPECT_EQ(UtcOffsetSecondsOf(c.reading), c.expected) << c.name;
 }
 
-TEST(TimeZoneReading, ModuleInitialisationFromInjectedSources) {
-  const TimeModuleState saved = TimeState();
+TEST(TimeZoneReading, SettingsFromInjectedSources) {
   RegionalSettings german = RegionalSettingsFromWindowsValues([] {
     WindowsLocaleValues v;
     v.DecimalSeparator = ",";
@@ -165,20 +164,19 @@ TEST(TimeZoneReading, ModuleInitialisationFromInjectedSources) {
   }());
 
   // The query failed: every timestamp eight hours behind UTC.
-  InitializeTimeModuleFrom(
+  const TimeSettings failed = TimeSettingsFrom(
       {[] { return std::optional<TimeZoneReading>(); }, [] { return std::string(","); }});
-  EXPECT_EQ(TimeState().UtcOffsetSeconds, 28800);
-  EXPECT_EQ(TimeState().SysDecimalSeparator, ",");
-  EXPECT_EQ(UnixToLocalText(kMondayMorning, german), "15.06.2020 2:30:00,960");
+  EXPECT_EQ(failed.UtcOffsetSeconds, 28800);
+  EXPECT_EQ(failed.SysDecimalSeparator, ",");
+  EXPECT_EQ(UnixToLocalText(kMondayMorning, failed, german), "15.06.2020 2:30:00,960");
 
   // Summer time in Berlin: two hours ahead.
-  InitializeTimeModuleFrom({[] {
-                              return std::optional<TimeZoneReading>({-3600, -3600, true});
-                            },
-                            [] { return std::string("."); }});
-  EXPECT_EQ(UnixToLocalText(kMondayMorning, german), "15.06.2020 12:30:00.960");
-
-  InitializeTimeModule(saved);
+  const TimeSettings berlin =
+      TimeSettingsFrom({[] {
+                          return std::optional<TimeZoneReading>({-3600, -3600, true});
+                        },
+                        [] { return std::string("."); }});
+  EXPECT_EQ(UnixToLocalText(kMondayMorning, berlin, german), "15.06.2020 12:30:00.960");
 }
 
 TEST(PathDelimiters, CorrectedNameOnWindowsAndPosix) {

@@ -9,8 +9,6 @@
 #define WIN32_LEAN_AND_MEAN
 #endif
 #include <windows.h>
-// A macro for ReplaceFileW that would rename Env::ReplaceFile.
-#undef ReplaceFile
 
 #include <string>
 #include <string_view>

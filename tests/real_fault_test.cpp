@@ -898,11 +898,20 @@ TEST_F(RealFaultTest, FailureAfterTheFolderWasRenamed) {
     EXPECT_EQ(r.Outcome, RunOutcome::Failed);
     const std::string now = std::filesystem::canonical(after).string();
     std::vector<std::string> warnings{"Cannot write " + now + "/runFIXED.csv, IOResult = 112"};
+    std::vector<RunReason> reasons{RunReason::CannotWrite};
+    std::vector<std::string> paths{now + "/runFIXED.csv"};
     if (!removable) {
       warnings.push_back("Cannot remove the unfinished file " + now + "/" + temp +
                          ", IOResult = 19");
+      reasons.push_back(RunReason::CannotRemoveUnfinished);
+      paths.push_back(now + "/" + temp);
     }
     EXPECT_EQ(hooked.warnings, warnings);
+    EXPECT_EQ(hooked.reasons, reasons);
+    EXPECT_EQ(hooked.warnedPaths, paths);
+    // What ended the run, not the warning that followed it.
+    EXPECT_EQ(r.Reason, RunReason::CannotWrite);
+    EXPECT_EQ(r.ReasonPath, now + "/runFIXED.csv");
     const std::set<std::string> left =
         removable ? std::set<std::string>{"run.csv"} : std::set<std::string>{"run.csv", temp};
     EXPECT_EQ(NamesIn(after), left);

@@ -36,9 +36,11 @@ class RecordingProgress : public Progress {
     events.push_back("line: " + kept);
     lines.push_back(std::move(kept));
   }
-  void Warn(std::string_view message) override {
-    events.push_back("warning: " + std::string(message));
-    warnings.emplace_back(message);
+  void Warn(const RunWarning& warning) override {
+    events.push_back("warning: " + warning.Text);
+    warnings.push_back(warning.Text);
+    reasons.push_back(warning.Reason);
+    warnedPaths.push_back(warning.Path);
   }
   void ReportIoError(int code) override {
     events.push_back("error: " + std::to_string(code));
@@ -51,7 +53,9 @@ class RecordingProgress : public Progress {
   std::vector<std::string> events;
   std::vector<std::string> lines;
   std::vector<std::size_t> lineLengths;
-  std::vector<std::string> warnings;
+  std::vector<std::string> warnings;     // as the user reads them
+  std::vector<RunReason> reasons;        // of the warnings, in order
+  std::vector<std::string> warnedPaths;  // the files they concern
   std::vector<int> ioErrors;
   std::string lastCaption[3];  // by ProgressLabel
 

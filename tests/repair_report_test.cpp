@@ -20,14 +20,12 @@ using test::WriteFile;
 
 class RepairReportTest : public ::testing::Test {
  protected:
-  void SetUp() override { InitializeTimeModule(TimeModuleState{0, "."}); }
-
   RepairDetails Repair(const std::string& name, std::string_view bytes) {
     WriteFile(dir / name, bytes);
     RepairEngine engine;
     RecordingProgress progress;
     RepairDetails d;
-    EXPECT_EQ(engine.ProcessFile(dir / name, EchoSettings{}, progress, &d).Outcome,
+    EXPECT_EQ(engine.ProcessFile(dir / name, EchoSettings{.Time = {0, "."}}, progress, &d).Outcome,
               RunOutcome::Done);
     EXPECT_TRUE(progress.warnings.empty());
     EXPECT_TRUE(progress.ioErrors.empty());

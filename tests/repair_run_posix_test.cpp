@@ -23,15 +23,13 @@ using ::testing::ElementsAre;
 
 class RepairRunPosixTest : public ::testing::Test {
  protected:
-  void SetUp() override { InitializeTimeModule(TimeModuleState{0, "."}); }
-
   RunResult Run(const std::string& path) {
     RepairEngine engine;
     return engine.ProcessFile(path, echo, progress);
   }
 
   TempDir dir;
-  EchoSettings echo;
+  EchoSettings echo{.Time = {0, "."}};
   RecordingProgress progress{true};
 };
 

@@ -39,16 +39,14 @@ using ::testing::ElementsAre;
 
 class RepairRunTest : public ::testing::Test {
  protected:
-  void SetUp() override { InitializeTimeModule(TimeModuleState{0, "."}); }
-
   RunResult Run(const std::string& path, Env* env = nullptr) {
     RepairEngine engine(env);
     return engine.ProcessFile(path, echo, progress);
   }
 
   TempDir dir;
-  EchoSettings echo;                 // the C locale's settings: '.', ',' and "%m/%d/%y"
-  RecordingProgress progress{true};  // label captions too
+  EchoSettings echo{.Time = {0, "."}};  // UTC, the C locale's settings: '.', ',' and "%m/%d/%y"
+  RecordingProgress progress{true};     // label captions too
 };
 
 TEST_F(RepairRunTest, FullRun) {
@@ -93,7 +91,7 @@ TEST_F(RepairRunTest, EchoFollowsTheScreenSettingsAndTheFileDoesNot) {
   echo.Screen.DecimalSeparator = ",";
   echo.Screen.ShortDateFormat = "%d/%m/%Y";
   echo.Screen.DateSeparator = ".";
-  InitializeTimeModule(TimeModuleState{-3600, ","});  // one hour east
+  echo.Time = {-3600, ","};  // one hour east
 
   ASSERT_EQ(Run(source).Outcome, RunOutcome::Done);
 
@@ -140,22 +138,28 @@ TEST_F(RepairRunTest, Refusals) {
     std::string path;  // the path handed to the run
     std::string warning;
     bool named;  // NameLabel was set (the source was opened)
+    RunReason reason;
+    bool warningNamesPath;  // the warning concerns the path handed to the run
   } cases[] = {
       {"FIXED in the name", "runFIXED.csv", ok, dir / "runFIXED.csv",
-       "Can not process an already processed file, " + dir / "runFIXED.csv", false},
+       "Can not process an already processed file, " + dir / "runFIXED.csv", false,
+       RunReason::AlreadyProcessed, true},
       {"FIXED in a folder", "runsFIXED/run.csv", ok, dir / "runsFIXED/run.csv",
-       "Can not process an already processed file, " + dir / "runsFIXED/run.csv", false},
+       "Can not process an already processed file, " + dir / "runsFIXED/run.csv", false,
+       RunReason::AlreadyProcessed, true},
       {"file not found", "", "", dir / "none.csv",
-       "Cannot open " + dir / "none.csv" + ", IOResult = 2", false},
+       "Cannot open " + dir / "none.csv" + ", IOResult = 2", false, RunReason::CannotOpen, true},
       {"path not found", "", "", dir / "nowhere/none.csv",
-       "Cannot open " + dir / "nowhere/none.csv" + ", IOResult = 3", false},
-      {"no Key Number", "a.csv", "Key number\r\n", dir / "a.csv", "File format not recognized",
+       "Cannot open " + dir / "nowhere/none.csv" + ", IOResult = 3", false, RunReason::CannotOpen,
        true},
-      {"empty file", "a.csv", "", dir / "a.csv", "File format not recognized", true},
+      {"no Key Number", "a.csv", "Key number\r\n", dir / "a.csv", "File format not recognized",
+       true, RunReason::FormatNotRecognized, false},
+      {"empty file", "a.csv", "", dir / "a.csv", "File format not recognized", true,
+       RunReason::FormatNotRecognized, false},
       {"Key Number on line 2 only", "a.csv", "x\r\nKey Number\r\n", dir / "a.csv",
-       "File format not recognized", true},
+       "File format not recognized", true, RunReason::FormatNotRecognized, false},
       {"translated", "a.csv", "Translated Key Number\r\n", dir / "a.csv",
-       "Can not display a translated file", true},
+       "Can not display a translated file", true, RunReason::TranslatedFile, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -167,6 +171,11 @@ TEST_F(RepairRunTest, Refusals) {
 
     EXPECT_EQ(r.Outcome, RunOutcome::Refused);
     EXPECT_THAT(progress.warnings, ElementsAre(c.warning));
+    EXPECT_EQ(r.Reason, c.reason);
+    EXPECT_THAT(progress.reasons, ElementsAre(c.reason));
+    const std::string concerned = c.warningNamesPath ? c.path : "";
+    EXPECT_EQ(r.ReasonPath, concerned);
+    EXPECT_THAT(progress.warnedPaths, ElementsAre(concerned));
     EXPECT_TRUE(progress.lines.empty());
     EXPECT_EQ(progress.events.size(), c.named ? 2u : 1u);
     EXPECT_EQ(dir.Names(), before);
@@ -187,8 +196,11 @@ TEST_F(RepairRunTest, CorrectedFileThatCannotBeCreated) {
   WriteFile(dir / "run.csv", kSource);
   ASSERT_TRUE(std::filesystem::create_directory(dir / "runFIXED.csv"));
 
-  EXPECT_EQ(Run(dir / "run.csv").Outcome, RunOutcome::Refused);
+  const RunResult r = Run(dir / "run.csv");
 
+  EXPECT_EQ(r.Outcome, RunOutcome::Refused);
+  EXPECT_EQ(r.Reason, RunReason::CannotCreate);
+  EXPECT_EQ(r.ReasonPath, dir / "runFIXED.csv");
   EXPECT_THAT(progress.warnings,
               ElementsAre("Cannot create " + dir / "runFIXED.csv" + ", IOResult = 5"));
   EXPECT_EQ(dir.Names(), (std::set<std::string>{"run.csv", "runFIXED.csv"}));
@@ -285,19 +297,22 @@ TEST_F(RepairRunTest, CapacityLimits) {
     std::string name;
     std::string content;
     std::string warning;  // empty: repaired
+    std::optional<RunReason> reason;
   } cases[] = {
-      {"rep number 99", SourceWith({"99, 5"}, {}), ""},
+      {"rep number 99", SourceWith({"99, 5"}, {}), "", {}},
       {"rep number 100", SourceWith({"1", "100, 5"}, {}),
-       limitRep + "100 exceeds the limit of 99 reps"},
+       limitRep + "100 exceeds the limit of 99 reps", RunReason::RepNumberBeyondLimit},
       {"rep number 2147483647", SourceWith({"2147483647"}, {}),
-       limitRep + "2147483647 exceeds the limit of 99 reps"},
-      {"rep number 2147483648 reads as 0", SourceWith({"2147483648"}, {}), ""},
-      {"40001 data lines", SourceWith({}, std::vector<std::string>(40001, "x")), ""},
+       limitRep + "2147483647 exceeds the limit of 99 reps", RunReason::RepNumberBeyondLimit},
+      {"rep number 2147483648 reads as 0", SourceWith({"2147483648"}, {}), "", {}},
+      {"40001 data lines", SourceWith({}, std::vector<std::string>(40001, "x")), "", {}},
       {"40002 data lines", SourceWith({}, std::vector<std::string>(40002, "x")),
-       "Cannot process " + source + ", its data section exceeds the limit of 40001 lines"},
-      {"99 reps closed", SourceWith({}, UpAndDown(99)), ""},
+       "Cannot process " + source + ", its data section exceeds the limit of 40001 lines",
+       RunReason::DataSectionBeyondLimit},
+      {"99 reps closed", SourceWith({}, UpAndDown(99)), "", {}},
       {"100 reps closed", SourceWith({}, UpAndDown(100)),
-       "Cannot process " + source + ", the left side exceeds the limit of 99 reps"},
+       "Cannot process " + source + ", the left side exceeds the limit of 99 reps",
+       RunReason::LeftRepsBeyondLimit},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -307,6 +322,7 @@ TEST_F(RepairRunTest, CapacityLimits) {
 
     RunResult r = Run(source);
 
+    EXPECT_EQ(r.Reason, c.reason);
     if (c.warning.empty()) {
       EXPECT_EQ(r.Outcome, RunOutcome::Done);
       EXPECT_TRUE(progress.warnings.empty());
@@ -314,6 +330,8 @@ TEST_F(RepairRunTest, CapacityLimits) {
     } else {
       EXPECT_EQ(r.Outcome, RunOutcome::Failed);
       EXPECT_THAT(progress.warnings, ElementsAre(c.warning));
+      EXPECT_THAT(progress.reasons, ElementsAre(*c.reason));
+      EXPECT_EQ(r.ReasonPath, source);
       EXPECT_EQ(std::count(progress.lines.begin(), progress.lines.end(), "Done"), 0);
       EXPECT_EQ(ReadFile(dir / "bigFIXED.csv"), "earlier");
     }

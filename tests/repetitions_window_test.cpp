@@ -31,6 +31,9 @@
 namespace t310 {
 namespace {
 
+// Timestamps shown as UTC, with "." before the milliseconds.
+const TimeSettings kUtc{0, "."};
+
 using test::FakeDialogs;
 using test::kSource;
 using test::ScopedEnv;
@@ -123,12 +126,11 @@ class RepetitionsWindowTest : public ::testing::Test {
  protected:
   RepetitionsWindowTest() {
     env.Set("LC_ALL", "C");
-    InitializeTimeModule(TimeModuleState{0, "."});
     WriteFile(dir / "run.csv", kSource);
   }
 
   std::unique_ptr<TMainForm> MakeForm() {
-    auto form = std::make_unique<TMainForm>(&dialogs);
+    auto form = std::make_unique<TMainForm>(kUtc, &dialogs);
     form->show();
     return form;
   }
@@ -646,11 +648,10 @@ TEST(SmallScaledScreen, WindowsFitTheScreen) {
   }
   ScopedEnv env;
   env.Set("LC_ALL", "C");
-  InitializeTimeModule(TimeModuleState{0, "."});
   TempDir dir;
   WriteFile(dir / "run.csv", kSource);
   FakeDialogs dialogs;
-  TMainForm form(&dialogs);
+  TMainForm form(kUtc, &dialogs);
   form.show();
   const QRect room = screen->availableGeometry();
   EXPECT_LE(form.frameGeometry().width(), room.width());

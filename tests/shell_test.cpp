@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <new>
+#include <optional>
 #include <stdexcept>
 
 #include "batched_progress.h"
@@ -23,6 +24,9 @@
 
 namespace t310 {
 namespace {
+
+// Timestamps shown as UTC, with "." before the milliseconds.
+const TimeSettings kUtc{0, "."};
 
 using namespace std::chrono_literals;
 using test::FakeFormDialogs;
@@ -137,7 +141,6 @@ TEST(BatchedProgressTest, AnIoErrorIsReportedWithTheSystemsTextAfterWhatCameBefo
 
 class FormControllerTest : public ::testing::Test {
  protected:
-  FormControllerTest() { InitializeTimeModule(TimeModuleState{0, "."}); }
   test::ScopedUserSettings settings{test::kCLikeSettings};
   RecordingView view;
   FakeFormDialogs dialogs;
@@ -146,7 +149,7 @@ class FormControllerTest : public ::testing::Test {
 
 TEST_F(FormControllerTest, OpenRunsTheChosenFileBetweenStartAndEnd) {
   test::WriteFile(dir / "run.csv", test::kSource);
-  FormController controller(view, dialogs);
+  FormController controller(view, dialogs, kUtc);
   controller.SetUpdateInterval(0ms);
 
   controller.Open();  // cancelled
@@ -170,7 +173,7 @@ TEST_F(FormControllerTest, OpenRunsTheChosenFileBetweenStartAndEnd) {
 TEST_F(FormControllerTest, OneRunAtATimeAndACloseWaitsForTheRunsEnd) {
   test::WriteFile(dir / "runFIXED.csv", test::kSource);
   test::WriteFile(dir / "other.csv", test::kSource);
-  FormController controller(view, dialogs);
+  FormController controller(view, dialogs, kUtc);
   bool checked = false;
   dialogs.onBox = [&] {
     // The refusal's box of the first run is open.
@@ -203,7 +206,7 @@ TEST_F(FormControllerTest, OneRunAtATimeAndACloseWaitsForTheRunsEnd) {
 TEST_F(FormControllerTest, QueuedFilesRunOneAfterAnotherInOrder) {
   test::WriteFile(dir / "a.csv", test::kSource);
   test::WriteFile(dir / "b.csv", test::kSecondSource);
-  FormController controller(view, dialogs);
+  FormController controller(view, dialogs, kUtc);
 
   EXPECT_TRUE(controller.QueueFiles({dir / "a.csv"}));
   EXPECT_FALSE(controller.QueueFiles({dir / "b.csv"}));  // already scheduled
@@ -230,7 +233,7 @@ TEST_F(FormControllerTest, FilesQueuedDuringARunRunNextInOrder) {
     test::WriteFile(folder / "c.csv", test::kSource);
     RecordingView shown;
     FakeFormDialogs boxes;
-    FormController controller(shown, boxes);
+    FormController controller(shown, boxes, kUtc);
     controller.SetUpdateInterval(0ms);
     std::vector<bool> scheduled;
     std::vector<std::string> runEventsAtDrop;
@@ -272,7 +275,7 @@ TEST_F(FormControllerTest, FilesQueuedDuringARunRunNextInOrder) {
 TEST_F(FormControllerTest, ACloseDuringARunDropsWhatWasQueuedMeanwhile) {
   test::WriteFile(dir / "a.csv", test::kSource);
   test::WriteFile(dir / "b.csv", test::kSecondSource);
-  FormController controller(view, dialogs);
+  FormController controller(view, dialogs, kUtc);
   controller.SetUpdateInterval(0ms);
   view.onBatch = [&] {
     if (view.batches != 1) return;
@@ -294,10 +297,12 @@ TEST_F(FormControllerTest, AnExceptionFromTheRunIsReportedAndTheWindowCarriesOn)
     const char* name;
     std::function<void(test::CountingEnv&)> fault;
     const char* report;
+    std::optional<RunReason> reason;  // none for a failure the engine does not know
   } cases[] = {
-      {"out of memory", test::ThrowOnceOpen(std::bad_alloc()), test::kOutOfMemoryReport},
-      {"other", test::ThrowOnceOpen(std::runtime_error("broken")), "broken"},
-      {"header read", test::FailTheHeaderRead, test::kHeaderFailureReport},
+      {"out of memory", test::ThrowOnceOpen(std::bad_alloc()), test::kOutOfMemoryReport,
+       RunReason::NotEnoughMemory},
+      {"other", test::ThrowOnceOpen(std::runtime_error("broken")), "broken", std::nullopt},
+      {"header read", test::FailTheHeaderRead, test::kHeaderFailureReport, RunReason::CannotRead},
   };
   test::WriteFile(dir / "run.csv", test::kSource);
   for (const auto& c : cases) {
@@ -305,12 +310,13 @@ TEST_F(FormControllerTest, AnExceptionFromTheRunIsReportedAndTheWindowCarriesOn)
     test::FailingRunEnv files(dir / "run.csv", c.fault);
     FakeFormDialogs boxes;
     RecordingView shown;
-    FormController controller(shown, boxes, files.env());
+    FormController controller(shown, boxes, kUtc, files.env());
 
     EXPECT_TRUE(controller.ProcessFile(dir / "run.csv"));
 
     EXPECT_THAT(boxes.errors, ElementsAre(c.report));
     EXPECT_EQ(controller.LastResult().Outcome, RunOutcome::Failed);
+    EXPECT_EQ(controller.LastResult().Reason, c.reason);
     EXPECT_EQ(controller.LastRepair(), nullptr);
     EXPECT_FALSE(controller.Running());
     EXPECT_EQ(shown.events.back(), "ended");
@@ -323,7 +329,7 @@ TEST_F(FormControllerTest, NewSettingsShowFromTheNextRunButTheListSeparatorStays
   settings.Set(test::kGermanSettings);
   if (!settings.Available()) GTEST_SKIP() << "no German locale";
   test::WriteFile(dir / "run.csv", test::kSource);
-  FormController controller(view, dialogs);
+  FormController controller(view, dialogs, kUtc);
   EXPECT_EQ(controller.ListSeparator(), ";");
   EXPECT_EQ(controller.ScreenSettings().DecimalSeparator, ",");
 

@@ -56,18 +56,17 @@ TEST(QueryUtcOffsetSeconds, UnknownZoneIsNotFound) {
   EXPECT_EQ(QueryUtcOffsetSeconds(1610668800), std::nullopt);
 }
 
-TEST(InitializeTimeModule, CapturesOffsetAndFallsBackToEightHours) {
+TEST(CaptureTimeSettings, CapturesOffsetAndFallsBackToEightHours) {
   ScopedEnv env;
   env.Set("LC_ALL", "C.UTF-8").Set("TZ", "UTC");
-  InitializeTimeModule();
-  EXPECT_EQ(TimeState().UtcOffsetSeconds, 0);
+  EXPECT_EQ(CaptureTimeSettings().UtcOffsetSeconds, 0);
 
   env.Set("TZ", "Nowhere/Atlantis");
-  InitializeTimeModule();
-  EXPECT_EQ(TimeState().UtcOffsetSeconds, 28800);
+  const TimeSettings fallback = CaptureTimeSettings();
+  EXPECT_EQ(fallback.UtcOffsetSeconds, 28800);
   // Every timestamp is then shown eight hours earlier than UTC.
-  EXPECT_EQ(UnixToLocalText(1560503107.123, MonthDayYear()).substr(0, 22),
-            "06/14/2019 1:05:07" + TimeState().SysDecimalSeparator + "123");
+  EXPECT_EQ(UnixToLocalText(1560503107.123, fallback, MonthDayYear()).substr(0, 22),
+            "06/14/2019 1:05:07" + fallback.SysDecimalSeparator + "123");
 }
 
 }  // namespace

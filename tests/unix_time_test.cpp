@@ -261,14 +261,17 @@ TEST(DateTimeText, HoursWithoutLeadingZeroAndPaddedFields) {
   EXPECT_EQ(DateTimeText({2000, 2, 29, 12, 7, 9, 5}, s, "."), "02/29/2000 12:07:09.005");
 }
 
-TEST(UnixToLocalText, UsesTheModuleState) {
-  InitializeTimeModule(TimeModuleState{3600, ","});
-  EXPECT_EQ(UnixToLocalText(1560503107.123, MonthDayYear()), "06/14/2019 8:05:07,123");
-  EXPECT_EQ(UnixToLocalText(1800, MonthDayYear()), "01/01/1970 0:00:00,000");
-  InitializeTimeModule(TimeModuleState{0, "."});
-  EXPECT_EQ(UnixToLocalText(1560503107.123, MonthDayYear()), "06/14/2019 9:05:07.123");
+TEST(UnixToLocalText, UsesTheGivenTimeSettings) {
+  const TimeSettings eastComma{3600, ","};
+  EXPECT_EQ(UnixToLocalText(1560503107.123, eastComma, MonthDayYear()), "06/14/2019 8:05:07,123");
+  EXPECT_EQ(UnixToLocalText(1800, eastComma, MonthDayYear()), "01/01/1970 0:00:00,000");
+  const TimeSettings utc{0, "."};
+  EXPECT_EQ(UnixToLocalText(1560503107.123, utc, MonthDayYear()), "06/14/2019 9:05:07.123");
   // 0.00050000000000000001040... s: just over half a millisecond.
-  EXPECT_EQ(UnixToLocalText(0.0005, MonthDayYear()), "01/01/1970 0:00:00.001");
+  EXPECT_EQ(UnixToLocalText(0.0005, utc, MonthDayYear()), "01/01/1970 0:00:00.001");
+  // Unset, they are those of a time zone that cannot be found.
+  EXPECT_EQ(UnixToLocalText(1560503107.123, TimeSettings{}, MonthDayYear()),
+            "06/14/2019 1:05:07.123");
 }
 
 }  // namespace

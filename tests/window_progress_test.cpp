@@ -70,7 +70,7 @@ Shown Drive(std::chrono::milliseconds interval, std::chrono::milliseconds tick) 
   test::ScopedEnv env;
   env.Set("LC_ALL", "C");
   FakeDialogs dialogs;
-  TMainForm form(&dialogs);
+  TMainForm form(TimeSettings{}, &dialogs);
   form.show();
   // Paints only reach a window the platform has exposed.
   for (int i = 0; i < 100 && !form.windowHandle()->isExposed(); ++i) {

@@ -3,8 +3,6 @@
 // folder or a hard link at the corrected name, a full drive, names beyond
 // ASCII, and the system's own error numbers.
 #include <windows.h>
-// windows.h names a function ReplaceFile, and Env has one of its own.
-#undef ReplaceFile
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -79,10 +77,7 @@ void SetAttributes(const std::string& path, DWORD attributes) {
 
 class WindowsFaultTest : public test::FaultFixture {
  protected:
-  void SetUp() override {
-    FaultFixture::SetUp();
-    WriteFile(source, kSmallSource);
-  }
+  void SetUp() override { WriteFile(source, kSmallSource); }
 };
 
 // ---------------------------------------------------------------------------
@@ -358,7 +353,6 @@ TEST(WindowsFullDrive, NoSpaceForTheCorrectedCopy) {
   const std::string root = std::string(drive) + "\\full\\";
   std::filesystem::remove_all(test::PathOf(root));
   ASSERT_TRUE(std::filesystem::create_directory(test::PathOf(root)));
-  InitializeTimeModule(TimeModuleState{0, "."});
   const std::string source = root + "run.csv";
   const std::string corrected = root + "runFIXED.csv";
   const std::string content = MediumSource();
@@ -369,7 +363,7 @@ TEST(WindowsFullDrive, NoSpaceForTheCorrectedCopy) {
     ASSERT_EQ(ReadFile(source), content) << "the source must fit the drive";
     if (earlier) WriteFile(corrected, kEarlier);
     const unsigned long long freeBefore = FreeBytes(root);
-    EchoSettings echo;
+    EchoSettings echo{.Time = {0, "."}};
     RecordingProgress progress;
 
     const RunResult r = RepairEngine().ProcessFile(source, echo, progress);

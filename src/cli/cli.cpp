@@ -9,7 +9,6 @@
 #include "messages.h"
 #include "progress.h"
 #include "repair_report.h"
-#include "source_format.h"
 #include "version.h"
 
 namespace t310 {
@@ -45,10 +44,7 @@ class StreamProgress final : public Progress {
   StreamProgress(std::ostream& out, std::ostream& err, bool echo)
       : out_(out), err_(err), echo_(echo) {}
 
-  void StartFile(const std::string& path) {
-    path_ = path;
-    corrected_ = CorrectedFilePath(path);
-  }
+  void StartFile(const std::string& path) { path_ = path; }
 
   void SetLabel(ProgressLabel, std::string_view) override {}
 
@@ -56,16 +52,16 @@ class StreamProgress final : public Progress {
     if (echo_) out_ << line << '\n';
   }
 
-  void Warn(std::string_view message) override { Complain(message, ""); }
+  void Warn(const RunWarning& warning) override {
+    Complain(warning.Text, "", NamesSourceOrCorrectedFile(warning.Reason));
+  }
 
-  void ReportIoError(int code) override { Complain(IoErrorText(code), "."); }
+  void ReportIoError(int code) override { Complain(IoErrorText(code), ".", false); }
 
  private:
-  void Complain(std::string_view message, std::string_view end) {
+  void Complain(std::string_view message, std::string_view end, bool namesFile) {
     out_.flush();
     err_ << "t310fix: ";
-    const bool namesFile = message.find(path_) != std::string_view::npos ||
-                           message.find(corrected_) != std::string_view::npos;
     if (!namesFile) err_ << EscapeControlCharacters(path_) << ": ";
     err_ << EscapeControlCharacters(message) << end << '\n';
   }
@@ -74,7 +70,6 @@ class StreamProgress final : public Progress {
   std::ostream& err_;
   bool echo_;
   std::string path_;
-  std::string corrected_;
 };
 
 int UsageError(std::ostream& err, std::string_view what) {

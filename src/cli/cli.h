@@ -2,7 +2,7 @@
 //
 //   t310fix [--echo] [--report] [--] FILE...
 //
-// RunT310Fix() is the whole tool; main() only captures the time module and
+// RunT310Fix() is the whole tool; main() only captures the time settings and
 // the regional settings and hands over argv without argv[0]. One engine
 // repairs every FILE in turn, writing each corrected file beside its source.
 //

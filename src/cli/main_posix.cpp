@@ -26,7 +26,7 @@ int main(int argc, char** argv) {
   t310::SetUpProcess();
   // The UTC offset and the system decimal separator are fixed once, before
   // anything is read, as every timestamp text depends on them.
-  t310::InitializeTimeModule();
+  const t310::TimeSettings timeSettings = t310::CaptureTimeSettings();
   // A max-size file echoes 40,000 lines.
   std::ios::sync_with_stdio(false);
 
@@ -38,7 +38,7 @@ int main(int argc, char** argv) {
   std::ostream& out = t310::StandardOutputClosedAtStart() ? closedOut : std::cout;
   try {
     const t310::RegionalSettings screen = t310::CaptureRegionalSettings();
-    const t310::EchoSettings echo{screen.ListSeparator, screen};
+    const t310::EchoSettings echo{screen.ListSeparator, screen, timeSettings};
     const std::vector<std::string> args(argv + 1, argv + argc);
     return t310::RunT310Fix(args, out, std::cerr, echo, nullptr, t310::StandardOutputFile());
   } catch (const std::bad_alloc&) {

@@ -37,7 +37,7 @@ int main() {
   t310::SetUpProcess();
   // The UTC offset and the system decimal separator are fixed once, before
   // anything is read, as every timestamp text depends on them.
-  t310::InitializeTimeModule();
+  const t310::TimeSettings timeSettings = t310::CaptureTimeSettings();
 
   t310::ConsoleOutput outBuffer(STD_OUTPUT_HANDLE);
   t310::ConsoleOutput errBuffer(STD_ERROR_HANDLE);
@@ -45,7 +45,7 @@ int main() {
   std::ostream err(&errBuffer);
   try {
     const t310::RegionalSettings screen = t310::CaptureRegionalSettings();
-    const t310::EchoSettings echo{screen.ListSeparator, screen};
+    const t310::EchoSettings echo{screen.ListSeparator, screen, timeSettings};
     // A closed standard output (no handle) fails the first write, as
     // coreutils do: a program with nothing to write there does not fail.
     const int status =

@@ -24,8 +24,8 @@ class WrappedFolder final : public Folder {
                            std::string* tempName, std::unique_ptr<WritableFile>* file) override {
     return env_->CreateTemporary(*real_, finalName, permissions, tempName, file);
   }
-  IoStatus ReplaceFile(const std::string& from, const std::string& to) override {
-    return env_->ReplaceFile(*real_, from, to);
+  IoStatus MoveOver(const std::string& from, const std::string& to) override {
+    return env_->MoveOver(*real_, from, to);
   }
   IoStatus Sync() override { return env_->SyncFolder(*real_); }
   IoStatus RemoveFile(const std::string& name) override { return env_->RemoveFile(*real_, name); }

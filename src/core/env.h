@@ -103,7 +103,7 @@ class Folder {
   virtual IoStatus GetFileState(const std::string& name, FileState* state) = 0;
 
   // Creates a new, empty file with a name of its own (*tempName) in the
-  // folder, to be moved over finalName later by ReplaceFile(). Until its
+  // folder, to be moved over finalName later by MoveOver(). Until its
   // Sync() only its owner can open it; Sync() then gives it the permissions
   // it keeps: where it replaces a file, that file's (with its owner, group,
   // access control list and extended attributes where the user may set them,
@@ -118,7 +118,7 @@ class Folder {
 
   // Moves from over to in one step: afterwards to is either still the old file
   // or the complete new one. A symbolic link at to is replaced, not followed.
-  virtual IoStatus ReplaceFile(const std::string& from, const std::string& to) = 0;
+  virtual IoStatus MoveOver(const std::string& from, const std::string& to) = 0;
 
   // Stores the folder's entries durably, so that a rename in it survives a
   // crash. A file system that cannot sync a folder counts as success; any
@@ -160,8 +160,8 @@ class EnvWrapper : public Env {
                                    std::unique_ptr<WritableFile>* file) {
     return folder.CreateTemporary(finalName, permissions, tempName, file);
   }
-  virtual IoStatus ReplaceFile(Folder& folder, const std::string& from, const std::string& to) {
-    return folder.ReplaceFile(from, to);
+  virtual IoStatus MoveOver(Folder& folder, const std::string& from, const std::string& to) {
+    return folder.MoveOver(from, to);
   }
   virtual IoStatus SyncFolder(Folder& folder) { return folder.Sync(); }
   virtual IoStatus RemoveFile(Folder& folder, const std::string& name) {

@@ -309,7 +309,7 @@ class PosixFolder final : public Folder {
     return FromErrno(EEXIST);
   }
 
-  IoStatus ReplaceFile(const std::string& from, const std::string& to) override {
+  IoStatus MoveOver(const std::string& from, const std::string& to) override {
     if (::renameat(fd_, from.c_str(), fd_, to.c_str()) != 0) return FromErrno(errno);
     ForgetTemporaryFile(from);
     return {};

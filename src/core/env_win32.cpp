@@ -1,9 +1,7 @@
 // The file-access layer on Windows: every call is a W call on a UTF-16 path,
 // and every failure's code is the GetLastError() value.
-#include <windows.h>
-// windows.h names a function ReplaceFile, and Env has one of its own.
-#undef ReplaceFile
 #include <aclapi.h>
+#include <windows.h>
 
 #include <atomic>
 #include <string>
@@ -306,7 +304,7 @@ class Win32Folder final : public Folder {
     return IoStatus{kIoFileExists};
   }
 
-  IoStatus ReplaceFile(const std::string& from, const std::string& to) override {
+  IoStatus MoveOver(const std::string& from, const std::string& to) override {
     std::wstring fromWide, toWide;
     if (IoStatus s = WidePath(path_ + from, &fromWide); !s.ok()) return s;
     if (IoStatus s = WidePath(path_ + to, &toWide); !s.ok()) return s;

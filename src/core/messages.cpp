@@ -1,6 +1,7 @@
 #include "messages.h"
 
 #include <array>
+#include <utility>
 
 #include "datadefs.h"
 #include "io_result.h"
@@ -45,10 +46,14 @@ const CodeText* Find(int code) {
 
 }  // namespace
 
-std::string Message(std::string_view pattern, std::initializer_list<FormatPattern::Arg> args) {
+namespace detail {
+
+std::string FillMessage(std::string_view pattern, std::initializer_list<FormatPattern::Arg> args) {
   // Only %s and %d: the separator is never used.
   return Format(pattern, args, kFileDecimalSeparator);
 }
+
+}  // namespace detail
 
 std::string IoErrorText(int code) {
   if (const CodeText* t = Find(code)) return std::string(t->text);
@@ -57,6 +62,79 @@ std::string IoErrorText(int code) {
 
 bool IoErrorHasText(int code) {
   return Find(code) != nullptr;
+}
+
+std::string RunWarningText(RunReason reason, const RunReasonValues& v) {
+  switch (reason) {
+    case RunReason::AlreadyProcessed:
+      return Message(kAlreadyProcessed, v.Path);
+    case RunReason::CannotOpen:
+      return Message(kCannotOpen, v.Path, v.Code);
+    case RunReason::SourceIsStandardOutput:
+      return Message(kSourceIsStandardOutput, v.Path);
+    case RunReason::FormatNotRecognized:
+      return Message(kFormatNotRecognized);
+    case RunReason::TranslatedFile:
+      return Message(kTranslatedFile);
+    case RunReason::SameFile:
+      return Message(kSameFile, v.Path, v.CorrectedPath);
+    case RunReason::AlreadyWrittenInBatch:
+      return Message(kAlreadyWrittenInBatch, v.Path, v.CorrectedPath);
+    case RunReason::CannotCreate:
+      return Message(kCannotCreate, v.Path, v.Code);
+    case RunReason::ChangedWhileRead:
+      return Message(kChangedWhileRead, v.Path);
+    case RunReason::CannotRead:
+      return Message(kCannotRead, v.Path, v.Code);
+    case RunReason::CannotWrite:
+      return Message(kCannotWrite, v.Path, v.Code);
+    case RunReason::LineTooLong:
+      return Message(kLineTooLong, v.Path, v.Number, v.Limit);
+    case RunReason::RepNumberBeyondLimit:
+      return Message(kRepNumberBeyondLimit, v.Path, v.Number, v.Limit);
+    case RunReason::DataSectionBeyondLimit:
+      return Message(kDataSectionBeyondLimit, v.Path, v.Limit);
+    case RunReason::LeftRepsBeyondLimit:
+      return Message(kLeftRepsBeyondLimit, v.Path, v.Limit);
+    case RunReason::RightRepsBeyondLimit:
+      return Message(kRightRepsBeyondLimit, v.Path, v.Limit);
+    case RunReason::CannotRemoveUnfinished:
+      return Message(kCannotRemoveUnfinished, v.Path, v.Code);
+    case RunReason::NotEnoughMemory:
+      return IoErrorText(kIoNotEnoughMemory);
+  }
+  return {};
+}
+
+RunWarning MakeRunWarning(RunReason reason, RunReasonValues values) {
+  std::string text = RunWarningText(reason, values);
+  return RunWarning{reason, std::move(values.Path), std::move(text)};
+}
+
+bool NamesSourceOrCorrectedFile(RunReason reason) {
+  switch (reason) {
+    case RunReason::AlreadyProcessed:
+    case RunReason::CannotOpen:
+    case RunReason::SourceIsStandardOutput:
+    case RunReason::SameFile:
+    case RunReason::AlreadyWrittenInBatch:
+    case RunReason::CannotCreate:
+    case RunReason::ChangedWhileRead:
+    case RunReason::CannotRead:
+    case RunReason::CannotWrite:
+    case RunReason::LineTooLong:
+    case RunReason::RepNumberBeyondLimit:
+    case RunReason::DataSectionBeyondLimit:
+    case RunReason::LeftRepsBeyondLimit:
+    case RunReason::RightRepsBeyondLimit:
+      return true;
+    case RunReason::FormatNotRecognized:
+    case RunReason::TranslatedFile:
+    case RunReason::CannotRemoveUnfinished:
+    case RunReason::NotEnoughMemory:
+      return false;
+  }
+  return false;
 }
 
 }  // namespace t310

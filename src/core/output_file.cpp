@@ -49,7 +49,7 @@ IoStatus OutputFile::Commit() {
   IoStatus c = file_->Close();
   if (s.ok()) s = c;
   if (!s.ok()) return s;
-  if (s = folder_->ReplaceFile(tempName_, finalName_); !s.ok()) return s;
+  if (s = folder_->MoveOver(tempName_, finalName_); !s.ok()) return s;
   moved_ = true;
   return folder_->Sync();
 }

@@ -4,6 +4,8 @@
 
 #include <string_view>
 
+#include "messages.h"
+
 namespace t310 {
 
 enum class ProgressLabel { NameLabel, RepLinesLabel, DataLinesLabel };
@@ -16,8 +18,8 @@ class Progress {
   virtual void SetLabel(ProgressLabel label, std::string_view caption) = 0;
   // Appends one line to the text box (SummaryData).
   virtual void AppendLine(std::string_view line) = 0;
-  // Shows a warning and returns once the user has seen it.
-  virtual void Warn(std::string_view message) = 0;
+  // Shows a warning (its Text) and returns once the user has seen it.
+  virtual void Warn(const RunWarning& warning) = 0;
   // Reports an I/O failure while the header section is copied; code is the
   // IOResult code (see IoErrorText()).
   virtual void ReportIoError(int code) = 0;

@@ -1,8 +1,8 @@
 // The regional settings the program shows numbers and timestamps with, read
 // from the platform's locale system. The window and the command-line tool both take
 // them from CaptureRegionalSettings(); the corrected file never uses them. The
-// system's decimal separator (before a timestamp's milliseconds) is read once,
-// by the time module at start-up, with SystemDecimalSeparator().
+// system's decimal separator (before a timestamp's milliseconds) is read once
+// at start-up, with SystemDecimalSeparator() (see CaptureTimeSettings()).
 //
 // Where each value comes from on Linux:
 //   DecimalSeparator     the user's LC_NUMERIC locale (LC_ALL, else LC_NUMERIC,

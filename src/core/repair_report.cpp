@@ -215,10 +215,8 @@ void AppendTable(std::string& out, const std::vector<PowerLine>& lines) {
 std::string ReportText(const RepairDetails& details) {
   std::string out;
   out.append(details.SourcePath).append(" -> ").append(details.CorrectedPath).append("\n");
-  out.append(Message(kReportCounts,
-                     {static_cast<std::int64_t>(details.Closed[SideIndex(Side::Left)].size()),
-                      static_cast<std::int64_t>(details.Closed[SideIndex(Side::Right)].size()),
-                      std::int64_t{details.RowCount}}));
+  out.append(Message(kReportCounts, details.Closed[SideIndex(Side::Left)].size(),
+                     details.Closed[SideIndex(Side::Right)].size(), details.RowCount));
   out.append("\n");
   AppendTable(out, PowerLines(BuildReport(details)));
   return out;

@@ -29,8 +29,8 @@ const FormatPattern& RepEchoPattern() {
 std::string RepEchoLine(std::int32_t number, const TRepSummary& l, const TRepSummary& r,
                         const EchoSettings& echo) {
   using Arg = FormatPattern::Arg;
-  const std::string leftTime = UnixToLocalText(l.PeakPowerTime, echo.Screen);
-  const std::string rightTime = UnixToLocalText(r.PeakPowerTime, echo.Screen);
+  const std::string leftTime = UnixToLocalText(l.PeakPowerTime, echo.Time, echo.Screen);
+  const std::string rightTime = UnixToLocalText(r.PeakPowerTime, echo.Time, echo.Screen);
   const std::vector<Arg> values{
       Arg{std::int64_t{number}},
       Arg{l.PeakPower},
@@ -89,28 +89,39 @@ class RepairEngine::Run {
   void HandOver();
   // Ends the run that an allocation failed, once the stack has given back
   // what the failed step held.
-  void OutOfMemory() { Stop({RunOutcome::Failed, {}, kIoNotEnoughMemory}); }
+  void OutOfMemory() {
+    Stop({RunOutcome::Failed, RunReason::NotEnoughMemory, {}, kIoNotEnoughMemory});
+  }
 
   const RunResult& Result() const { return result_; }
 
  private:
-  // How a failure is told: a warning, or the error report of an I/O code.
+  // How a failure is told: a warning of its reason, or the error report of
+  // an I/O code.
   struct Failure {
     RunOutcome outcome;
-    std::string warning;
+    RunReason reason;
+    RunReasonValues values;
     int errorReport = 0;
   };
 
   // The failure policy (repair_run.h), in one place: tells the user, removes
   // the unfinished corrected file and says so when it cannot.
-  bool Stop(const Failure& failure);
-  bool Refuse(std::string warning) { return Stop({RunOutcome::Refused, std::move(warning)}); }
-  bool Fail(std::string warning) { return Stop({RunOutcome::Failed, std::move(warning)}); }
-  // An I/O failure: while the header section (lines 1 to 5) is read or
-  // copied it goes to the error report, later to a warning from pattern.
-  bool FailIo(IoStatus status, std::string_view pattern, const std::string& name) {
-    if (inHeader_) return Stop({RunOutcome::Failed, {}, status.code});
-    return Fail(Message(pattern, {name, std::int64_t{status.code}}));
+  bool Stop(Failure failure);
+  bool Refuse(RunReason reason, RunReasonValues values = {}) {
+    return Stop({RunOutcome::Refused, reason, std::move(values)});
+  }
+  bool Fail(RunReason reason, RunReasonValues values) {
+    return Stop({RunOutcome::Failed, reason, std::move(values)});
+  }
+  // An I/O failure (CannotRead or CannotWrite) of the file at path: while the
+  // header section (lines 1 to 5) is read or copied it goes to the error
+  // report, later to a warning.
+  bool FailIo(IoStatus status, RunReason reason, std::string path) {
+    return Stop({RunOutcome::Failed,
+                 reason,
+                 {.Path = std::move(path), .Code = status.code},
+                 inHeader_ ? status.code : 0});
   }
 
   // Reads the next line into line_; false once the run has stopped (a read
@@ -164,6 +175,7 @@ RunResult RepairEngine::ProcessFile(const std::string& path, const EchoSettings&
       progress.ReportIoError(kIoNotEnoughMemory);
       RunResult failed;
       failed.Outcome = RunOutcome::Failed;
+      failed.Reason = RunReason::NotEnoughMemory;
       return failed;
     }
     run->OutOfMemory();
@@ -171,16 +183,21 @@ RunResult RepairEngine::ProcessFile(const std::string& path, const EchoSettings&
   return run->Result();
 }
 
-bool RepairEngine::Run::Stop(const Failure& failure) {
+bool RepairEngine::Run::Stop(Failure failure) {
   result_.Outcome = failure.outcome;
+  result_.Reason = failure.reason;
   if (failure.errorReport != 0) {
+    result_.ReasonPath = std::move(failure.values.Path);
     progress_.ReportIoError(failure.errorReport);
   } else {
-    progress_.Warn(failure.warning);
+    const RunWarning warning = MakeRunWarning(failure.reason, std::move(failure.values));
+    result_.ReasonPath = warning.Path;
+    progress_.Warn(warning);
   }
   if (out_) {
     if (IoStatus s = out_->Discard(); !s.ok()) {
-      progress_.Warn(Message(kCannotRemoveUnfinished, {out_->TempPath(), std::int64_t{s.code}}));
+      progress_.Warn(MakeRunWarning(RunReason::CannotRemoveUnfinished,
+                                    {.Path = out_->TempPath(), .Code = s.code}));
     }
   }
   return false;
@@ -192,10 +209,12 @@ bool RepairEngine::Run::ReadLine() {
     // Nothing is known of the file past the limit: refused while nothing has
     // been written yet, failed afterwards.
     return Stop({out_ ? RunOutcome::Failed : RunOutcome::Refused,
-                 Message(kLineTooLong, {SourceNow(), std::int64_t{reader_->LineNumber()},
-                                        static_cast<std::int64_t>(reader_->MaxLineLength())})});
+                 RunReason::LineTooLong,
+                 {.Path = SourceNow(),
+                  .Number = reader_->LineNumber(),
+                  .Limit = static_cast<std::int64_t>(reader_->MaxLineLength())}});
   }
-  return FailIo(reader_->status(), kCannotRead, SourceNow());
+  return FailIo(reader_->status(), RunReason::CannotRead, SourceNow());
 }
 
 void RepairEngine::Run::SetCount(ProgressLabel label, std::string_view caption, int count) {
@@ -206,7 +225,9 @@ void RepairEngine::Run::SetCount(ProgressLabel label, std::string_view caption, 
 }
 
 bool RepairEngine::Run::OpenSource() {
-  if (path_.find("FIXED") != std::string::npos) return Refuse(Message(kAlreadyProcessed, {path_}));
+  if (path_.find("FIXED") != std::string::npos) {
+    return Refuse(RunReason::AlreadyProcessed, {.Path = path_});
+  }
   // Everything else happens by names in the source's folder, wherever it is
   // moved during the run.
   const std::string folderPath = FolderOf(path_);
@@ -214,9 +235,9 @@ bool RepairEngine::Run::OpenSource() {
   IoStatus opened = engine_.env_->OpenFolder(folderPath, &folder_);
   if (opened.ok()) opened = folder_->OpenForReading(sourceName_, &source_);
   if (opened.ok()) opened = source_->GetState(&atOpen_);
-  if (!opened.ok()) return Refuse(Message(kCannotOpen, {path_, std::int64_t{opened.code}}));
+  if (!opened.ok()) return Refuse(RunReason::CannotOpen, {.Path = path_, .Code = opened.code});
   if (SameFile(atOpen_, engine_.standardOutput_)) {
-    return Refuse(Message(kSourceIsStandardOutput, {path_}));
+    return Refuse(RunReason::SourceIsStandardOutput, {.Path = path_});
   }
   progress_.SetLabel(ProgressLabel::NameLabel, std::string(kNameCaption) + path_);
   reader_ = std::make_unique<LineReader>(source_.get());
@@ -225,10 +246,8 @@ bool RepairEngine::Run::OpenSource() {
 
 bool RepairEngine::Run::ReadFirstLine() {
   if (!ReadLine()) return false;
-  if (line_.find("Key Number") == std::string::npos) {
-    return Refuse(std::string(kFormatNotRecognized));
-  }
-  if (line_.find("Translated") != std::string::npos) return Refuse(std::string(kTranslatedFile));
+  if (line_.find("Key Number") == std::string::npos) return Refuse(RunReason::FormatNotRecognized);
+  if (line_.find("Translated") != std::string::npos) return Refuse(RunReason::TranslatedFile);
   return true;
 }
 
@@ -241,24 +260,27 @@ bool RepairEngine::Run::CreateCorrectedFile() {
   // link to the source, would be replaced by what is read from it.
   FileState target;
   if (IoStatus s = folder_->GetFileState(correctedName_, &target); !s.ok()) {
-    return Refuse(Message(kCannotCreate, {correctedPath, std::int64_t{s.code}}));
+    return Refuse(RunReason::CannotCreate, {.Path = correctedPath, .Code = s.code});
   }
-  if (SameFile(target, atOpen_)) return Refuse(Message(kSameFile, {SourceNow(), correctedPath}));
+  if (SameFile(target, atOpen_)) {
+    return Refuse(RunReason::SameFile, {.Path = SourceNow(), .CorrectedPath = correctedPath});
+  }
   const std::vector<FileState>& written = engine_.written_;
   if (std::any_of(written.begin(), written.end(),
                   [&target](const FileState& w) { return SameFile(w, target); })) {
-    return Refuse(Message(kAlreadyWrittenInBatch, {SourceNow(), correctedPath}));
+    return Refuse(RunReason::AlreadyWrittenInBatch,
+                  {.Path = SourceNow(), .CorrectedPath = correctedPath});
   }
   if (IoStatus s = OutputFile::Create(folder_.get(), correctedName_, atOpen_.permissions, &out_);
       !s.ok()) {
-    return Refuse(Message(kCannotCreate, {CorrectedNow(), std::int64_t{s.code}}));
+    return Refuse(RunReason::CannotCreate, {.Path = CorrectedNow(), .Code = s.code});
   }
   return true;
 }
 
 bool RepairEngine::Run::CopyHeader() {
   out_->WriteLine(line_);
-  if (!out_->status().ok()) return FailIo(out_->status(), kCannotWrite, CorrectedNow());
+  if (!out_->status().ok()) return FailIo(out_->status(), RunReason::CannotWrite, CorrectedNow());
   progress_.AppendLine(line_);
   if (seen_) seen_->HeaderLines.push_back(line_);
   for (int lineNumber = 2; lineNumber <= 5; ++lineNumber) {
@@ -266,7 +288,7 @@ bool RepairEngine::Run::CopyHeader() {
     if (seen_) seen_->HeaderLines.push_back(line_);
     if (lineNumber <= 3) out_->WriteLine(line_);
     if (lineNumber == 3) out_->WriteLine("");
-    if (!out_->status().ok()) return FailIo(out_->status(), kCannotWrite, CorrectedNow());
+    if (!out_->status().ok()) return FailIo(out_->status(), RunReason::CannotWrite, CorrectedNow());
     if (lineNumber <= 4) progress_.AppendLine(line_);
   }
   inHeader_ = false;
@@ -278,8 +300,8 @@ bool RepairEngine::Run::ReadRepLines() {
     if (!ReadLine()) return false;
     const RepLine rep = ParseRepLine(line_);
     if (rep.Number >= MaxReps) {
-      return Fail(Message(kRepNumberBeyondLimit,
-                          {SourceNow(), std::int64_t{rep.Number}, std::int64_t{MaxReps - 1}}));
+      return Fail(RunReason::RepNumberBeyondLimit,
+                  {.Path = SourceNow(), .Number = rep.Number, .Limit = MaxReps - 1});
     }
     const auto entry = static_cast<std::size_t>(rep.Number);
     (*left_)[entry] = rep.Left;
@@ -300,7 +322,7 @@ bool RepairEngine::Run::ReadDataLines() {
   while (!reader_->AtEnd()) {
     if (!ReadLine()) return false;
     if (dataLines_ == MaxSamples) {
-      return Fail(Message(kDataSectionBeyondLimit, {SourceNow(), std::int64_t{MaxSamples}}));
+      return Fail(RunReason::DataSectionBeyondLimit, {.Path = SourceNow(), .Limit = MaxSamples});
     }
     progress_.AppendLine(line_);
     const bool isSample = IsSampleLine(line_);
@@ -313,7 +335,7 @@ bool RepairEngine::Run::ReadDataLines() {
     SetCount(ProgressLabel::DataLinesLabel, kDataLinesCaption, dataLines_);
   }
   // Looking for the end reads ahead, and that read can fail too.
-  if (!reader_->status().ok()) return FailIo(reader_->status(), kCannotRead, SourceNow());
+  if (!reader_->status().ok()) return FailIo(reader_->status(), RunReason::CannotRead, SourceNow());
   return true;
 }
 
@@ -326,12 +348,15 @@ bool RepairEngine::Run::CheckSourceUnchanged() {
   // as at the start (a change past those bytes, or during the second read).
   bool same = false;
   if (IoStatus s = reader_->CompareWithSecondRead(&same); !s.ok()) {
-    return FailIo(s, kCannotRead, SourceNow());
+    return FailIo(s, RunReason::CannotRead, SourceNow());
   }
-  if (!same) return Refuse(Message(kChangedWhileRead, {SourceNow()}));
+  if (!same) return Refuse(RunReason::ChangedWhileRead, {.Path = SourceNow()});
   FileState atEnd;
-  if (IoStatus s = source_->GetState(&atEnd); !s.ok()) return FailIo(s, kCannotRead, SourceNow());
-  if (ChangedBetween(atOpen_, atEnd)) return Refuse(Message(kChangedWhileRead, {SourceNow()}));
+  if (IoStatus s = source_->GetState(&atEnd); !s.ok())
+    return FailIo(s, RunReason::CannotRead, SourceNow());
+  if (ChangedBetween(atOpen_, atEnd)) {
+    return Refuse(RunReason::ChangedWhileRead, {.Path = SourceNow()});
+  }
   reader_.reset();
   source_.reset();
   return true;
@@ -348,9 +373,9 @@ bool RepairEngine::Run::DetectReps() {
   result_.RepsClosed = {engine_.detector_.State(Side::Left).FRepCount,
                         engine_.detector_.State(Side::Right).FRepCount};
   if (detection_.Overflow) {
-    const std::string_view pattern =
-        *detection_.Overflow == Side::Left ? kLeftRepsBeyondLimit : kRightRepsBeyondLimit;
-    return Fail(Message(pattern, {SourceNow(), std::int64_t{MaxReps - 1}}));
+    const RunReason reason = *detection_.Overflow == Side::Left ? RunReason::LeftRepsBeyondLimit
+                                                                : RunReason::RightRepsBeyondLimit;
+    return Fail(reason, {.Path = SourceNow(), .Limit = MaxReps - 1});
   }
   result_.RepRows = detection_.RowCount;
   KeepDetails();
@@ -376,7 +401,8 @@ bool RepairEngine::Run::WriteAndCommit() {
   // Room for the file's entry before it is moved into place: once it is,
   // the batch must know it, even short of memory.
   if (engine_.rememberWritten_) engine_.written_.reserve(engine_.written_.size() + 1);
-  if (IoStatus s = out_->Commit(); !s.ok()) return FailIo(s, kCannotWrite, CorrectedNow());
+  if (IoStatus s = out_->Commit(); !s.ok())
+    return FailIo(s, RunReason::CannotWrite, CorrectedNow());
   // Where the files are now, should their folder have moved during the run.
   // Short of memory for the new names, the run keeps those it was given:
   // the file is in place, and the run must not be reported as failed.

@@ -16,6 +16,7 @@
 // created; and after the reading, a source that changed while it was read.
 //
 // The failure policy, applied in one place (RepairEngine::Run::Stop()):
+// - every early end has a RunReason, carried by the result and the warning;
 // - a refusal is a warning, with the outcome Refused;
 // - an I/O failure while lines 1 to 5 are read or copied goes to the front
 //   end's error report (Progress::ReportIoError), with the outcome Failed;
@@ -37,15 +38,18 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "corrected_file.h"
 #include "datadefs.h"
 #include "env.h"
+#include "messages.h"
 #include "progress.h"
 #include "regional_settings.h"
 #include "rep_detector.h"
+#include "unix_time.h"
 
 namespace t310 {
 
@@ -56,7 +60,10 @@ struct EchoSettings {
   std::string ListSeparator = ",";
   // The user's current settings: decimal separator, short date format and
   // separators of the on-screen numbers and timestamps.
-  RegionalSettings Screen;
+  RegionalSettings Screen = {};
+  // The UTC offset and system decimal separator of the timestamps, fixed at
+  // program start.
+  TimeSettings Time = {};
 };
 
 enum class RunOutcome {
@@ -67,6 +74,11 @@ enum class RunOutcome {
 
 struct RunResult {
   RunOutcome Outcome = RunOutcome::Refused;
+  // What ended the run early, and the file it concerns as its warning names
+  // it ("" for none); unset once Done, and for a failure the engine does not
+  // know (an exception that escaped it).
+  std::optional<RunReason> Reason;
+  std::string ReasonPath;
   // Empty until the source's first line passed; once Done, where the file is
   // (its folder may have been moved during the run).
   std::string CorrectedPath;

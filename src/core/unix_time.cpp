@@ -5,12 +5,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <string_view>
-#include <utility>
 
 namespace t310 {
 namespace {
-
-TimeModuleState g_state;
 
 constexpr std::int64_t kSecondsPerDay = 86400;
 // 10000-01-01 00:00:00 counted from 1970-01-01.
@@ -167,23 +164,15 @@ void AppendDate(std::string& out, const DateTime& t, const RegionalSettings& s) 
 
 }  // namespace
 
-void InitializeTimeModule() {
-  InitializeTimeModuleFrom(PlatformTimeSources());
+TimeSettings CaptureTimeSettings() {
+  return TimeSettingsFrom(PlatformTimeSources());
 }
 
-void InitializeTimeModuleFrom(const TimeSources& sources) {
-  TimeModuleState state;
-  state.UtcOffsetSeconds = UtcOffsetSecondsOf(sources.TimeZone());
-  state.SysDecimalSeparator = sources.SystemDecimalSeparator();
-  g_state = state;
-}
-
-void InitializeTimeModule(TimeModuleState state) {
-  g_state = std::move(state);
-}
-
-const TimeModuleState& TimeState() {
-  return g_state;
+TimeSettings TimeSettingsFrom(const TimeSources& sources) {
+  TimeSettings settings;
+  settings.UtcOffsetSeconds = UtcOffsetSecondsOf(sources.TimeZone());
+  settings.SysDecimalSeparator = sources.SystemDecimalSeparator();
+  return settings;
 }
 
 std::optional<std::int32_t> QueryUtcOffsetSeconds(std::time_t now) {
@@ -251,10 +240,6 @@ DateTime UnixToLocal(double utcSeconds, std::int32_t utcOffsetSeconds) {
   return SecondsToDateTime(utcSeconds - utcOffsetSeconds);
 }
 
-DateTime UnixToLocal(double utcSeconds) {
-  return UnixToLocal(utcSeconds, g_state.UtcOffsetSeconds);
-}
-
 std::string DateTimeText(const DateTime& t, const RegionalSettings& settings,
                          std::string_view sysDecimalSeparator) {
   std::string out;
@@ -270,8 +255,10 @@ std::string DateTimeText(const DateTime& t, const RegionalSettings& settings,
   return out;
 }
 
-std::string UnixToLocalText(double utcSeconds, const RegionalSettings& settings) {
-  return DateTimeText(UnixToLocal(utcSeconds), settings, g_state.SysDecimalSeparator);
+std::string UnixToLocalText(double utcSeconds, const TimeSettings& time,
+                            const RegionalSettings& settings) {
+  return DateTimeText(UnixToLocal(utcSeconds, time.UtcOffsetSeconds), settings,
+                      time.SysDecimalSeparator);
 }
 
 }  // namespace t310

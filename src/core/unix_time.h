@@ -1,9 +1,11 @@
 // Epoch timestamps of the data files as local calendar date-times and their
 // on-screen text.
 //
-// The module state is fixed once at program start by InitializeTimeModule():
-// the offset of local time from UTC in force at that moment serves every later
-// conversion, whatever the date of the timestamp.
+// What a timestamp text depends on besides the user's regional settings is
+// fixed once at program start: each main() reads TimeSettings with
+// CaptureTimeSettings() and hands them to the runs. The offset of local time
+// from UTC in force at that moment serves every later conversion, whatever
+// the date of the timestamp.
 #pragma once
 
 #include <cstdint>
@@ -36,7 +38,8 @@ inline constexpr std::uint16_t CumulativeDays[13] = {0,   31,  59,  90,  120, 15
 // The offset used when the time zone cannot be found: eight hours west.
 inline constexpr std::int32_t kFallbackUtcOffsetSeconds = 28800;
 
-struct TimeModuleState {
+// Unset, the values of a time zone that cannot be found.
+struct TimeSettings {
   // Seconds to subtract from a UTC timestamp to get local time (positive west
   // of Greenwich).
   std::int32_t UtcOffsetSeconds = kFallbackUtcOffsetSeconds;
@@ -64,7 +67,7 @@ std::optional<TimeZoneReading> ReadTimeZone(std::time_t now);
 // daylight saving is in effect; kFallbackUtcOffsetSeconds without a reading.
 std::int32_t UtcOffsetSecondsOf(const std::optional<TimeZoneReading>& reading);
 
-// Where the module initialisation takes the time zone and the system decimal
+// Where CaptureTimeSettings() takes the time zone and the system decimal
 // separator from; tests put in fixed ones.
 struct TimeSources {
   std::function<std::optional<TimeZoneReading>()> TimeZone;
@@ -72,14 +75,11 @@ struct TimeSources {
 };
 TimeSources PlatformTimeSources();  // ReadTimeZone(now) and SystemDecimalSeparator()
 
-// Fixes the module state from the system: the current UTC offset (daylight
-// saving included; kFallbackUtcOffsetSeconds when the time zone cannot be
-// found) and the system default locale's decimal separator.
-void InitializeTimeModule();
-void InitializeTimeModuleFrom(const TimeSources& sources);
-// Fixes the module state to given values (for embedding and tests).
-void InitializeTimeModule(TimeModuleState state);
-const TimeModuleState& TimeState();
+// The settings as the system gives them now: the current UTC offset
+// (daylight saving included; kFallbackUtcOffsetSeconds when the time zone
+// cannot be found) and the system default locale's decimal separator.
+TimeSettings CaptureTimeSettings();
+TimeSettings TimeSettingsFrom(const TimeSources& sources);
 
 // The offset of local time from UTC at the given moment, positive west of
 // Greenwich, from ReadTimeZone(now); nullopt when that has no reading.
@@ -96,7 +96,6 @@ DateTime SecondsToDateTime(double seconds);
 // A UTC epoch timestamp as local date-time, shifted by the offset; a timestamp
 // earlier than the offset gives SecondsToDateTime(0).
 DateTime UnixToLocal(double utcSeconds, std::int32_t utcOffsetSeconds);
-DateTime UnixToLocal(double utcSeconds);  // with the module's offset
 
 // "<short date> h:nn:ss<sys decimal separator>zzz": the date in the settings'
 // short date format, the hour without leading zero, the settings' time
@@ -104,7 +103,9 @@ DateTime UnixToLocal(double utcSeconds);  // with the module's offset
 // be a valid date-time, as SecondsToDateTime() gives.
 std::string DateTimeText(const DateTime& t, const RegionalSettings& settings,
                          std::string_view sysDecimalSeparator);
-// UnixToLocal(utcSeconds) as text, with the module's decimal separator.
-std::string UnixToLocalText(double utcSeconds, const RegionalSettings& settings);
+// UnixToLocal(utcSeconds) with time's offset, as text with time's decimal
+// separator.
+std::string UnixToLocalText(double utcSeconds, const TimeSettings& time,
+                            const RegionalSettings& settings);
 
 }  // namespace t310

@@ -50,7 +50,7 @@ int main(int argc, char** argv) {
 
   // The UTC offset and the system decimal separator are fixed once, before
   // the window exists, as every timestamp text depends on them.
-  t310::InitializeTimeModule();
+  const t310::TimeSettings timeSettings = t310::CaptureTimeSettings();
 
   QApplication app(argc, argv);
   // The title of the error report. (A display name would also be appended to
@@ -65,7 +65,7 @@ int main(int argc, char** argv) {
   const t310::WindowCommandLine cl = t310::ParseWindowCommandLine(Arguments(argc, argv));
   if (int status = Answer(cl); status >= 0) return status;
 
-  t310::TMainForm MainForm;
+  t310::TMainForm MainForm(timeSettings);
   MainForm.show();
   std::vector<std::string> files;
   for (const std::string& file : cl.Files) files.push_back(t310::AbsolutePath(file));

@@ -16,6 +16,7 @@
 #include <QWindow>
 
 #include <string_view>
+#include <utility>
 
 #include "caption_label.h"
 #include "form_layout.h"
@@ -71,8 +72,11 @@ std::vector<std::string> DroppedDataFiles(const QMimeData* mime) {
   return DataFilesAmong(paths, IsRegularFile);
 }
 
-TMainForm::TMainForm(Dialogs* dialogs, Env* env, QWidget* parent)
-    : QMainWindow(parent), FDialogs(dialogs != nullptr ? dialogs : &FStandardDialogs), FEnv(env) {
+TMainForm::TMainForm(TimeSettings time, Dialogs* dialogs, Env* env, QWidget* parent)
+    : QMainWindow(parent),
+      FDialogs(dialogs != nullptr ? dialogs : &FStandardDialogs),
+      FEnv(env),
+      FTime(std::move(time)) {
   FDialogs->SetParentWindow(this);
   SetAppearance();
   CreateMenus();
@@ -208,7 +212,7 @@ void TMainForm::FirstPainted() {
 TMainForm::~TMainForm() = default;
 
 void TMainForm::FormCreate() {
-  FController = std::make_unique<FormController>(*this, *FDialogs, FEnv);
+  FController = std::make_unique<FormController>(*this, *FDialogs, FTime, FEnv);
 }
 
 void TMainForm::Open1Click() {

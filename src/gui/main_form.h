@@ -41,9 +41,10 @@ class TMainForm : public QMainWindow, public FormView {
   Q_OBJECT
 
  public:
-  // dialogs and env may be nullptr for the standard ones; both must outlive
-  // the window.
-  explicit TMainForm(Dialogs* dialogs = nullptr, Env* env = nullptr, QWidget* parent = nullptr);
+  // time is what main() read at program start. dialogs and env may be
+  // nullptr for the standard ones; both must outlive the window.
+  explicit TMainForm(TimeSettings time, Dialogs* dialogs = nullptr, Env* env = nullptr,
+                     QWidget* parent = nullptr);
   ~TMainForm() override;
 
   // Runs one repair of the file at path (its bytes, as the system gave
@@ -129,6 +130,8 @@ class TMainForm : public QMainWindow, public FormView {
   StandardDialogs FStandardDialogs;
   Dialogs* FDialogs;
   Env* FEnv;
+  // Captured at program start; handed to the controller when it is made.
+  TimeSettings FTime;
   std::unique_ptr<FormController> FController;
   // The repair shown in the repetitions window.
   std::shared_ptr<const RepairDetails> FShownRepair;

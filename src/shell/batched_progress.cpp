@@ -31,9 +31,9 @@ void BatchedProgress::AppendLine(std::string_view line) {
   FlushIfDue();
 }
 
-void BatchedProgress::Warn(std::string_view message) {
+void BatchedProgress::Warn(const RunWarning& warning) {
   Flush();
-  dialogs_.ShowWarning(message);
+  dialogs_.ShowWarning(warning.Text);
 }
 
 void BatchedProgress::ReportIoError(int code) {

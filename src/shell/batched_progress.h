@@ -55,7 +55,7 @@ class BatchedProgress : public Progress {
 
   void SetLabel(ProgressLabel label, std::string_view caption) override;
   void AppendLine(std::string_view line) override;
-  void Warn(std::string_view message) override;
+  void Warn(const RunWarning& warning) override;
   void ReportIoError(int code) override;
 
   // Shows everything collected so far.

@@ -3,14 +3,15 @@
 #include <cctype>
 #include <exception>
 #include <new>
+#include <utility>
 
 #include "form_dialogs.h"
 #include "form_texts.h"
 
 namespace t310 {
 
-FormController::FormController(FormView& view, FormDialogs& dialogs, Env* env)
-    : view_(view), dialogs_(dialogs) {
+FormController::FormController(FormView& view, FormDialogs& dialogs, TimeSettings time, Env* env)
+    : view_(view), dialogs_(dialogs), time_(std::move(time)) {
   const RegionalSettings user = CaptureRegionalSettings();
   listSeparator_ = user.ListSeparator;
   outputFormat_ = CorrectedFileFormat();
@@ -33,12 +34,13 @@ bool FormController::ProcessFile(const std::string& path) {
   auto details = std::make_shared<RepairDetails>();
   {
     BatchedProgress progress(view_, dialogs_, interval_);
-    const EchoSettings echo{listSeparator_, screen_};
+    const EchoSettings echo{listSeparator_, screen_, time_};
     try {
       lastResult_ = engine_->ProcessFile(path, echo, progress, details.get());
     } catch (const std::bad_alloc&) {
       lastResult_ = RunResult{};
       lastResult_.Outcome = RunOutcome::Failed;
+      lastResult_.Reason = RunReason::NotEnoughMemory;
       progress.Flush();
       dialogs_.ShowError(kOutOfMemoryReport);
     } catch (const std::exception& e) {

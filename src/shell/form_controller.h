@@ -17,6 +17,7 @@
 #include "batched_progress.h"
 #include "regional_settings.h"
 #include "repair_run.h"
+#include "unix_time.h"
 
 namespace t310 {
 
@@ -39,9 +40,9 @@ class FormView : public ProgressDisplay {
 class FormController {
  public:
   // Captures the user's settings and builds the engine, as the window is
-  // created. view, dialogs and env (nullptr for the real file system) must
-  // outlive the controller.
-  FormController(FormView& view, FormDialogs& dialogs, Env* env = nullptr);
+  // created; time is what main() read at program start. view, dialogs and
+  // env (nullptr for the real file system) must outlive the controller.
+  FormController(FormView& view, FormDialogs& dialogs, TimeSettings time, Env* env = nullptr);
   ~FormController();
 
   // File > Open: the open dialog, then a run of the chosen file.
@@ -85,6 +86,7 @@ class FormController {
   const std::string& ListSeparator() const { return listSeparator_; }
   const TFormatSettings& OutputFormat() const { return outputFormat_; }
   const RegionalSettings& ScreenSettings() const { return screen_; }
+  const TimeSettings& Time() const { return time_; }
   // What the last successful run found, or nullptr before the first one.
   std::shared_ptr<const RepairDetails> LastRepair() const { return lastRepair_; }
 
@@ -97,6 +99,7 @@ class FormController {
   // user's settings.
   TFormatSettings outputFormat_;
   RegionalSettings screen_;
+  TimeSettings time_;
   // FSamples and the detector state.
   std::unique_ptr<RepairEngine> engine_;
   RunResult lastResult_;

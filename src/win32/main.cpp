@@ -17,11 +17,11 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int showCommand) {
   t310::win32::UsePerMonitorDpi();
   // The UTC offset and the system decimal separator are fixed once, before
   // the window exists, as every timestamp text depends on them.
-  t310::InitializeTimeModule();
+  const t310::TimeSettings timeSettings = t310::CaptureTimeSettings();
 
   t310::win32::Win32Dialogs dialogs;
   try {
-    t310::win32::TMainForm form(dialogs);
+    t310::win32::TMainForm form(dialogs, timeSettings);
     dialogs.SetOwner(form.Handle());
     form.Show(showCommand);
     form.OpenFiles(t310::win32::CommandLineFiles(::GetCommandLineW()));

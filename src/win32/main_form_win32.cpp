@@ -168,9 +168,9 @@ SIZE WindowSizeFor(int width, int height, DWORD style, DWORD exStyle, bool menu,
   return SIZE{r.right - r.left, r.bottom - r.top};
 }
 
-TMainForm::TMainForm(FormDialogs& dialogs, const FormOptions& options)
+TMainForm::TMainForm(FormDialogs& dialogs, const TimeSettings& time, const FormOptions& options)
     : dialogs_(dialogs), options_(options) {
-  controller_ = std::make_unique<FormController>(*this, dialogs, options.env);
+  controller_ = std::make_unique<FormController>(*this, dialogs, time, options.env);
   const HINSTANCE instance = ::GetModuleHandleW(nullptr);
   RegisterFormClass(instance);
 

@@ -40,7 +40,8 @@ struct FormOptions {
 
 class TMainForm final : public FormView {
  public:
-  TMainForm(FormDialogs& dialogs, const FormOptions& options = {});
+  // time is what main() read at program start.
+  TMainForm(FormDialogs& dialogs, const TimeSettings& time, const FormOptions& options = {});
   ~TMainForm() override;
   TMainForm(const TMainForm&) = delete;
   TMainForm& operator=(const TMainForm&) = delete;
