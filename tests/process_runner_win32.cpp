@@ -90,7 +90,7 @@ HANDLE StartProgram(const std::string& program, const std::vector<std::string>& 
 }
 
 ProgramRun RunProgram(const std::string& folder, const Environment& environment,
-                             const std::string& program, const std::vector<std::string>& args) {
+                      const std::string& program, const std::vector<std::string>& args) {
   ProgramRun run;
   // This process's variables, less those the caller sets, then the caller's.
   std::wstring block;
