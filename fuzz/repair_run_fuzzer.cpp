@@ -1,10 +1,10 @@
 // Whole repair runs over arbitrary source files, in memory.
 //
-// Input: byte 0 picks the on-screen settings, how the source is handed to the
-// reader in pieces and whether the run's details are asked for; the remaining
-// bytes are the source file. Every run is checked against what the file's own
-// lines say it must produce: the outcome, the echo, and, for a repaired file,
-// the corrected file's layout line by line and the details.
+// Input: byte 0 picks the on-screen settings, the time zone, how the source is
+// handed to the reader in pieces and whether the run's details are asked for;
+// the remaining bytes are the source file. Every run is checked against what
+// the file's own lines say it must produce: the outcome, the echo, and, for a
+// repaired file, the corrected file's layout line by line and the details.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -316,7 +316,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
   const std::uint8_t config = bytes[0];
   const std::string_view data(reinterpret_cast<const char*>(bytes + 1), size - 1);
 
-  EchoSettings echo{.Time = {0, "."}};
+  // Bit 5: an hour east of UTC, with "," before the milliseconds.
+  EchoSettings echo{.Time = (config & 0x20) != 0 ? TimeSettings{-3600, ","} : TimeSettings{0, "."}};
   if (config & 1) {
     echo.Screen.DecimalSeparator = ",";
     echo.ListSeparator = ";";
