@@ -112,29 +112,8 @@ RunWarning MakeRunWarning(RunReason reason, RunReasonValues values) {
 }
 
 bool NamesSourceOrCorrectedFile(RunReason reason) {
-  switch (reason) {
-    case RunReason::AlreadyProcessed:
-    case RunReason::CannotOpen:
-    case RunReason::SourceIsStandardOutput:
-    case RunReason::SameFile:
-    case RunReason::AlreadyWrittenInBatch:
-    case RunReason::CannotCreate:
-    case RunReason::ChangedWhileRead:
-    case RunReason::CannotRead:
-    case RunReason::CannotWrite:
-    case RunReason::LineTooLong:
-    case RunReason::RepNumberBeyondLimit:
-    case RunReason::DataSectionBeyondLimit:
-    case RunReason::LeftRepsBeyondLimit:
-    case RunReason::RightRepsBeyondLimit:
-      return true;
-    case RunReason::FormatNotRecognized:
-    case RunReason::TranslatedFile:
-    case RunReason::CannotRemoveUnfinished:
-    case RunReason::NotEnoughMemory:
-      return false;
-  }
-  return false;
+  return reason != RunReason::FormatNotRecognized && reason != RunReason::TranslatedFile &&
+         reason != RunReason::CannotRemoveUnfinished && reason != RunReason::NotEnoughMemory;
 }
 
 }  // namespace t310
