@@ -167,8 +167,8 @@ void CheckRun(std::string_view data, const EchoSettings& echo, const RunResult& 
     return std::find(calls.begin(), calls.end(), call) - calls.begin();
   };
   const auto none = static_cast<std::ptrdiff_t>(calls.size());
-  CHECK(accepted ? !calls.empty() && calls[0] == "create " + std::string(kCorrectedName) + " " +
-                                                     temp + " 0644"
+  CHECK(accepted ? !calls.empty() &&
+                       calls[0] == "create " + std::string(kCorrectedName) + " " + temp + " 0644"
                  : calls.empty());
   const auto replaced = at("replace " + temp + " " + std::string(kCorrectedName));
   const auto folderSynced = at("sync folder " + std::string(kFolderPath));

@@ -8,10 +8,10 @@
 #include <set>
 #include <string>
 
+#include "process_runner_posix.h"
 #include "regex_matchers.h"
 #include "robust_fixtures.h"
 #include "scoped_env.h"
-#include "process_runner_posix.h"
 #include "test_files.h"
 
 namespace t310 {

@@ -224,7 +224,8 @@ class CountingEnv : public EnvWrapper {
   // Numbers the call; returns the injected failure when it is the chosen one.
   IoStatus Enter(IoPoint point) {
     points_.push_back(point);
-    const int number = failOp_ ? static_cast<int>(Count(*failOp_)) : static_cast<int>(points_.size());
+    const int number =
+        failOp_ ? static_cast<int>(Count(*failOp_)) : static_cast<int>(points_.size());
     if ((!failOp_ || point.op == *failOp_) && number == failAt_) {
       failed_ = static_cast<int>(points_.size());
       return IoStatus{code_};

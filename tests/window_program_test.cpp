@@ -19,8 +19,8 @@
 
 #include "command_line.h"
 #include "held_creation.h"
-#include "run_fixture.h"
 #include "process_runner_posix.h"
+#include "run_fixture.h"
 #include "test_files.h"
 
 namespace t310 {

@@ -17,13 +17,13 @@
 #include "env.h"
 #include "fault_env.h"
 #include "fault_fixture.h"
+#include "process_runner_win32.h"
 #include "process_setup.h"
 #include "recording_progress.h"
 #include "repair_run.h"
 #include "robust_fixtures.h"
 #include "test_files.h"
 #include "unix_time.h"
-#include "process_runner_win32.h"
 
 namespace t310 {
 namespace {
