@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "env.h"
 #include "fuzz_check.h"
 #include "line_reader.h"
+#include "memory_env.h"
 #include "progress.h"
 #include "repair_report.h"
 #include "repair_run.h"
@@ -33,153 +35,8 @@ using namespace t310;
 constexpr std::string_view kFolderPath = "/fuzz/";
 constexpr std::string_view kSourceName = "source.csv";
 constexpr std::string_view kCorrectedName = "sourceFIXED.csv";
-constexpr std::string_view kTempName = ".sourceFIXED.csv.tmp";
 constexpr std::string_view kSourcePath = "/fuzz/source.csv";
 constexpr std::string_view kCorrectedPath = "/fuzz/sourceFIXED.csv";
-
-// What happened to the one corrected file a run may create.
-struct FileLog {
-  bool created = false;
-  bool open = false;  // the WritableFile object still exists
-  bool closed = false;
-  bool synced = false;  // nothing appended since the last Sync()
-  bool replaced = false;
-  bool folderSynced = false;
-  bool removed = false;
-  std::string temp;       // text of the temporary file
-  std::string corrected;  // text moved over the corrected path
-};
-
-class MemorySource final : public SequentialFile {
- public:
-  MemorySource(std::string_view data, std::size_t chunk)
-      : whole_(data), data_(data), chunk_(chunk) {}
-  IoStatus Read(char* buf, std::size_t n, std::size_t* got) override {
-    CHECK(n > 0);
-    std::size_t take = std::min({n, chunk_, data_.size()});
-    std::memcpy(buf, data_.data(), take);
-    data_.remove_prefix(take);
-    *got = take;
-    return {};
-  }
-  IoStatus Rewind() override {
-    data_ = whole_;
-    return {};
-  }
-  IoStatus GetState(FileState* state) override {
-    *state = FileState{};
-    state->exists = true;
-    state->inode = 1;
-    state->permissions = 0644;
-    return {};
-  }
-
- private:
-  std::string_view whole_;
-  std::string_view data_;
-  std::size_t chunk_;
-};
-
-class MemoryFile final : public WritableFile {
- public:
-  explicit MemoryFile(FileLog* log) : log_(log) { log_->open = true; }
-  ~MemoryFile() override {
-    log_->closed = true;
-    log_->open = false;
-  }
-  IoStatus Append(std::string_view data) override {
-    CHECK(!log_->closed);
-    log_->temp.append(data);
-    log_->synced = false;
-    return {};
-  }
-  IoStatus Sync() override {
-    CHECK(!log_->closed);
-    log_->synced = true;
-    return {};
-  }
-  IoStatus Close() override {
-    log_->closed = true;
-    return {};
-  }
-
- private:
-  FileLog* log_;
-};
-
-// The file system of one run: the source is the fuzz input, the corrected
-// file lives in log; both are in the folder kFolderPath.
-class MemoryEnv final : public Env {
- public:
-  void Reset(std::string_view source, std::size_t chunk) {
-    source_ = source;
-    chunk_ = chunk;
-    log = FileLog{};
-  }
-
-  IoStatus OpenFolder(const std::string& path, std::unique_ptr<Folder>* folder) override {
-    CHECK(path == kFolderPath);
-    *folder = std::make_unique<MemoryFolder>(this);
-    return {};
-  }
-
-  FileLog log;
-
- private:
-  class MemoryFolder final : public Folder {
-   public:
-    explicit MemoryFolder(MemoryEnv* env) : env_(env), log_(env->log) {}
-    std::string PathOf(const std::string& name) override { return std::string(kFolderPath) + name; }
-    IoStatus OpenForReading(const std::string& name,
-                            std::unique_ptr<SequentialFile>* file) override {
-      CHECK(name == kSourceName);
-      *file = std::make_unique<MemorySource>(env_->source_, env_->chunk_);
-      return {};
-    }
-    IoStatus GetFileState(const std::string& name, FileState* state) override {
-      CHECK(name == kCorrectedName);
-      *state = FileState{};
-      return {};
-    }
-    IoStatus CreateTemporary(const std::string& finalName, unsigned permissions,
-                             std::string* tempName, std::unique_ptr<WritableFile>* file) override {
-      CHECK(finalName == kCorrectedName);
-      CHECK(permissions == 0644);
-      CHECK(!log_.created);
-      log_.created = true;
-      *tempName = kTempName;
-      *file = std::make_unique<MemoryFile>(&log_);
-      return {};
-    }
-    IoStatus MoveOver(const std::string& from, const std::string& to) override {
-      CHECK(from == kTempName && to == kCorrectedName);
-      CHECK(log_.created && !log_.replaced && !log_.removed);
-      // Only a file known to be stored may take the corrected file's place.
-      CHECK(log_.synced && log_.closed);
-      log_.replaced = true;
-      log_.corrected = std::move(log_.temp);
-      return {};
-    }
-    IoStatus Sync() override {
-      CHECK(log_.replaced && !log_.folderSynced);
-      log_.folderSynced = true;
-      return {};
-    }
-    IoStatus RemoveFile(const std::string& name) override {
-      CHECK(name == kTempName);
-      CHECK(log_.created && !log_.replaced && !log_.removed && !log_.open);
-      log_.removed = true;
-      return {};
-    }
-
-   private:
-    MemoryEnv* env_;
-    FileLog& log_;
-  };
-
-  std::string_view source_;
-  std::size_t chunk_ = 1;
-};
 
 class RecordingProgress final : public Progress {
  public:
@@ -288,7 +145,7 @@ void CheckCorrectedFile(std::string_view text, const std::vector<std::string>& s
 }
 
 void CheckRun(std::string_view data, const EchoSettings& echo, const RunResult& r,
-              const RecordingProgress& p, const FileLog& log, const RepairEngine& engine) {
+              const RecordingProgress& p, const test::MemoryEnv& env, const RepairEngine& engine) {
   const std::vector<std::string> source = SourceLines(data);
   const std::string first = source.empty() ? std::string() : source[0];
   const bool accepted = first.size() <= LineReader::kDefaultMaxLineLength &&
@@ -299,13 +156,31 @@ void CheckRun(std::string_view data, const EchoSettings& echo, const RunResult& 
   CHECK(p.ioErrors.empty());
   CHECK(p.labels[0] == "Current Source File = " + std::string(kSourcePath));
   CHECK((r.Outcome == RunOutcome::Refused) == !accepted);
-  CHECK(log.created == accepted);
-  CHECK((r.Outcome == RunOutcome::Done) == log.replaced);
+  CHECK(env.misuses().empty());
+  CHECK(env.writersAlive() == 0);
+  // An accepted file gets one temporary file, private until complete and
+  // then with the source's permissions; a refused one none.
+  const std::vector<std::string>& calls = env.calls();
+  const std::string temp = ".t310correx-1";
+  auto at = [&](const std::string& call) {
+    CHECK(std::count(calls.begin(), calls.end(), call) <= 1);
+    return std::find(calls.begin(), calls.end(), call) - calls.begin();
+  };
+  const auto none = static_cast<std::ptrdiff_t>(calls.size());
+  CHECK(accepted ? !calls.empty() &&
+                       calls[0] == "create " + std::string(kCorrectedName) + " " + temp + " 0644"
+                 : calls.empty());
+  const auto replaced = at("replace " + temp + " " + std::string(kCorrectedName));
+  const auto folderSynced = at("sync folder " + std::string(kFolderPath));
+  CHECK((r.Outcome == RunOutcome::Done) == (replaced != none));
   // Only a move known to be durable counts as done.
-  CHECK(log.replaced == log.folderSynced);
+  CHECK((replaced != none) == (folderSynced != none) && folderSynced >= replaced);
   // A run that does not finish leaves no temporary file behind.
-  CHECK(log.created == (log.replaced || log.removed));
-  CHECK(!log.open);
+  CHECK((replaced != none || at("remove " + temp) != none) == accepted);
+  std::set<std::string> names{std::string(kSourceName)};
+  if (r.Outcome == RunOutcome::Done) names.insert(std::string(kCorrectedName));
+  CHECK(env.Names(std::string(kFolderPath)) == names);
+  CHECK(env.FileAt(std::string(kSourcePath)) == data);
 
   if (r.Outcome != RunOutcome::Done) {
     CHECK(p.warnings.size() == 1);
@@ -377,7 +252,7 @@ void CheckRun(std::string_view data, const EchoSettings& echo, const RunResult& 
     CHECK(std::memcmp(&engine.Samples()[dataLines], &ZeroSample, sizeof(TSample)) == 0);
   }
 
-  CheckCorrectedFile(log.corrected, source, r);
+  CheckCorrectedFile(*env.FileAt(std::string(kCorrectedPath)), source, r);
 }
 
 // What a run hands to the repetitions window and the report: only a Done run
@@ -424,13 +299,13 @@ void CheckDetails(const RunResult& r, const RepairDetails& d) {
 // line breaks, CR LF pairs and Ctrl-Z fall across the reader's refills.
 constexpr std::size_t kChunks[8] = {SIZE_MAX, 1, 2, 3, 5, 16, 64, 257};
 
-MemoryEnv* g_env = nullptr;
+test::MemoryEnv* g_env = nullptr;
 RepairEngine* g_engine = nullptr;
 
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  g_env = new MemoryEnv;
+  g_env = new test::MemoryEnv;
   // One engine for every input, as one window serves every run.
   g_engine = new RepairEngine(g_env);
   return 0;
@@ -449,7 +324,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     echo.Screen.ShortDateFormat = "%d.%m.%Y";
     echo.Screen.DateSeparator = ".";
   }
-  g_env->Reset(data, kChunks[(config >> 1) & 7]);
+  g_env->Clear(kChunks[(config >> 1) & 7]);
+  g_env->AddFile(std::string(kSourcePath), data);
 
   // Bit 4 asks for the run's details too, as the window does; nothing else
   // may change with it.
@@ -459,7 +335,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
   RecordingProgress progress;
   const RunResult result = g_engine->ProcessFile(std::string(kSourcePath), echo, progress,
                                                  withDetails ? &details : nullptr);
-  CheckRun(data, echo, result, progress, g_env->log, *g_engine);
+  CheckRun(data, echo, result, progress, *g_env, *g_engine);
   if (withDetails) CheckDetails(result, details);
   return 0;
 }

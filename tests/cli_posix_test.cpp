@@ -8,6 +8,7 @@
 #include <set>
 #include <string>
 
+#include "process_runner_posix.h"
 #include "regex_matchers.h"
 #include "robust_fixtures.h"
 #include "scoped_env.h"

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "fault_env.h"
 #include "regex_matchers.h"
 #include "test_files.h"
 #include "unix_time.h"
@@ -132,74 +133,110 @@ const char* const kUsageError = "t310fix: [^\n]+\nUsage: t310fix [^\n]+\n";
 
 std::vector<ExitCase> ExitCases() {
   return {
-      {"NoArguments", {}, 2, Eq(""), MatchesRegex(kUsageError), false},
-      {"UnknownOption",
-       {"--bogus", "{dir}/run.csv"},
-       2,
-       Eq(""),
-       AllOf(MatchesRegex(kUsageError), HasSubstr("--bogus")),
-       false},
-      {"OnlyOptions", {"--echo"}, 2, Eq(""), MatchesRegex(kUsageError), false},
-      {"Help", {"--help"}, 0, StartsWith("Usage: t310fix"), Eq(""), false},
-      {"Version",
-       {"--version"},
-       0,
-       MatchesRegex("t310fix [0-9]+\\.[0-9]+\\.[0-9]+\n"),
-       Eq(""),
-       false},
-      {"GoodFile", {"{dir}/run.csv"}, 0, Eq(kSummary), Eq(""), true},
+      {.name = "NoArguments",
+       .args = {},
+       .status = 2,
+       .out = Eq(""),
+       .err = MatchesRegex(kUsageError),
+       .repaired = false},
+      {.name = "UnknownOption",
+       .args = {"--bogus", "{dir}/run.csv"},
+       .status = 2,
+       .out = Eq(""),
+       .err = AllOf(MatchesRegex(kUsageError), HasSubstr("--bogus")),
+       .repaired = false},
+      {.name = "OnlyOptions",
+       .args = {"--echo"},
+       .status = 2,
+       .out = Eq(""),
+       .err = MatchesRegex(kUsageError),
+       .repaired = false},
+      {.name = "Help",
+       .args = {"--help"},
+       .status = 0,
+       .out = StartsWith("Usage: t310fix"),
+       .err = Eq(""),
+       .repaired = false},
+      {.name = "Version",
+       .args = {"--version"},
+       .status = 0,
+       .out = MatchesRegex("t310fix [0-9]+\\.[0-9]+\\.[0-9]+\n"),
+       .err = Eq(""),
+       .repaired = false},
+      {.name = "GoodFile",
+       .args = {"{dir}/run.csv"},
+       .status = 0,
+       .out = Eq(kSummary),
+       .err = Eq(""),
+       .repaired = true},
       // The missing file comes first: the good one after it is still repaired.
-      {"MissingThenGood",
-       {"{dir}/absent.csv", "{dir}/run.csv"},
-       1,
-       Eq(kSummary),
-       Eq("t310fix: Cannot open {dir}/absent.csv, IOResult = 2\n"),
-       true},
-      {"AlreadyProcessed",
-       {"{dir}/oldFIXED.csv"},
-       1,
-       Eq(""),
-       Eq("t310fix: Can not process an already processed file, {dir}/oldFIXED.csv\n"),
-       false},
-      {"OptionsEnd", {"--", "{dir}/run.csv"}, 0, Eq(kSummary), Eq(""), true},
-      {"EchoAfterFile", {"{dir}/run.csv", "--echo"}, 0, Eq(kEcho), Eq(""), true},
-      {"Report", {"--report", "{dir}/run.csv"}, 0, Eq(kReport), Eq(""), true},
-      {"ReportSkipsARefusedFile",
-       {"--report", "{dir}/oldFIXED.csv", "{dir}/run.csv"},
-       1,
-       Eq(kReport),
-       Eq("t310fix: Can not process an already processed file, {dir}/oldFIXED.csv\n"),
-       true},
+      {.name = "MissingThenGood",
+       .args = {"{dir}/absent.csv", "{dir}/run.csv"},
+       .status = 1,
+       .out = Eq(kSummary),
+       .err = Eq("t310fix: Cannot open {dir}/absent.csv, IOResult = 2\n"),
+       .repaired = true},
+      {.name = "AlreadyProcessed",
+       .args = {"{dir}/oldFIXED.csv"},
+       .status = 1,
+       .out = Eq(""),
+       .err = Eq("t310fix: Can not process an already processed file, {dir}/oldFIXED.csv\n"),
+       .repaired = false},
+      {.name = "OptionsEnd",
+       .args = {"--", "{dir}/run.csv"},
+       .status = 0,
+       .out = Eq(kSummary),
+       .err = Eq(""),
+       .repaired = true},
+      {.name = "EchoAfterFile",
+       .args = {"{dir}/run.csv", "--echo"},
+       .status = 0,
+       .out = Eq(kEcho),
+       .err = Eq(""),
+       .repaired = true},
+      {.name = "Report",
+       .args = {"--report", "{dir}/run.csv"},
+       .status = 0,
+       .out = Eq(kReport),
+       .err = Eq(""),
+       .repaired = true},
+      {.name = "ReportSkipsARefusedFile",
+       .args = {"--report", "{dir}/oldFIXED.csv", "{dir}/run.csv"},
+       .status = 1,
+       .out = Eq(kReport),
+       .err = Eq("t310fix: Can not process an already processed file, {dir}/oldFIXED.csv\n"),
+       .repaired = true},
       // One engine runs file after file; each echo ends with its own "Done".
-      {"EchoTwoFiles",
-       {"--echo", "{dir}/run.csv", "{dir}/two.csv"},
-       0,
-       Eq(std::string(kEcho) + std::string(kEcho)),
-       Eq(""),
-       true},
+      {.name = "EchoTwoFiles",
+       .args = {"--echo", "{dir}/run.csv", "{dir}/two.csv"},
+       .status = 0,
+       .out = Eq(std::string(kEcho) + std::string(kEcho)),
+       .err = Eq(""),
+       .repaired = true},
       // As cp will not overwrite a file it has just created: the second
       // source would replace the first one's repair.
-      {"OneCorrectedNameTwice",
-       {"{dir}/run.csv", "{dir}/run.csv.bak"},
-       1,
-       Eq(kSummary),
-       Eq("t310fix: Cannot process {dir}/run.csv.bak, its corrected file {dir}/runFIXED.csv was "
-          "already written in this batch\n"),
-       true},
-      {"TheSameFileTwice",
-       {"--echo", "{dir}/run.csv", "{dir}/run.csv"},
-       1,
-       Eq(kEcho),
-       Eq("t310fix: Cannot process {dir}/run.csv, its corrected file {dir}/runFIXED.csv was "
-          "already written in this batch\n"),
-       true},
+      {.name = "OneCorrectedNameTwice",
+       .args = {"{dir}/run.csv", "{dir}/run.csv.bak"},
+       .status = 1,
+       .out = Eq(kSummary),
+       .err = Eq(
+           "t310fix: Cannot process {dir}/run.csv.bak, its corrected file {dir}/runFIXED.csv was "
+           "already written in this batch\n"),
+       .repaired = true},
+      {.name = "TheSameFileTwice",
+       .args = {"--echo", "{dir}/run.csv", "{dir}/run.csv"},
+       .status = 1,
+       .out = Eq(kEcho),
+       .err = Eq("t310fix: Cannot process {dir}/run.csv, its corrected file {dir}/runFIXED.csv was "
+                 "already written in this batch\n"),
+       .repaired = true},
       // Messages that name no file get the source's name in front.
-      {"FormatNotRecognized",
-       {"{dir}/notes.csv", "{dir}/run.csv"},
-       1,
-       Eq(kSummary),
-       Eq("t310fix: {dir}/notes.csv: File format not recognized\n"),
-       true},
+      {.name = "FormatNotRecognized",
+       .args = {"{dir}/notes.csv", "{dir}/run.csv"},
+       .status = 1,
+       .out = Eq(kSummary),
+       .err = Eq("t310fix: {dir}/notes.csv: File format not recognized\n"),
+       .repaired = true},
   };
 }
 
@@ -264,36 +301,10 @@ TEST_F(CliTest, FileNamedLikeAnOption) {
   EXPECT_TRUE(fs::exists(dir / "FIXED.csv"));
 }
 
-// Opens every file, but the first read fails with the given code.
-class FailingReadEnv : public EnvWrapper {
- public:
-  explicit FailingReadEnv(int code) : EnvWrapper(Env::Default()), code_(code) {}
-  IoStatus OpenForReading(Folder&, const std::string&,
-                          std::unique_ptr<SequentialFile>* file) override {
-    *file = std::make_unique<FailingFile>(code_);
-    return {};
-  }
-
- private:
-  struct FailingFile : SequentialFile {
-    explicit FailingFile(int c) : code(c) {}
-    IoStatus Read(char*, std::size_t, std::size_t* got) override {
-      *got = 0;
-      return {code};
-    }
-    IoStatus Rewind() override { return {}; }
-    IoStatus GetState(FileState* state) override {
-      *state = FileState{true, 0x7310, 1, 0, 0, 0, 1, 0644};
-      return {};
-    }
-    int code;
-  };
-  int code_;
-};
-
 TEST_F(CliTest, IoErrorReportEndsWithAFullStop) {
   WriteFile(dir / "run.csv", kSource);
-  FailingReadEnv env(5);
+  test::CountingEnv env;
+  env.FailAt(test::IoOp::Read, 1, 5);
 
   const ToolRun run = Run({dir / "run.csv"}, &env);
 

@@ -13,8 +13,8 @@
 #include <set>
 #include <string>
 
+#include "process_runner_win32.h"
 #include "test_files.h"
-#include "windows_process.h"
 
 namespace t310 {
 namespace {

@@ -5,12 +5,15 @@
 #include <clocale>
 #include <locale>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "datadefs.h"
 #include "env.h"
+#include "fault_env.h"
+#include "memory_env.h"
 #include "output_file.h"
 
 namespace t310 {
@@ -140,85 +143,32 @@ TEST(CorrectedFileRows, PointWhateverTheProcessLocale) {
             "0.00");
 }
 
-// What one corrected file in memory received. Append number failAt fails
-// with failCode; any later one fails with a different code, so a kept status
-// shows which came first.
-struct MemoryFileLog {
-  int failAt = 0;
-  int failCode = 0;
-  std::vector<std::string> appends;  // every call, failed ones included
-  std::string text;                  // what was stored
-  bool synced = false;
-  bool closed = false;
-  std::string movedTo;  // the final name, once moved
-  bool removed = false;
-};
+// A new corrected file "final" with a buffer of bufferSize bytes, in a
+// folder in memory whose calls are counted.
+struct MemoryOutput {
+  static constexpr const char* kFolder = "/m/";
+  static constexpr const char* kTemporary = "/m/.t310correx-1";
 
-class MemoryFile : public WritableFile {
- public:
-  explicit MemoryFile(MemoryFileLog* log) : log_(log) {}
-
-  IoStatus Append(std::string_view data) override {
-    log_->appends.emplace_back(data);
-    const int n = static_cast<int>(log_->appends.size());
-    if (log_->failAt > 0 && n == log_->failAt) return {log_->failCode};
-    if (log_->failAt > 0 && n > log_->failAt) return {kIoAccessDenied};
-    log_->text.append(data);
-    return {};
+  explicit MemoryOutput(std::size_t bufferSize) {
+    EXPECT_TRUE(env.OpenFolder(kFolder, &folder).ok());
+    EXPECT_TRUE(OutputFile::Create(folder.get(), "final", 0644, &out, bufferSize).ok());
   }
-  IoStatus Sync() override {
-    log_->synced = true;
-    return {};
-  }
-  IoStatus Close() override {
-    log_->closed = true;
-    return {};
+  // What the unfinished file holds.
+  std::string Temporary() const { return memory.FileAt(kTemporary).value_or("(none)"); }
+  // The sizes of the appends, failed ones included.
+  std::vector<std::size_t> Appends() const {
+    std::vector<std::size_t> sizes;
+    for (const test::IoPoint& p : env.points()) {
+      if (p.op == test::IoOp::Append) sizes.push_back(p.size);
+    }
+    return sizes;
   }
 
- private:
-  MemoryFileLog* log_;
-};
-
-// A folder that creates every new file in memory, under the name "temp".
-class MemoryFolder : public Folder {
- public:
-  explicit MemoryFolder(MemoryFileLog* log) : log_(log) {}
-  std::string PathOf(const std::string& name) override { return name; }
-  IoStatus OpenForReading(const std::string&, std::unique_ptr<SequentialFile>*) override {
-    return {kIoAccessDenied};
-  }
-  IoStatus GetFileState(const std::string&, FileState* state) override {
-    *state = FileState{};
-    return {};
-  }
-  IoStatus CreateTemporary(const std::string&, unsigned, std::string* tempName,
-                           std::unique_ptr<WritableFile>* file) override {
-    *tempName = "temp";
-    *file = std::make_unique<MemoryFile>(log_);
-    return {};
-  }
-  IoStatus MoveOver(const std::string& from, const std::string& to) override {
-    EXPECT_EQ(from, "temp");
-    log_->movedTo = to;
-    return {};
-  }
-  IoStatus Sync() override { return {}; }
-  IoStatus RemoveFile(const std::string& name) override {
-    EXPECT_EQ(name, "temp");
-    log_->removed = true;
-    return {};
-  }
-
- private:
-  MemoryFileLog* log_;
-};
-
-// A new corrected file in memory, with a buffer of bufferSize bytes.
-std::unique_ptr<OutputFile> NewFile(MemoryFolder& folder, std::size_t bufferSize) {
+  test::MemoryEnv memory;
+  test::CountingEnv env{SIZE_MAX, &memory};
+  std::unique_ptr<Folder> folder;
   std::unique_ptr<OutputFile> out;
-  EXPECT_TRUE(OutputFile::Create(&folder, "final", 0644, &out, bufferSize).ok());
-  return out;
-}
+};
 
 std::string Lines(std::initializer_list<std::string_view> lines) {
   std::string text;
@@ -276,60 +226,63 @@ TEST(CorrectedFileTables, WholeText) {
   };
   for (const TablesCase& c : cases) {
     SCOPED_TRACE(c.name);
-    MemoryFileLog file;
-    MemoryFolder folder(&file);
-    std::unique_ptr<OutputFile> out = NewFile(folder, OutputFile::kDefaultBufferSize);
-    WriteTables(*out, left, right, c.rows, c.samples);
-    EXPECT_TRUE(out->Commit().ok());
-    EXPECT_EQ(file.text, c.expected);
+    MemoryOutput file(OutputFile::kDefaultBufferSize);
+    WriteTables(*file.out, left, right, c.rows, c.samples);
+    EXPECT_TRUE(file.out->Commit().ok());
+    EXPECT_EQ(file.memory.FileAt("/m/final"), c.expected);
   }
 }
 
 TEST(CorrectedFileOutput, BufferReachesTheFileWhenFullAndAtCommit) {
-  MemoryFileLog file;
-  MemoryFolder folder(&file);
-  std::unique_ptr<OutputFile> out = NewFile(folder, 16);
-  out->WriteLine("abc");
-  EXPECT_TRUE(file.appends.empty()) << "5 of 16 bytes buffered";
-  out->LineBuffer().append("0123456789");
-  out->EndLine();  // 17 bytes: full
-  ASSERT_EQ(file.appends.size(), 1u);
-  EXPECT_EQ(file.appends[0], "abc\r\n0123456789\r\n");
-  out->WriteLine("");
-  out->WriteLine("x");
-  EXPECT_EQ(file.appends.size(), 1u);
-  EXPECT_TRUE(out->Commit().ok());
-  EXPECT_EQ(file.appends, (std::vector<std::string>{"abc\r\n0123456789\r\n", "\r\nx\r\n"}));
-  EXPECT_TRUE(file.synced && file.closed);
-  EXPECT_EQ(file.movedTo, "final");
-  out.reset();
-  EXPECT_FALSE(file.removed) << "a file moved into place stays";
+  MemoryOutput file(16);
+  OutputFile& out = *file.out;
+  out.WriteLine("abc");
+  EXPECT_TRUE(file.Appends().empty()) << "5 of 16 bytes buffered";
+  out.LineBuffer().append("0123456789");
+  out.EndLine();  // 17 bytes: full
+  ASSERT_EQ(file.Appends().size(), 1u);
+  EXPECT_EQ(file.Temporary(), "abc\r\n0123456789\r\n");
+  out.WriteLine("");
+  out.WriteLine("x");
+  EXPECT_EQ(file.Appends().size(), 1u);
+  EXPECT_TRUE(out.Commit().ok());
+  EXPECT_EQ(file.Appends(), (std::vector<std::size_t>{17, 5}));
+  EXPECT_EQ(file.memory.FileAt("/m/final"), "abc\r\n0123456789\r\n\r\nx\r\n");
+  // Synced and closed before it is moved into place.
+  EXPECT_EQ(file.memory.calls(),
+            (std::vector<std::string>{"create final .t310correx-1 0644", "sync .t310correx-1",
+                                      "close .t310correx-1", "replace .t310correx-1 final",
+                                      "sync folder /m/"}));
+  file.out.reset();
+  EXPECT_EQ(file.memory.Names("/m/"), std::set<std::string>{"final"})
+      << "a file moved into place stays";
+  EXPECT_TRUE(file.memory.misuses().empty());
 }
 
 TEST(CorrectedFileOutput, FirstFailureIsKeptAndLaterWritesAreSkipped) {
   for (int failAt = 1; failAt <= 3; ++failAt) {
     SCOPED_TRACE("failing write " + std::to_string(failAt));
-    MemoryFileLog file;
-    file.failAt = failAt;
-    file.failCode = kIoDiskFull;
-    MemoryFolder folder(&file);
     // A one-byte buffer hands every line to the file on its own.
-    std::unique_ptr<OutputFile> out = NewFile(folder, 1);
+    MemoryOutput file(1);
+    file.env.FailAt(test::IoOp::Append, failAt, kIoDiskFull);
+    OutputFile& out = *file.out;
     const char* lines[] = {"a", "b", "c", "d"};
     std::string stored;
     for (int i = 0; i < 4; ++i) {
-      out->WriteLine(lines[i]);
+      out.WriteLine(lines[i]);
       const bool failed = i + 1 >= failAt;
-      EXPECT_EQ(out->status().code, failed ? kIoDiskFull : 0) << "after line " << i + 1;
+      EXPECT_EQ(out.status().code, failed ? kIoDiskFull : 0) << "after line " << i + 1;
       if (!failed) stored += std::string(lines[i]) + "\r\n";
     }
-    EXPECT_EQ(out->Commit().code, kIoDiskFull);
-    EXPECT_EQ(file.appends.size(), static_cast<std::size_t>(failAt));
-    EXPECT_EQ(file.text, stored);
-    EXPECT_FALSE(file.synced) << "a file that failed is never synced nor moved";
-    EXPECT_EQ(file.movedTo, "");
-    out.reset();
-    EXPECT_TRUE(file.removed);
+    EXPECT_EQ(out.Commit().code, kIoDiskFull);
+    EXPECT_EQ(file.Appends().size(), static_cast<std::size_t>(failAt));
+    EXPECT_EQ(file.Temporary(), stored);
+    EXPECT_EQ(file.env.Count(test::IoOp::Sync), 0) << "a file that failed is never synced";
+    EXPECT_EQ(file.env.Count(test::IoOp::Replace), 0) << "nor moved";
+    file.out.reset();
+    EXPECT_TRUE(file.memory.Names("/m/").empty());
+    EXPECT_EQ(file.memory.calls().back(), "remove .t310correx-1");
+    EXPECT_TRUE(file.memory.misuses().empty());
   }
 }
 

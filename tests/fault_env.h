@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -51,7 +52,8 @@ struct IoPoint {
 };
 
 // Numbers every I/O call of a run (counting from 1) and fails the one chosen
-// with FailAt(); all others go to the target. Reads hand out at most
+// with FailAt(), by its number or by its number among the calls of its kind;
+// all others go to the target. Reads hand out at most
 // readChunk bytes, so that a small source takes many reads. A failed call
 // does nothing: a failed read hands out no bytes, a failed create makes no
 // file, a failed append writes nothing, a failed rename moves nothing; a
@@ -64,6 +66,13 @@ class CountingEnv : public EnvWrapper {
 
   void FailAt(int point, int code) {
     failAt_ = point;
+    code_ = code;
+  }
+
+  // Fails the call numbered nth (from 1) among the calls of kind op instead.
+  void FailAt(IoOp op, int nth, int code) {
+    failOp_ = op;
+    failAt_ = nth;
     code_ = code;
   }
 
@@ -81,6 +90,13 @@ class CountingEnv : public EnvWrapper {
   long Count(IoOp op) const {
     return std::count_if(points_.begin(), points_.end(),
                          [op](const IoPoint& p) { return p.op == op; });
+  }
+  // The number of the last point of kind op, 0 when there is none.
+  int LastPoint(IoOp op) const {
+    for (std::size_t i = points_.size(); i > 0; --i) {
+      if (points_[i - 1].op == op) return static_cast<int>(i);
+    }
+    return 0;
   }
 
   IoStatus OpenFolder(const std::string& path, std::unique_ptr<Folder>* folder) override {
@@ -208,8 +224,10 @@ class CountingEnv : public EnvWrapper {
   // Numbers the call; returns the injected failure when it is the chosen one.
   IoStatus Enter(IoPoint point) {
     points_.push_back(point);
-    if (static_cast<int>(points_.size()) == failAt_) {
-      failed_ = failAt_;
+    const int number =
+        failOp_ ? static_cast<int>(Count(*failOp_)) : static_cast<int>(points_.size());
+    if ((!failOp_ || point.op == *failOp_) && number == failAt_) {
+      failed_ = static_cast<int>(points_.size());
       return IoStatus{code_};
     }
     return {};
@@ -219,6 +237,7 @@ class CountingEnv : public EnvWrapper {
   }
 
   std::size_t readChunk_;
+  std::optional<IoOp> failOp_;  // failAt_ counts the calls of this kind only
   int failAt_ = 0;
   int code_ = 0;
   int failed_ = 0;

@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "fault_env.h"
+#include "fault_fixture.h"
 #include "held_creation.h"
 #include "loop_mount.h"
 #include "process_setup.h"
@@ -40,7 +41,6 @@
 #include "repair_run.h"
 #include "robust_fixtures.h"
 #include "test_files.h"
-#include "unix_time.h"
 
 namespace t310 {
 namespace {
@@ -48,6 +48,7 @@ namespace {
 using test::CountingEnv;
 using test::IoOp;
 using test::IoPoint;
+using test::kEarlier;
 using test::kSmallCorrected;
 using test::kSmallSource;
 using test::ReadFile;
@@ -56,7 +57,6 @@ using test::TempDir;
 using test::WriteFile;
 using ::testing::ElementsAre;
 
-const std::string kEarlier = "corrected by an earlier run\r\n";
 constexpr uid_t kNobody = 65534;
 
 mode_t ModeOf(const std::string& path) {
@@ -93,33 +93,7 @@ int InChild(const std::function<int()>& body) {
   return status;
 }
 
-class FileSafetyTest : public ::testing::Test {
- protected:
-  RunResult Run(Env* env = nullptr) {
-    return RepairEngine(env).ProcessFile(source, echo, progress);
-  }
-
-  // The number of the last point of kind op in a clean run of the source,
-  // read 4096 bytes at a time; the folder is left as it was.
-  int PointOf(IoOp op) {
-    const std::set<std::string> names = dir.Names();
-    CountingEnv clean(4096);
-    RecordingProgress p;
-    EXPECT_EQ(RepairEngine(&clean).ProcessFile(source, echo, p).Outcome, RunOutcome::Done);
-    if (names.count("runFIXED.csv") == 0) std::filesystem::remove(corrected);
-    int point = 0;
-    for (std::size_t i = 0; i < clean.points().size(); ++i) {
-      if (clean.points()[i].op == op) point = static_cast<int>(i) + 1;
-    }
-    return point;
-  }
-
-  TempDir dir;
-  const std::string source = dir / "run.csv";
-  const std::string corrected = dir / "runFIXED.csv";
-  EchoSettings echo{.Time = {0, "."}};
-  RecordingProgress progress;
-};
+using FileSafetyTest = test::FaultFixture;
 
 // ---------------------------------------------------------------------------
 // Permissions of the corrected file

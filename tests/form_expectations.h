@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "env.h"
+#include "fault_env.h"
+#include "memory_env.h"
 #include "run_fixture.h"
 #include "test_files.h"
 
@@ -114,55 +116,56 @@ inline std::vector<std::string> Concatenated(std::vector<std::string> a,
 // time ":"), with no UTC offset and "." as system decimal separator.
 struct FormRunCase {
   const char* name;
-  std::vector<std::pair<std::string, std::string>> files;  // written first: name, bytes
+  std::vector<std::pair<std::string, std::string>> files{};  // written first: name, bytes
   // What is chosen in the open dialog at each Open, in turn: a file's name
   // in the test folder, or nothing for Cancel.
   std::vector<std::optional<std::string>> chosen;
   std::vector<std::string> echo;        // the text box's lines afterwards
   std::array<std::string, 3> captions;  // NameLabel, RepLinesLabel, DataLinesLabel
-  std::vector<std::string> warnings;    // every warning box, in order
-  std::vector<std::string> errors;      // every error report, in order
+  std::vector<std::string> warnings{};  // every warning box, in order
+  std::vector<std::string> errors{};    // every error report, in order
   std::set<std::string> namesAfter;     // the test folder afterwards
-  std::vector<std::pair<std::string, std::string>> contentsAfter;  // name, bytes
+  std::vector<std::pair<std::string, std::string>> contentsAfter{};  // name, bytes
 };
 
 inline std::vector<FormRunCase> FormRunCases() {
   const std::array<std::string, 3> untouched = {"File Name", "Rep Lines = 0", "Data Lines = 0"};
   return {
-      {"OpenRunsTheChosenFile",
-       {{"run.csv", kSource}},
-       {"run.csv"},
-       kEchoLines,
-       {"Current Source File = {dir}run.csv", "Rep Lines Read = 2", "Data Lines Read = 7"},
-       {},
-       {},
-       {"run.csv", "runFIXED.csv"},
-       {{"runFIXED.csv", kExpectedCorrected}, {"run.csv", kSource}}},
-      {"TwoRunsAccumulateInTheTextBox",
-       {{"a.csv", kSource}, {"b.csv", kSecondSource}},
-       {"a.csv", "b.csv"},
-       Concatenated(kEchoLines, kSecondEchoLines),
-       {"Current Source File = {dir}b.csv", "Rep Lines Read = 1", "Data Lines Read = 2"},
-       {},
-       {},
-       {"a.csv", "aFIXED.csv", "b.csv", "bFIXED.csv"},
-       {{"aFIXED.csv", kExpectedCorrected}}},
-      {"CancellingTheDialogChangesNothing", {}, {std::nullopt}, {}, untouched, {}, {}, {}, {}},
-      {"RefusalsShowTheirWarning",
-       {{"runFIXED.csv", kSource},
-        {"plain.csv", "Key number\r\n"},
-        {"translated.csv", "Translated Key Number\r\n"}},
-       {"runFIXED.csv", "none.csv", "plain.csv", "translated.csv"},
-       {},
+      {.name = "OpenRunsTheChosenFile",
+       .files = {{"run.csv", kSource}},
+       .chosen = {"run.csv"},
+       .echo = kEchoLines,
+       .captions = {"Current Source File = {dir}run.csv", "Rep Lines Read = 2",
+                    "Data Lines Read = 7"},
+       .namesAfter = {"run.csv", "runFIXED.csv"},
+       .contentsAfter = {{"runFIXED.csv", kExpectedCorrected}, {"run.csv", kSource}}},
+      {.name = "TwoRunsAccumulateInTheTextBox",
+       .files = {{"a.csv", kSource}, {"b.csv", kSecondSource}},
+       .chosen = {"a.csv", "b.csv"},
+       .echo = Concatenated(kEchoLines, kSecondEchoLines),
+       .captions = {"Current Source File = {dir}b.csv", "Rep Lines Read = 1",
+                    "Data Lines Read = 2"},
+       .namesAfter = {"a.csv", "aFIXED.csv", "b.csv", "bFIXED.csv"},
+       .contentsAfter = {{"aFIXED.csv", kExpectedCorrected}}},
+      {.name = "CancellingTheDialogChangesNothing",
+       .chosen = {std::nullopt},
+       .echo = {},
+       .captions = untouched,
+       .namesAfter = {}},
+      {.name = "RefusalsShowTheirWarning",
+       .files = {{"runFIXED.csv", kSource},
+                 {"plain.csv", "Key number\r\n"},
+                 {"translated.csv", "Translated Key Number\r\n"}},
+       .chosen = {"runFIXED.csv", "none.csv", "plain.csv", "translated.csv"},
+       .echo = {},
        // The name shows once a file has opened, before its first line is
        // checked: the last file that opened was translated.csv.
-       {"Current Source File = {dir}translated.csv", "Rep Lines = 0", "Data Lines = 0"},
-       {"Can not process an already processed file, {dir}runFIXED.csv",
-        "Cannot open {dir}none.csv, IOResult = 2", "File format not recognized",
-        "Can not display a translated file"},
-       {},
-       {"runFIXED.csv", "plain.csv", "translated.csv"},
-       {{"runFIXED.csv", kSource}}},
+       .captions = {"Current Source File = {dir}translated.csv", "Rep Lines = 0", "Data Lines = 0"},
+       .warnings = {"Can not process an already processed file, {dir}runFIXED.csv",
+                    "Cannot open {dir}none.csv, IOResult = 2", "File format not recognized",
+                    "Can not display a translated file"},
+       .namesAfter = {"runFIXED.csv", "plain.csv", "translated.csv"},
+       .contentsAfter = {{"runFIXED.csv", kSource}}},
   };
 }
 
@@ -173,26 +176,39 @@ inline const char* const kSemicolonEcho1 =
     "1; 500,0; 120,5; 0,5000; 0,2500; 1,200; 0,800; 800,00; 700,00; 19.12.2020 "
     "0:00:00.250; 19.12.2020 0:00:01.500; 1500,5; 1400,3; 0,35; 0,45";
 
-// Opens every source through the given file (for the failures below).
-class StringSourceEnv : public EnvWrapper {
+// The file access of a run that is to fail: the source kSource in memory at
+// path, read 16 bytes at a time, with the fault a case sets.
+class FailingRunEnv {
  public:
-  explicit StringSourceEnv(std::function<std::unique_ptr<SequentialFile>()> open)
-      : EnvWrapper(Env::Default()), open_(std::move(open)) {}
-  IoStatus OpenForReading(Folder&, const std::string&,
-                          std::unique_ptr<SequentialFile>* file) override {
-    *file = open_();
-    return {};
+  FailingRunEnv(const std::string& path, const std::function<void(CountingEnv&)>& fault) {
+    memory_.AddFile(path, kSource);
+    fault(counting_);
+  }
+  Env* env() { return &counting_; }
+  // The names in path's folder in memory.
+  std::set<std::string> NamesBeside(const std::string& path) const {
+    return memory_.Names(FolderOf(path));
   }
 
  private:
-  std::function<std::unique_ptr<SequentialFile>()> open_;
+  MemoryEnv memory_{16};
+  CountingEnv counting_{16, &memory_};
 };
 
-// A read failure (code 5) in the header section, with reads of 16 bytes:
-// line 1 takes two reads, the third, into line 2, fails. The window shows the
-// first line, reports the error and writes nothing.
-inline std::unique_ptr<SequentialFile> HeaderFailingSource() {
-  return std::make_unique<StringSequentialFile>(kSource, 16, 3, 5);
+// A read failure (code 5) in the header section: line 1 takes two reads, the
+// third, into line 2, fails. The window shows the first line, reports the
+// error and writes nothing.
+inline void FailTheHeaderRead(CountingEnv& env) {
+  env.FailAt(IoOp::Read, 3, 5);
+}
+// What escapes a run: an exception thrown once the source has opened.
+template <class Exception>
+std::function<void(CountingEnv&)> ThrowOnceOpen(Exception e) {
+  return [e](CountingEnv& env) {
+    env.after = [e](const IoPoint& p) {
+      if (p.op == IoOp::Open) throw e;
+    };
+  };
 }
 inline const char* const kHeaderFailureEcho = "Key Number,77,Test";
 inline const char* const kHeaderFailureReport = "File access denied.";

@@ -92,15 +92,15 @@ std::string RepRow(int entry, const std::string& peakColumns) {
 
 struct HostileCase {
   std::string name;
-  std::string content;                        // the source, unless write is set
-  std::function<void(std::ofstream&)> write;  // streams a source too large to hold twice
+  std::string content{};                        // the source, unless write is set
+  std::function<void(std::ofstream&)> write{};  // streams a source too large to hold twice
   RunOutcome outcome;
-  std::string warning;  // "" when none
-  int repLines;
-  int dataLines;
-  std::array<int, 2> repsClosed;
-  std::optional<std::vector<Part>> corrected;  // the whole corrected file
-  std::function<void(const std::string& corrected, const RecordingProgress&)> check;
+  std::string warning{};  // none unless given
+  int repLines = 0;
+  int dataLines = 0;
+  std::array<int, 2> repsClosed{0, 0};
+  std::optional<std::vector<Part>> corrected{};  // the whole corrected file
+  std::function<void(const std::string& corrected, const RecordingProgress&)> check{};
 };
 
 class HostileInputTest : public ::testing::Test {
@@ -189,56 +189,38 @@ TEST_F(HostileInputTest, RandomBytes) {
     };
   };
   RunCases({
-      {"no valid first line",
-       noHeader,
-       {},
-       RunOutcome::Refused,
-       "File format not recognized",
-       0,
-       0,
-       {0, 0},
-       std::nullopt,
-       {}},
+      {.name = "no valid first line",
+       .content = noHeader,
+       .outcome = RunOutcome::Refused,
+       .warning = "File format not recognized"},
       // A Ctrl-Z within the first lines ends the file before any data.
-      {"after a valid first line",
-       "Key Number\r\n" + RandomBytes(2, 65536),
-       {},
-       RunOutcome::Done,
-       "",
-       0,
-       0,
-       {0, 0},
-       std::nullopt,
-       [](const std::string& corrected, const RecordingProgress&) {
-         const std::string text = ReadFile(corrected);
-         EXPECT_EQ(text.rfind("Key Number\r\n", 0), 0u);
-         EXPECT_TRUE(text.ends_with("\r\n\r\n" + kRepTableLine + "\r\n" + kSampleTableLine));
-       }},
+      {.name = "after a valid first line",
+       .content = "Key Number\r\n" + RandomBytes(2, 65536),
+       .outcome = RunOutcome::Done,
+       .check =
+           [](const std::string& corrected, const RecordingProgress&) {
+             const std::string text = ReadFile(corrected);
+             EXPECT_EQ(text.rfind("Key Number\r\n", 0), 0u);
+             EXPECT_TRUE(text.ends_with("\r\n\r\n" + kRepTableLine + "\r\n" + kSampleTableLine));
+           }},
       // Lines 2 to 5 and the rest random; the first random rep line ends the
       // rep section.
-      {"after a valid first line, no Ctrl-Z",
-       "Key Number\r\n" + withoutCtrlZ(RandomBytes(4, 65536)),
-       {},
-       RunOutcome::Done,
-       "",
-       0,
-       263,
-       {68, 59},
-       std::nullopt,
-       [](const std::string& corrected, const RecordingProgress&) {
-         // Lines 2 and 3 are random but hold no LF.
-         EXPECT_EQ(LineBreaks(corrected), 4 + 1 + 68 + 1 + 1 + 263);
-       }},
-      {"as the data section, no Ctrl-Z",
-       kMinimalHeader + "0\r\nDateTime\r\n" + withoutCtrlZ(RandomBytes(3, 32768)),
-       {},
-       RunOutcome::Done,
-       "",
-       0,
-       120,
-       {29, 27},
-       std::nullopt,
-       rowsOnly(4 + 1 + 29 + 1 + 1 + 120)},
+      {.name = "after a valid first line, no Ctrl-Z",
+       .content = "Key Number\r\n" + withoutCtrlZ(RandomBytes(4, 65536)),
+       .outcome = RunOutcome::Done,
+       .dataLines = 263,
+       .repsClosed = {68, 59},
+       .check =
+           [](const std::string& corrected, const RecordingProgress&) {
+             // Lines 2 and 3 are random but hold no LF.
+             EXPECT_EQ(LineBreaks(corrected), 4 + 1 + 68 + 1 + 1 + 263);
+           }},
+      {.name = "as the data section, no Ctrl-Z",
+       .content = kMinimalHeader + "0\r\nDateTime\r\n" + withoutCtrlZ(RandomBytes(3, 32768)),
+       .outcome = RunOutcome::Done,
+       .dataLines = 120,
+       .repsClosed = {29, 27},
+       .check = rowsOnly(4 + 1 + 29 + 1 + 1 + 120)},
   });
 }
 
@@ -252,56 +234,45 @@ TEST_F(HostileInputTest, NulBytes) {
   // moves one place on; the last, -6, is the left accel.
   const std::string d1 = Nul("1600000000.0200, 4, 0@.1, -1, -5, 6, 0.0, -2, -6");
   RunCases({
-      {"NUL inside Key Number",
-       Nul("Key@Number\r\n2\r\n"),
-       {},
-       RunOutcome::Refused,
-       "File format not recognized",
-       0,
-       0,
-       {0, 0},
-       std::nullopt,
-       {}},
-      {"Translated after a NUL",
-       Nul("Key Number@Translated\r\n2\r\n"),
-       {},
-       RunOutcome::Refused,
-       "Can not display a translated file",
-       0,
-       0,
-       {0, 0},
-       std::nullopt,
-       {}},
+      {.name = "NUL inside Key Number",
+       .content = Nul("Key@Number\r\n2\r\n"),
+       .outcome = RunOutcome::Refused,
+       .warning = "File format not recognized"},
+      {.name = "Translated after a NUL",
+       .content = Nul("Key Number@Translated\r\n2\r\n"),
+       .outcome = RunOutcome::Refused,
+       .warning = "Can not display a translated file"},
       // Left rises to 0.5 on d0 and falls to 0 on d1: rep 1 with d0's values.
       // Right rises on both: nothing closes. The rep line is rep 3.
-      {"NUL bytes in every section",
-       Nul("Key Number@A\r\n2@B\r\n3\r\n4@\r\n5\r\n@3, 7.5\r\n\r\nDateTime\r\n") + d0 + "\r\n" +
-           d1 + "\r\n",
-       {},
-       RunOutcome::Done,
-       "",
-       1,
-       2,
-       {1, 0},
-       std::vector<Part>{
-           {Nul("Key Number@A\r\n2@B\r\n3\r\n\r\n") + kRepTableLine},
-           {RepRow(1,
-                   "20.0,  0.0, 0.5000, 0.0000, 1.5000, 0.0000, 2.000, 0.000, 1600000000.000, "
-                   "  0.000")},
-           {"\r\n" + kSampleTableLine},
-           {"1600000000.0000, 2.000, 0.5000, 1.5000, 20.0, 3.000, 0.2500, 2.5000, 30.0, 0.50, "
-            "0.75\r\n"},
-           {"1600000000.0200, 4.000, 0.0000, 1.0000, -1.0, -5.000, 6.0000, 0.0000, -2.0, -6.00, "
-            "0.00\r\n"},
-       },
-       [&](const std::string&, const RecordingProgress& progress) {
-         EXPECT_THAT(progress.lines,
-                     ElementsAre(Nul("Key Number@A"), Nul("2@B"), "3", Nul("4@"),
-                                 "3,   7.5,   0.0, 0.0000, 0.0000, 0.000, 0.000, 0.00, 0.00, "
-                                 "01/01/70 0:00:00.000, 01/01/70 0:00:00.000,    0.0,    0.0, "
-                                 "0.00, 0.00",
-                                 d0, d1, "Done"));
-       }},
+      {.name = "NUL bytes in every section",
+       .content = Nul("Key Number@A\r\n2@B\r\n3\r\n4@\r\n5\r\n@3, 7.5\r\n\r\nDateTime\r\n") + d0 +
+                  "\r\n" + d1 + "\r\n",
+       .outcome = RunOutcome::Done,
+       .repLines = 1,
+       .dataLines = 2,
+       .repsClosed = {1, 0},
+       .corrected =
+           std::vector<Part>{
+               {Nul("Key Number@A\r\n2@B\r\n3\r\n\r\n") + kRepTableLine},
+               {RepRow(1,
+                       "20.0,  0.0, 0.5000, 0.0000, 1.5000, 0.0000, 2.000, 0.000, 1600000000.000, "
+                       "  0.000")},
+               {"\r\n" + kSampleTableLine},
+               {"1600000000.0000, 2.000, 0.5000, 1.5000, 20.0, 3.000, 0.2500, 2.5000, 30.0, 0.50, "
+                "0.75\r\n"},
+               {"1600000000.0200, 4.000, 0.0000, 1.0000, -1.0, -5.000, 6.0000, 0.0000, -2.0, "
+                "-6.00, "
+                "0.00\r\n"},
+           },
+       .check =
+           [&](const std::string&, const RecordingProgress& progress) {
+             EXPECT_THAT(progress.lines,
+                         ElementsAre(Nul("Key Number@A"), Nul("2@B"), "3", Nul("4@"),
+                                     "3,   7.5,   0.0, 0.0000, 0.0000, 0.000, 0.000, 0.00, 0.00, "
+                                     "01/01/70 0:00:00.000, 01/01/70 0:00:00.000,    0.0,    0.0, "
+                                     "0.00, 0.00",
+                                     d0, d1, "Done"));
+           }},
   });
 }
 
@@ -309,39 +280,25 @@ TEST_F(HostileInputTest, NulBytes) {
 TEST_F(HostileInputTest, CarriageReturns) {
   const std::string crs(100000, '\r');
   RunCases({
-      {"only CR bytes: one empty line 1",
-       crs,
-       {},
-       RunOutcome::Refused,
-       "File format not recognized",
-       0,
-       0,
-       {0, 0},
-       std::nullopt,
-       {}},
-      {"a data section of only CR bytes: one empty data line",
-       kMinimalHeader + "\r\nDateTime\r\n" + crs,
-       {},
-       RunOutcome::Done,
-       "",
-       0,
-       1,
-       {0, 0},
-       std::vector<Part>{{kMinimalCorrectedHead + "\r\n" + kSampleTableLine + kZeroRow}},
-       {}},
+      {.name = "only CR bytes: one empty line 1",
+       .content = crs,
+       .outcome = RunOutcome::Refused,
+       .warning = "File format not recognized"},
+      {.name = "a data section of only CR bytes: one empty data line",
+       .content = kMinimalHeader + "\r\nDateTime\r\n" + crs,
+       .outcome = RunOutcome::Done,
+       .dataLines = 1,
+       .corrected =
+           std::vector<Part>{{kMinimalCorrectedHead + "\r\n" + kSampleTableLine + kZeroRow}}},
       // Old-style line ends: the whole file is line 1.
-      {"CR alone as line end",
-       "Key Number\r2\r3\r4\r5\r\rDateTime\r1600000000.0000, 1, 0.5, 1, 10, 1, 0, 0, 0\r",
-       {},
-       RunOutcome::Done,
-       "",
-       0,
-       0,
-       {0, 0},
-       std::vector<Part>{{"Key Number2345DateTime1600000000.0000, 1, 0.5, 1, 10, 1, 0, 0, "
-                          "0\r\n\r\n\r\n\r\n" +
-                          kRepTableLine + "\r\n" + kSampleTableLine}},
-       {}},
+      {.name = "CR alone as line end",
+       .content =
+           "Key Number\r2\r3\r4\r5\r\rDateTime\r1600000000.0000, 1, 0.5, 1, 10, 1, 0, 0, 0\r",
+       .outcome = RunOutcome::Done,
+       .corrected =
+           std::vector<Part>{{"Key Number2345DateTime1600000000.0000, 1, 0.5, 1, 10, 1, 0, 0, "
+                              "0\r\n\r\n\r\n\r\n" +
+                              kRepTableLine + "\r\n" + kSampleTableLine}}},
   });
 }
 
@@ -351,35 +308,29 @@ TEST_F(HostileInputTest, ManyEmptyLines) {
   RunCases({
       // Lines 2 to 5 are empty, line 6 ends the rep section, line 7 is the
       // data header: 999,993 data lines remain.
-      {"a million empty lines",
-       "",
-       [](std::ofstream& out) {
-         out << "Key Number\r\n";
-         WriteRepeated(out, "\r\n", 1000000);
-       },
-       RunOutcome::Failed,
-       "Cannot process " + source + ", its data section exceeds the limit of 40001 lines",
-       0,
-       40001,
-       {0, 0},
-       std::nullopt,
-       {}},
+      {.name = "a million empty lines",
+       .write =
+           [](std::ofstream& out) {
+             out << "Key Number\r\n";
+             WriteRepeated(out, "\r\n", 1000000);
+           },
+       .outcome = RunOutcome::Failed,
+       .warning =
+           "Cannot process " + source + ", its data section exceeds the limit of 40001 lines",
+       .dataLines = 40001},
       // 4 + 1 + 1 lines before the data, then exactly 40001 empty data lines,
       // with LF alone: the last LF adds no line.
-      {"40001 empty data lines",
-       "",
-       [](std::ofstream& out) {
-         out << "Key Number\n";
-         WriteRepeated(out, "\n", 6 + 40001);
-       },
-       RunOutcome::Done,
-       "",
-       0,
-       40001,
-       {0, 0},
-       std::vector<Part>{{"Key Number\r\n\r\n\r\n\r\n" + kRepTableLine + "\r\n" + kSampleTableLine},
-                         {kZeroRow, 40001}},
-       {}},
+      {.name = "40001 empty data lines",
+       .write =
+           [](std::ofstream& out) {
+             out << "Key Number\n";
+             WriteRepeated(out, "\n", 6 + 40001);
+           },
+       .outcome = RunOutcome::Done,
+       .dataLines = 40001,
+       .corrected = std::vector<Part>{{"Key Number\r\n\r\n\r\n\r\n" + kRepTableLine + "\r\n" +
+                                       kSampleTableLine},
+                                      {kZeroRow, 40001}}},
   });
 }
 
@@ -400,80 +351,50 @@ TEST_F(HostileInputTest, LinesAtAndPastTheLengthLimit) {
   };
   const std::string longData = sample + ", 1, 2" + std::string(kLimit - sample.size() - 6, ' ');
   RunCases({
-      {"line 1 at the limit",
-       std::string(kLimit - 10, 'x') + "Key Number\r\n2\r\n3\r\n4\r\n5\r\n\r\nDateTime\r\n" +
-           sample + "\r\n",
-       {},
-       RunOutcome::Done,
-       "",
-       0,
-       1,
-       {0, 0},
-       std::vector<Part>{{"x", kLimit - 10},
-                         {"Key Number\r\n2\r\n3\r\n\r\n" + kRepTableLine + "\r\n" +
-                          kSampleTableLine + sampleRow + ", 0.00, 0.00\r\n"}},
-       [&](const std::string&, const RecordingProgress& progress) {
-         ASSERT_FALSE(progress.lineLengths.empty());
-         EXPECT_EQ(progress.lineLengths[0], kLimit);
-       }},
+      {.name = "line 1 at the limit",
+       .content = std::string(kLimit - 10, 'x') +
+                  "Key Number\r\n2\r\n3\r\n4\r\n5\r\n\r\nDateTime\r\n" + sample + "\r\n",
+       .outcome = RunOutcome::Done,
+       .dataLines = 1,
+       .corrected = std::vector<Part>{{"x", kLimit - 10},
+                                      {"Key Number\r\n2\r\n3\r\n\r\n" + kRepTableLine + "\r\n" +
+                                       kSampleTableLine + sampleRow + ", 0.00, 0.00\r\n"}},
+       .check =
+           [&](const std::string&, const RecordingProgress& progress) {
+             ASSERT_FALSE(progress.lineLengths.empty());
+             EXPECT_EQ(progress.lineLengths[0], kLimit);
+           }},
       // Blanks after the accelerations are read past and written nowhere.
-      {"a data line at the limit",
-       kMinimalHeader + "\r\nDateTime\r\n" + longData + "\r\n",
-       {},
-       RunOutcome::Done,
-       "",
-       0,
-       1,
-       {0, 0},
-       std::vector<Part>{
-           {kMinimalCorrectedHead + "\r\n" + kSampleTableLine + sampleRow + ", 1.00, 2.00\r\n"}},
-       {}},
-      {"line 1 one byte past the limit",
-       std::string(kLimit - 9, 'x') + "Key Number\r\n2\r\n3\r\n4\r\n5\r\n",
-       {},
-       RunOutcome::Refused,
-       line(1),
-       0,
-       0,
-       {0, 0},
-       std::nullopt,
-       {}},
+      {.name = "a data line at the limit",
+       .content = kMinimalHeader + "\r\nDateTime\r\n" + longData + "\r\n",
+       .outcome = RunOutcome::Done,
+       .dataLines = 1,
+       .corrected = std::vector<Part>{{kMinimalCorrectedHead + "\r\n" + kSampleTableLine +
+                                       sampleRow + ", 1.00, 2.00\r\n"}}},
+      {.name = "line 1 one byte past the limit",
+       .content = std::string(kLimit - 9, 'x') + "Key Number\r\n2\r\n3\r\n4\r\n5\r\n",
+       .outcome = RunOutcome::Refused,
+       .warning = line(1)},
       // Line 2 is still the header section; the limit is no I/O failure, so
       // it is a warning there too.
-      {"line 2 past the limit",
-       "Key Number\r\n" + std::string(kLimit + 1, '2') + "\r\n",
-       {},
-       RunOutcome::Failed,
-       line(2),
-       0,
-       0,
-       {0, 0},
-       std::nullopt,
-       {}},
-      {"a rep line past the limit",
-       SourceWith({"1, " + std::string(kLimit, '5')}, {}),
-       {},
-       RunOutcome::Failed,
-       line(6),
-       0,
-       0,
-       {0, 0},
-       std::nullopt,
-       {}},
-      {"the third data line, of 100 MB",
-       "",
-       [&](std::ofstream& out) {
-         out << kMinimalHeader << "\r\nDateTime\r\n" << sample << "\r\n" << sample << "\r\n";
-         WriteRepeated(out, "9", 100000000);
-         out << "\r\n" << sample << "\r\n";
-       },
-       RunOutcome::Failed,
-       line(10),
-       0,
-       2,
-       {0, 0},
-       std::nullopt,
-       {}},
+      {.name = "line 2 past the limit",
+       .content = "Key Number\r\n" + std::string(kLimit + 1, '2') + "\r\n",
+       .outcome = RunOutcome::Failed,
+       .warning = line(2)},
+      {.name = "a rep line past the limit",
+       .content = SourceWith({"1, " + std::string(kLimit, '5')}, {}),
+       .outcome = RunOutcome::Failed,
+       .warning = line(6)},
+      {.name = "the third data line, of 100 MB",
+       .write =
+           [&](std::ofstream& out) {
+             out << kMinimalHeader << "\r\nDateTime\r\n" << sample << "\r\n" << sample << "\r\n";
+             WriteRepeated(out, "9", 100000000);
+             out << "\r\n" << sample << "\r\n";
+           },
+       .outcome = RunOutcome::Failed,
+       .warning = line(10),
+       .dataLines = 2},
   });
 }
 
@@ -507,51 +428,49 @@ TEST_F(HostileInputTest, NumbersOfManyDigits) {
       // Both sides rise on s0 and fall on s1. The right side's peak is the
       // zero record (no power above 0): its entry 1 shows zeros at time
       // 0.0001, beside the total work and reaction time of the rep line.
-      {"hundreds of digits",
-       SourceWith({repLine}, {s0, s1}),
-       {},
-       RunOutcome::Done,
-       "",
-       1,
-       2,
-       {1, 1},
-       std::vector<Part>{
-           {kMinimalCorrectedHead},
-           {"1,  INF,  0.0, 0.5000, 0.0000, -INF, 0.0000,  INF, 0.000, 1600000000.000,   0.000" +
-            kPeakVelocityZeros + "  -INF,    7.0, 0.25, 0.35\r\n"},
-           {"\r\n" + kSampleTableLine},
-           {"1600000000.0000,  INF, 0.5000, -INF, INF, 0.000, 0.2000, 0.0000, 0.0, 1.00, "
-            "1.5E20\r\n"},
-           {"1600000000.0200, 0.000, 0.0000, 0.0000, 0.0, 0.000, 0.0000, 0.0000, 0.0, 0.00, "
-            "0.00\r\n"},
-       },
-       [](const std::string&, const RecordingProgress& progress) {
-         // The echo shows the rep line as read; an infinite time is the last
-         // moment of year 9999.
-         ASSERT_GE(progress.lines.size(), 5u);
-         EXPECT_EQ(progress.lines[4],
-                   "1,   INF,   2.0, 0.5000, 0.6000, 1.000, 1.000, 3.00, 4.00, 12/31/99 "
-                   "23:59:59.999, 09/13/20 12:26:41.500,   -INF,    7.0, 0.25, 0.35");
-       }},
-      {"tens of thousands of digits",
-       SourceWith({}, {m0, m1, m2}),
-       {},
-       RunOutcome::Done,
-       "",
-       0,
-       3,
-       {1, 0},
-       std::vector<Part>{
-           {kMinimalCorrectedHead},
-           {RepRow(1,
-                   "10.0,  0.0, 0.3333, 0.0000, INF, 0.0000, 1.000, 0.000, 1600000000.000, "
-                   "  0.000")},
-           {"\r\n" + kSampleTableLine},
-           {"1600000000.0000, 1.000, 0.3333,  INF, 10.0, 1.000, 0.0000, 1.0000, 10.0, 0.00, "
-            "0.00\r\n"},
-           {kZeroRow, 2},
-       },
-       {}},
+      {.name = "hundreds of digits",
+       .content = SourceWith({repLine}, {s0, s1}),
+       .outcome = RunOutcome::Done,
+       .repLines = 1,
+       .dataLines = 2,
+       .repsClosed = {1, 1},
+       .corrected =
+           std::vector<Part>{
+               {kMinimalCorrectedHead},
+               {"1,  INF,  0.0, 0.5000, 0.0000, -INF, 0.0000,  INF, 0.000, 1600000000.000,   "
+                "0.000" +
+                kPeakVelocityZeros + "  -INF,    7.0, 0.25, 0.35\r\n"},
+               {"\r\n" + kSampleTableLine},
+               {"1600000000.0000,  INF, 0.5000, -INF, INF, 0.000, 0.2000, 0.0000, 0.0, 1.00, "
+                "1.5E20\r\n"},
+               {"1600000000.0200, 0.000, 0.0000, 0.0000, 0.0, 0.000, 0.0000, 0.0000, 0.0, 0.00, "
+                "0.00\r\n"},
+           },
+       .check =
+           [](const std::string&, const RecordingProgress& progress) {
+             // The echo shows the rep line as read; an infinite time is the last
+             // moment of year 9999.
+             ASSERT_GE(progress.lines.size(), 5u);
+             EXPECT_EQ(progress.lines[4],
+                       "1,   INF,   2.0, 0.5000, 0.6000, 1.000, 1.000, 3.00, 4.00, 12/31/99 "
+                       "23:59:59.999, 09/13/20 12:26:41.500,   -INF,    7.0, 0.25, 0.35");
+           }},
+      {.name = "tens of thousands of digits",
+       .content = SourceWith({}, {m0, m1, m2}),
+       .outcome = RunOutcome::Done,
+       .dataLines = 3,
+       .repsClosed = {1, 0},
+       .corrected =
+           std::vector<Part>{
+               {kMinimalCorrectedHead},
+               {RepRow(1,
+                       "10.0,  0.0, 0.3333, 0.0000, INF, 0.0000, 1.000, 0.000, 1600000000.000, "
+                       "  0.000")},
+               {"\r\n" + kSampleTableLine},
+               {"1600000000.0000, 1.000, 0.3333,  INF, 10.0, 1.000, 0.0000, 1.0000, 10.0, 0.00, "
+                "0.00\r\n"},
+               {kZeroRow, 2},
+           }},
   });
 }
 
@@ -567,58 +486,34 @@ TEST_F(HostileInputTest, RepNumbers) {
     };
   };
   RunCases({
-      {"99 after 22 zeros",
-       SourceWith({std::string(22, '0') + "99, 5"}, {}),
-       {},
-       RunOutcome::Done,
-       "",
-       1,
-       0,
-       {0, 0},
-       std::vector<Part>{{empty}},
-       echoStartsWith("99,   5.0, ")},
-      {"100 after zeros",
-       SourceWith({"000100, 5"}, {}),
-       {},
-       RunOutcome::Failed,
-       "Cannot process " + source + ", rep number 100 exceeds the limit of 99 reps",
-       0,
-       0,
-       {0, 0},
-       std::nullopt,
-       {}},
-      {"a minus sign",
-       SourceWith({"-7, 3"}, {}),
-       {},
-       RunOutcome::Done,
-       "",
-       1,
-       0,
-       {0, 0},
-       std::vector<Part>{{empty}},
-       echoStartsWith("7,   3.0, ")},
+      {.name = "99 after 22 zeros",
+       .content = SourceWith({std::string(22, '0') + "99, 5"}, {}),
+       .outcome = RunOutcome::Done,
+       .repLines = 1,
+       .corrected = std::vector<Part>{{empty}},
+       .check = echoStartsWith("99,   5.0, ")},
+      {.name = "100 after zeros",
+       .content = SourceWith({"000100, 5"}, {}),
+       .outcome = RunOutcome::Failed,
+       .warning = "Cannot process " + source + ", rep number 100 exceeds the limit of 99 reps"},
+      {.name = "a minus sign",
+       .content = SourceWith({"-7, 3"}, {}),
+       .outcome = RunOutcome::Done,
+       .repLines = 1,
+       .corrected = std::vector<Part>{{empty}},
+       .check = echoStartsWith("7,   3.0, ")},
       // 2^32 + 5 ends the rep section; the empty line after it is taken for
       // the data header and the data header for a data line.
-      {"2^32 + 5",
-       SourceWith({"4294967301, 5"}, {}),
-       {},
-       RunOutcome::Done,
-       "",
-       0,
-       1,
-       {0, 0},
-       std::vector<Part>{{empty + kZeroRow}},
-       {}},
-      {"20 digits",
-       SourceWith({"99999999999999999999, 5"}, {}),
-       {},
-       RunOutcome::Done,
-       "",
-       0,
-       1,
-       {0, 0},
-       std::vector<Part>{{empty + kZeroRow}},
-       {}},
+      {.name = "2^32 + 5",
+       .content = SourceWith({"4294967301, 5"}, {}),
+       .outcome = RunOutcome::Done,
+       .dataLines = 1,
+       .corrected = std::vector<Part>{{empty + kZeroRow}}},
+      {.name = "20 digits",
+       .content = SourceWith({"99999999999999999999, 5"}, {}),
+       .outcome = RunOutcome::Done,
+       .dataLines = 1,
+       .corrected = std::vector<Part>{{empty + kZeroRow}}},
   });
 }
 
@@ -650,57 +545,43 @@ TEST_F(HostileInputTest, LimitsAtTheirEdges) {
   pastLastSlot.push_back(leftDown);
 
   RunCases({
-      {"40001 data lines, the last closes a rep",
-       SourceWith({}, lastSlot),
-       {},
-       RunOutcome::Done,
-       "",
-       0,
-       40001,
-       {1, 0},
-       std::vector<Part>{{kMinimalCorrectedHead +
-                          RepRow(1,
-                                 "10.0,  0.0, 0.5000, 0.0000, 1.0000, 0.0000, 1.000, 0.000, "
-                                 "1600000000.000,   0.000") +
-                          "\r\n" + kSampleTableLine},
-                         {leftUpRow, 40000},
-                         {leftDownRow}},
-       {}},
-      {"40002 data lines, the last would close a rep",
-       SourceWith({}, pastLastSlot),
-       {},
-       RunOutcome::Failed,
-       "Cannot process " + source + ", its data section exceeds the limit of 40001 lines",
-       0,
-       40001,
-       {0, 0},
-       std::nullopt,
-       {}},
-      {"99 reps closed on both sides",
-       SourceWith({}, Repeat({up, down}, 99)),
-       {},
-       RunOutcome::Done,
-       "",
-       0,
-       198,
-       {99, 99},
-       std::nullopt,
-       [&](const std::string& corrected, const RecordingProgress&) {
-         const std::string text = ReadFile(corrected);
-         const std::string head = kMinimalCorrectedHead + bothRows + "\r\n" + kSampleTableLine;
-         EXPECT_EQ(text.substr(0, head.size()), head);
-         EXPECT_EQ(LineBreaks(corrected), 4 + 1 + 99 + 1 + 1 + 198);
-       }},
-      {"100 reps closed on the right",
-       SourceWith({}, Repeat({rightUp, rightDown}, 100)),
-       {},
-       RunOutcome::Failed,
-       "Cannot process " + source + ", the right side exceeds the limit of 99 reps",
-       0,
-       200,
-       {0, 99},
-       std::nullopt,
-       {}},
+      {.name = "40001 data lines, the last closes a rep",
+       .content = SourceWith({}, lastSlot),
+       .outcome = RunOutcome::Done,
+       .dataLines = 40001,
+       .repsClosed = {1, 0},
+       .corrected =
+           std::vector<Part>{{kMinimalCorrectedHead +
+                              RepRow(1,
+                                     "10.0,  0.0, 0.5000, 0.0000, 1.0000, 0.0000, 1.000, 0.000, "
+                                     "1600000000.000,   0.000") +
+                              "\r\n" + kSampleTableLine},
+                             {leftUpRow, 40000},
+                             {leftDownRow}}},
+      {.name = "40002 data lines, the last would close a rep",
+       .content = SourceWith({}, pastLastSlot),
+       .outcome = RunOutcome::Failed,
+       .warning =
+           "Cannot process " + source + ", its data section exceeds the limit of 40001 lines",
+       .dataLines = 40001},
+      {.name = "99 reps closed on both sides",
+       .content = SourceWith({}, Repeat({up, down}, 99)),
+       .outcome = RunOutcome::Done,
+       .dataLines = 198,
+       .repsClosed = {99, 99},
+       .check =
+           [&](const std::string& corrected, const RecordingProgress&) {
+             const std::string text = ReadFile(corrected);
+             const std::string head = kMinimalCorrectedHead + bothRows + "\r\n" + kSampleTableLine;
+             EXPECT_EQ(text.substr(0, head.size()), head);
+             EXPECT_EQ(LineBreaks(corrected), 4 + 1 + 99 + 1 + 1 + 198);
+           }},
+      {.name = "100 reps closed on the right",
+       .content = SourceWith({}, Repeat({rightUp, rightDown}, 100)),
+       .outcome = RunOutcome::Failed,
+       .warning = "Cannot process " + source + ", the right side exceeds the limit of 99 reps",
+       .dataLines = 200,
+       .repsClosed = {0, 99}},
   });
 }
 

@@ -18,12 +18,12 @@
 
 #include "cli.h"
 #include "fault_env.h"
+#include "fault_fixture.h"
 #include "messages.h"
 #include "recording_progress.h"
 #include "repair_run.h"
 #include "robust_fixtures.h"
 #include "test_files.h"
-#include "unix_time.h"
 
 namespace t310 {
 namespace {
@@ -32,17 +32,15 @@ using test::CountingEnv;
 using test::IoOp;
 using test::IoOpName;
 using test::IoPoint;
+using test::kEarlier;
 using test::kSmallCorrected;
 using test::kSmallSource;
 using test::LineStart;
 using test::ReadFile;
 using test::RecordingProgress;
-using test::TempDir;
 using test::WriteFile;
 using ::testing::HasSubstr;
 using ::testing::Not;
-
-const std::string kEarlier = "corrected by an earlier run\r\n";
 
 // A source whose lines 2 and 3 are together longer than the corrected file's
 // 64 KiB buffer, so that copying the header section already writes to the
@@ -126,7 +124,7 @@ std::string Describe(const std::vector<IoPoint>& points, int k) {
   return s.str();
 }
 
-class IoFaultTest : public ::testing::Test {
+class IoFaultTest : public test::FaultFixture {
  protected:
   // Runs source text `content` once without a fault through a CountingEnv
   // and returns its points; the run must repair the file.
@@ -189,11 +187,7 @@ class IoFaultTest : public ::testing::Test {
     }
   }
 
-  TempDir dir;
-  const std::string source = dir / "run.csv";
-  const std::string corrected = dir / "runFIXED.csv";
   std::string cleanCorrected;  // what the last clean run wrote
-  EchoSettings echo{.Time = {0, "."}};
 };
 
 // The points of a clean run of the small source, read 16 bytes at a time:

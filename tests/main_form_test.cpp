@@ -341,8 +341,8 @@ TEST_F(MainFormTest, DroppedFilesRunOneAfterAnother) {
 
 TEST_F(MainFormTest, HeaderReadFailureGoesToTheErrorReport) {
   WriteFile(dir / "run.csv", kSource);
-  test::StringSourceEnv fileEnv(test::HeaderFailingSource);
-  auto form = MakeForm(&fileEnv);
+  test::FailingRunEnv files(dir / "run.csv", test::FailTheHeaderRead);
+  auto form = MakeForm(files.env());
 
   OpenThroughMenu(*form, dir / "run.csv");
 
@@ -350,14 +350,14 @@ TEST_F(MainFormTest, HeaderReadFailureGoesToTheErrorReport) {
   EXPECT_TRUE(dialogs.warnings.empty());
   EXPECT_EQ(Text(form->SummaryData), test::kHeaderFailureEcho);
   EXPECT_EQ(dir.Names(), (std::set<std::string>{"run.csv"}));
+  EXPECT_EQ(files.NamesBeside(dir / "run.csv"), (std::set<std::string>{"run.csv"}));
   EXPECT_FALSE(form->Running());
 }
 
 TEST_F(MainFormTest, AnExceptionFromTheRunIsReportedAndTheWindowCarriesOn) {
   WriteFile(dir / "run.csv", kSource);
-  test::StringSourceEnv fileEnv(
-      []() -> std::unique_ptr<SequentialFile> { throw std::bad_alloc(); });
-  auto form = MakeForm(&fileEnv);
+  test::FailingRunEnv files(dir / "run.csv", test::ThrowOnceOpen(std::bad_alloc()));
+  auto form = MakeForm(files.env());
 
   OpenThroughMenu(*form, dir / "run.csv");
 

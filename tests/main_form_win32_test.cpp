@@ -29,6 +29,7 @@
 #include "form_layout.h"
 #include "form_texts.h"
 #include "main_form_win32.h"
+#include "process_runner_win32.h"
 #include "regional_settings.h"
 #include "run_fixture.h"
 #include "test_files.h"
@@ -416,32 +417,30 @@ TEST_F(Win32FormTest, RunCasesFromTheTable) {
 TEST_F(Win32FormTest, FailuresThatEscapeARunAreReported) {
   const struct {
     const char* name;
-    std::function<std::unique_ptr<SequentialFile>()> open;
+    std::function<void(test::CountingEnv&)> fault;
     std::vector<std::string> echo;
     const char* report;
   } cases[] = {
       {"header read fails",
-       test::HeaderFailingSource,
+       test::FailTheHeaderRead,
        {test::kHeaderFailureEcho},
        test::kHeaderFailureReport},
-      {"out of memory",
-       []() -> std::unique_ptr<SequentialFile> { throw std::bad_alloc(); },
-       {},
-       test::kOutOfMemoryReport},
+      {"out of memory", test::ThrowOnceOpen(std::bad_alloc()), {}, test::kOutOfMemoryReport},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir dir;
-    test::StringSourceEnv env(c.open);
+    test::FailingRunEnv files(dir / "run.csv", c.fault);
     FakeFormDialogs runDialogs;
     runDialogs.choices.push_back(dir / "run.csv");
     FormOptions options;
-    options.env = &env;
+    options.env = files.env();
     auto form = MakeForm(runDialogs, options);
     Open(*form);
     EXPECT_EQ(BoxLines(form->SummaryData()), c.echo);
     EXPECT_EQ(runDialogs.errors, std::vector<std::string>{c.report});
     EXPECT_TRUE(dir.Names().empty());
+    EXPECT_EQ(files.NamesBeside(dir / "run.csv"), (std::set<std::string>{"run.csv"}));
     EXPECT_FALSE(form->Controller().Running());
     EXPECT_NE(form->Handle(), nullptr);  // the window carries on
   }
@@ -561,31 +560,31 @@ TEST_F(Win32FormTest, ADropDuringARunRunsNextInOrder) {
     std::vector<std::string> warnings;
     std::set<std::string> namesAfter;
   } cases[] = {
-      {"two drops during a run from Open",
-       Start::Open,
-       {"a.csv"},
-       {{"b.csv"}, {"c.csv", "notes.txt"}},
-       test::Concatenated(test::Concatenated(test::kEchoLines, test::kSecondEchoLines),
-                          test::kEchoLines),
-       {},
-       {"a.csv", "aFIXED.csv", "b.csv", "bFIXED.csv", "c.csv", "cFIXED.csv", "notes.txt",
-        "plain.csv"}},
-      {"a drop during the first of two queued runs",
-       Start::Queue,
-       {"a.csv", "b.csv"},
-       {{"c.csv"}},
-       test::Concatenated(test::Concatenated(test::kEchoLines, test::kSecondEchoLines),
-                          test::kEchoLines),
-       {},
-       {"a.csv", "aFIXED.csv", "b.csv", "bFIXED.csv", "c.csv", "cFIXED.csv", "notes.txt",
-        "plain.csv"}},
-      {"a drop while a run's warning box is open",
-       Start::OpenWithBox,
-       {"plain.csv"},
-       {{"b.csv"}},
-       test::kSecondEchoLines,
-       {"File format not recognized"},
-       {"a.csv", "b.csv", "bFIXED.csv", "c.csv", "notes.txt", "plain.csv"}},
+      {.name = "two drops during a run from Open",
+       .start = Start::Open,
+       .startFiles = {"a.csv"},
+       .drops = {{"b.csv"}, {"c.csv", "notes.txt"}},
+       .echo = test::Concatenated(test::Concatenated(test::kEchoLines, test::kSecondEchoLines),
+                                  test::kEchoLines),
+       .warnings = {},
+       .namesAfter = {"a.csv", "aFIXED.csv", "b.csv", "bFIXED.csv", "c.csv", "cFIXED.csv",
+                      "notes.txt", "plain.csv"}},
+      {.name = "a drop during the first of two queued runs",
+       .start = Start::Queue,
+       .startFiles = {"a.csv", "b.csv"},
+       .drops = {{"c.csv"}},
+       .echo = test::Concatenated(test::Concatenated(test::kEchoLines, test::kSecondEchoLines),
+                                  test::kEchoLines),
+       .warnings = {},
+       .namesAfter = {"a.csv", "aFIXED.csv", "b.csv", "bFIXED.csv", "c.csv", "cFIXED.csv",
+                      "notes.txt", "plain.csv"}},
+      {.name = "a drop while a run's warning box is open",
+       .start = Start::OpenWithBox,
+       .startFiles = {"plain.csv"},
+       .drops = {{"b.csv"}},
+       .echo = test::kSecondEchoLines,
+       .warnings = {"File format not recognized"},
+       .namesAfter = {"a.csv", "b.csv", "bFIXED.csv", "c.csv", "notes.txt", "plain.csv"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -26,12 +26,12 @@
 #include "cli.h"
 #include "env_posix.h"
 #include "fault_env.h"
+#include "fault_fixture.h"
 #include "loop_mount.h"
 #include "recording_progress.h"
 #include "repair_run.h"
 #include "robust_fixtures.h"
 #include "test_files.h"
-#include "unix_time.h"
 
 namespace t310 {
 namespace {
@@ -39,6 +39,7 @@ namespace {
 using test::CountingEnv;
 using test::IoOp;
 using test::IoPoint;
+using test::kEarlier;
 using test::kRepTableLine;
 using test::kSampleTableLine;
 using test::kSmallCorrected;
@@ -46,11 +47,8 @@ using test::kSmallSource;
 using test::LineStart;
 using test::ReadFile;
 using test::RecordingProgress;
-using test::TempDir;
 using test::WriteFile;
 using ::testing::ElementsAre;
-
-const std::string kEarlier = "corrected by an earlier run\r\n";
 
 const char* OutcomeName(RunOutcome outcome) {
   switch (outcome) {
@@ -74,16 +72,7 @@ bool Exists(const std::string& path) {
   return ::lstat(path.c_str(), &st) == 0;
 }
 
-class RealFaultTest : public ::testing::Test {
- protected:
-  RunResult Run(const std::string& path, Env* env = nullptr) {
-    return RepairEngine(env).ProcessFile(path, echo, progress);
-  }
-
-  TempDir dir;
-  EchoSettings echo{.Time = {0, "."}};
-  RecordingProgress progress;
-};
+using RealFaultTest = test::FaultFixture;
 
 // ---------------------------------------------------------------------------
 // Permissions
@@ -251,8 +240,6 @@ TEST_F(RealFaultTest, ReadOnlyCorrectedFileOfAnEarlierRun) {
 // is replaced, whatever else its permissions say.
 TEST_F(RealFaultTest, ReadOnlyCorrectedFileIsRefusedToRootToo) {
   if (::geteuid() != 0) GTEST_SKIP() << "only root can write a file its owner made read-only";
-  const std::string source = dir / "run.csv";
-  const std::string corrected = dir / "runFIXED.csv";
   const struct {
     mode_t mode;
     bool replaced;
@@ -497,8 +484,6 @@ std::string LongHeaderSource() {
 }
 
 TEST_F(RealFaultTest, WritesThatFindTheDiskFull) {
-  const std::string source = dir / "run.csv";
-  const std::string corrected = dir / "runFIXED.csv";
   const struct {
     std::string name;
     std::string content;
@@ -548,7 +533,6 @@ TEST_F(RealFaultTest, WritesThatFindTheDiskFull) {
 // An open file stays readable on Linux after its name is removed: the run
 // reads it to its end and the corrected file is complete.
 TEST_F(RealFaultTest, SourceDeletedWhileRead) {
-  const std::string source = dir / "run.csv";
   WriteFile(source, kSmallSource);
   CountingEnv env(16);
   env.after = [&](const IoPoint& p) {
@@ -573,8 +557,6 @@ TEST_F(RealFaultTest, SourceDeletedWhileRead) {
 // is written. The source's time is set far back first, so that a change shows
 // in its modification time even where the clock is coarser than the run.
 TEST_F(RealFaultTest, SourceChangedWhileRead) {
-  const std::string source = dir / "run.csv";
-  const std::string corrected = dir / "runFIXED.csv";
   std::string otherData = kSmallSource;
   otherData.replace(otherData.rfind("-50.0"), 5, "-60.0");  // the same size
   const struct {
@@ -734,8 +716,6 @@ class FrozenStateEnv : public EnvWrapper {
 // leaves what it read one version (the new one), and so does a change past a
 // Ctrl-Z, which no line is made of.
 TEST_F(RealFaultTest, TheSecondReadDecidesWhereTheStateShowsNothing) {
-  const std::string source = dir / "run.csv";
-  const std::string corrected = dir / "runFIXED.csv";
   auto replaced = [](std::string text, const std::string& from, const std::string& to) {
     text.replace(text.rfind(from), from.size(), to);
     return text;
@@ -791,7 +771,6 @@ TEST_F(RealFaultTest, TheSecondReadDecidesWhereTheStateShowsNothing) {
 // whole. (A rename also moves the change time, so it is refused as a change;
 // a link added or removed is not.)
 TEST_F(RealFaultTest, SourceLinkedWhileRead) {
-  const std::string source = dir / "run.csv";
   WriteFile(source, kSmallSource);
   CountingEnv env(16);
   env.after = [&](const IoPoint& p) {
@@ -890,9 +869,7 @@ TEST_F(RealFaultTest, FailureAfterTheFolderWasRenamed) {
     CountingEnv clean(4096);
     ASSERT_EQ(RepairEngine(&clean).ProcessFile(before + "/run.csv", echo, progress).Outcome,
               RunOutcome::Done);
-    for (std::size_t i = 0; i < clean.points().size(); ++i) {
-      if (clean.points()[i].op == IoOp::Append) write = static_cast<int>(i) + 1;
-    }
+    write = clean.LastPoint(IoOp::Append);
     ASSERT_EQ(clean.Count(IoOp::Append), 1);
   }
   for (const bool removable : {true, false}) {
@@ -948,8 +925,6 @@ TEST_F(RealFaultTest, FailureAfterTheFolderWasRenamed) {
 // the corrected file would replace the only copy of the data with what was
 // read from it. The run is refused before anything is written.
 TEST_F(RealFaultTest, SourceThatIsItsOwnCorrectedFile) {
-  const std::string source = dir / "run.csv";
-  const std::string corrected = dir / "runFIXED.csv";
   const struct {
     std::string name;
     std::function<void()> make;  // the data ends up in runFIXED.csv, run.csv leads to it
@@ -991,8 +966,6 @@ TEST_F(RealFaultTest, SourceThatIsItsOwnCorrectedFile) {
 // of that name is itself replaced by the corrected file, wherever it points:
 // what it points to is never written.
 TEST_F(RealFaultTest, CorrectedNameTakenByAFolderOrALink) {
-  const std::string source = dir / "run.csv";
-  const std::string corrected = dir / "runFIXED.csv";
   const std::string elsewhere = dir / "elsewhere";
   const struct {
     std::string name;

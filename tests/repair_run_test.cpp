@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "fault_env.h"
 #include "recording_progress.h"
 #include "run_fixture.h"
 #include "test_files.h"
@@ -21,6 +22,8 @@
 namespace t310 {
 namespace {
 
+using test::CountingEnv;
+using test::IoOp;
 using test::kEcho1;
 using test::kEcho2;
 using test::kExpectedCorrected;
@@ -203,69 +206,6 @@ TEST_F(RepairRunTest, CorrectedFileThatCannotBeCreated) {
   EXPECT_EQ(dir.Names(), (std::set<std::string>{"run.csv", "runFIXED.csv"}));
 }
 
-// Breaks one operation of the file-access layer: the source's read number
-// failRead, or the named operation on the temporary corrected file.
-class FaultEnv : public EnvWrapper {
- public:
-  enum class Op { None, Read, Create, Append, Sync, Close, Replace };
-
-  FaultEnv(Op op, int code, int failRead = 0)
-      : EnvWrapper(Env::Default()), op_(op), code_(code), failRead_(failRead) {}
-
-  IoStatus OpenForReading(Folder& folder, const std::string& name,
-                          std::unique_ptr<SequentialFile>* file) override {
-    std::unique_ptr<SequentialFile> real;
-    IoStatus s = folder.OpenForReading(name, &real);
-    if (s.ok()) *file = std::make_unique<Reader>(this, std::move(real));
-    return s;
-  }
-  IoStatus CreateTemporary(Folder& folder, const std::string& finalName, unsigned permissions,
-                           std::string* tempName, std::unique_ptr<WritableFile>* file) override {
-    if (op_ == Op::Create) return IoStatus{code_};
-    std::unique_ptr<WritableFile> real;
-    IoStatus s = folder.CreateTemporary(finalName, permissions, tempName, &real);
-    if (s.ok()) *file = std::make_unique<Writer>(this, std::move(real));
-    return s;
-  }
-  IoStatus MoveOver(Folder& folder, const std::string& from, const std::string& to) override {
-    if (op_ == Op::Replace) return IoStatus{code_};
-    return folder.MoveOver(from, to);
-  }
-
- private:
-  // Reads at most 16 bytes at a time, so that a small file takes many reads.
-  struct Reader : SequentialFile {
-    Reader(FaultEnv* env, std::unique_ptr<SequentialFile> real) : env(env), real(std::move(real)) {}
-    IoStatus Read(char* buf, std::size_t n, std::size_t* got) override {
-      if (env->op_ == Op::Read && ++reads == env->failRead_) return IoStatus{env->code_};
-      return real->Read(buf, std::min<std::size_t>(n, 16), got);
-    }
-    IoStatus Rewind() override { return real->Rewind(); }
-    IoStatus GetState(FileState* state) override { return real->GetState(state); }
-    FaultEnv* env;
-    std::unique_ptr<SequentialFile> real;
-    int reads = 0;
-  };
-  struct Writer : WritableFile {
-    Writer(FaultEnv* env, std::unique_ptr<WritableFile> real) : env(env), real(std::move(real)) {}
-    IoStatus Append(std::string_view data) override {
-      if (env->op_ == Op::Append) return IoStatus{env->code_};
-      return real->Append(data);
-    }
-    IoStatus Sync() override { return env->op_ == Op::Sync ? IoStatus{env->code_} : real->Sync(); }
-    IoStatus Close() override {
-      IoStatus s = real->Close();
-      return env->op_ == Op::Close ? IoStatus{env->code_} : s;
-    }
-    FaultEnv* env;
-    std::unique_ptr<WritableFile> real;
-  };
-
-  Op op_;
-  int code_;
-  int failRead_;
-};
-
 // Every failure after the corrected file was created: the user is told, no
 // "Done", the source unchanged, no partial or temporary file, and the
 // corrected file of an earlier run intact.
@@ -274,36 +214,38 @@ TEST_F(RepairRunTest, FailuresLeaveNoPartialFileAndKeepTheEarlierOne) {
   const std::string corrected = dir / "runFIXED.csv";
   WriteFile(source, kSource);
   const std::string sourceSize = std::to_string(std::string(kSource).size());
-  using Op = FaultEnv::Op;
+  // Reads of 16 bytes at a time, so that a small file takes many reads.
   const struct {
     std::string name;
-    Op op;
-    int failRead;
+    IoOp op;
+    int nth;  // of the calls of kind op
     std::string event;
   } cases[] = {
-      {"write", Op::Append, 0, "warning: Cannot write " + corrected + ", IOResult = 28"},
-      {"sync", Op::Sync, 0, "warning: Cannot write " + corrected + ", IOResult = 28"},
-      {"close", Op::Close, 0, "warning: Cannot write " + corrected + ", IOResult = 28"},
-      {"rename", Op::Replace, 0, "warning: Cannot write " + corrected + ", IOResult = 28"},
-      {"create", Op::Create, 0, "warning: Cannot create " + corrected + ", IOResult = 28"},
-      {"read in line 1", Op::Read, 1, "error: 28"},
-      {"read in line 2", Op::Read, 3, "error: 28"},  // bytes 32 to 47: line 2's LF on
-      {"read in the rep section", Op::Read, 6,
+      {"write", IoOp::Append, 1, "warning: Cannot write " + corrected + ", IOResult = 28"},
+      {"sync", IoOp::Sync, 1, "warning: Cannot write " + corrected + ", IOResult = 28"},
+      {"close", IoOp::Close, 1, "warning: Cannot write " + corrected + ", IOResult = 28"},
+      {"rename", IoOp::Replace, 1, "warning: Cannot write " + corrected + ", IOResult = 28"},
+      {"create", IoOp::Create, 1, "warning: Cannot create " + corrected + ", IOResult = 28"},
+      {"read in line 1", IoOp::Read, 1, "error: 28"},
+      {"read in line 2", IoOp::Read, 3, "error: 28"},  // bytes 32 to 47: line 2's LF on
+      {"read in the rep section", IoOp::Read, 6,
        "warning: Cannot read " + source + ", IOResult = 28"},
-      {"read in the data section", Op::Read, 30,
+      {"read in the data section", IoOp::Read, 30,
        "warning: Cannot read " + source + ", IOResult = 28"},
       // The last read is the one that finds the end of the file.
-      {"read at the end", Op::Read, static_cast<int>(std::string(kSource).size() / 16 + 2),
+      {"read at the end", IoOp::Read, static_cast<int>(std::string(kSource).size() / 16 + 2),
        "warning: Cannot read " + source + ", IOResult = 28"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     WriteFile(corrected, "from an earlier run\r\n");
     progress = RecordingProgress(true);
-    FaultEnv env(c.op, 28, c.failRead);
+    CountingEnv env(16);
+    env.FailAt(c.op, c.nth, 28);
 
     RunResult r = Run(source, &env);
 
+    ASSERT_NE(env.failedPoint(), 0) << "the run did not reach the call";
     EXPECT_NE(r.Outcome, RunOutcome::Done);
     ASSERT_FALSE(progress.events.empty());
     EXPECT_EQ(progress.events.back(), c.event);
@@ -314,7 +256,7 @@ TEST_F(RepairRunTest, FailuresLeaveNoPartialFileAndKeepTheEarlierOne) {
   }
   // The same environment without a fault repairs the file: the cases above
   // failed for their fault alone.
-  FaultEnv none(Op::None, 0);
+  CountingEnv none(16);
   EXPECT_EQ(Run(source, &none).Outcome, RunOutcome::Done);
   EXPECT_EQ(ReadFile(corrected), kExpectedCorrected);
 }

@@ -3,12 +3,7 @@
 // test does to the environment cannot leak into another.
 #pragma once
 
-#include <locale.h>
-#include <stdlib.h>
-#include <time.h>
-
 #include <cstdlib>
-#include <ctime>
 #include <optional>
 #include <string>
 #include <utility>
@@ -16,40 +11,17 @@
 
 namespace t310::test {
 
-// Platform: setting and removing a variable, making the C library's time
-// functions read TZ again and, on POSIX systems, whether a locale is
-// installed.
-#ifdef _WIN32
-inline void SetVariable(const std::string& name, const std::string& value) {
-  _putenv_s(name.c_str(), value.c_str());
-}
-// An empty value removes the variable.
-inline void UnsetVariable(const std::string& name) {
-  _putenv_s(name.c_str(), "");
-}
-inline void ReadTimeZoneVariable() {
-  _tzset();
-}
-#else
-inline void SetVariable(const std::string& name, const std::string& value) {
-  setenv(name.c_str(), value.c_str(), 1);
-}
-inline void UnsetVariable(const std::string& name) {
-  unsetenv(name.c_str());
-}
-inline void ReadTimeZoneVariable() {
-  tzset();
-}
+// Platform (scoped_env_posix.cpp, scoped_env_win32.cpp): setting and
+// removing a variable, and making the C library's time functions read TZ
+// again.
+void SetVariable(const std::string& name, const std::string& value);
+void UnsetVariable(const std::string& name);
+void ReadTimeZoneVariable();
 
 // Whether the named POSIX locale is installed (scripts/install-deps generates
-// the ones the tests use).
-inline bool LocaleInstalled(const char* name) {
-  locale_t l = newlocale(LC_ALL_MASK, name, static_cast<locale_t>(0));
-  if (l == static_cast<locale_t>(0)) return false;
-  freelocale(l);
-  return true;
-}
-#endif
+// the ones the tests use). Windows names its locales otherwise and has every
+// one: there the answer is always yes.
+bool LocaleInstalled(const char* name);
 
 class ScopedEnv {
  public:

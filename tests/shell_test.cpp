@@ -295,23 +295,22 @@ TEST_F(FormControllerTest, ACloseDuringARunDropsWhatWasQueuedMeanwhile) {
 TEST_F(FormControllerTest, AnExceptionFromTheRunIsReportedAndTheWindowCarriesOn) {
   const struct {
     const char* name;
-    std::function<std::unique_ptr<SequentialFile>()> open;
+    std::function<void(test::CountingEnv&)> fault;
     const char* report;
     std::optional<RunReason> reason;  // none for a failure the engine does not know
   } cases[] = {
-      {"out of memory", []() -> std::unique_ptr<SequentialFile> { throw std::bad_alloc(); },
-       test::kOutOfMemoryReport, RunReason::NotEnoughMemory},
-      {"other", []() -> std::unique_ptr<SequentialFile> { throw std::runtime_error("broken"); },
-       "broken", std::nullopt},
-      {"header read", test::HeaderFailingSource, test::kHeaderFailureReport, RunReason::CannotRead},
+      {"out of memory", test::ThrowOnceOpen(std::bad_alloc()), test::kOutOfMemoryReport,
+       RunReason::NotEnoughMemory},
+      {"other", test::ThrowOnceOpen(std::runtime_error("broken")), "broken", std::nullopt},
+      {"header read", test::FailTheHeaderRead, test::kHeaderFailureReport, RunReason::CannotRead},
   };
   test::WriteFile(dir / "run.csv", test::kSource);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    test::StringSourceEnv env(c.open);
+    test::FailingRunEnv files(dir / "run.csv", c.fault);
     FakeFormDialogs boxes;
     RecordingView shown;
-    FormController controller(shown, boxes, kUtc, &env);
+    FormController controller(shown, boxes, kUtc, files.env());
 
     EXPECT_TRUE(controller.ProcessFile(dir / "run.csv"));
 
@@ -322,6 +321,7 @@ TEST_F(FormControllerTest, AnExceptionFromTheRunIsReportedAndTheWindowCarriesOn)
     EXPECT_FALSE(controller.Running());
     EXPECT_EQ(shown.events.back(), "ended");
     EXPECT_EQ(dir.Names(), (std::set<std::string>{"run.csv"}));
+    EXPECT_EQ(files.NamesBeside(dir / "run.csv"), (std::set<std::string>{"run.csv"}));
   }
 }
 

@@ -3,13 +3,7 @@
 // Windows through the user's locale values (what Control Panel changes).
 #pragma once
 
-#include <string>
-
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include "scoped_env.h"
-#endif
+#include <memory>
 
 namespace t310::test {
 
@@ -29,53 +23,22 @@ inline constexpr UserSettings kCLikeSettings{"C", L".", L",", L"M/d/yy", L"/", L
 // German: decimal comma, ';' between list items, day first.
 inline constexpr UserSettings kGermanSettings{"de_DE.UTF-8", L",", L";", L"dd.MM.yyyy", L".", L":"};
 
-#ifdef _WIN32
+// Sets settings at once and puts the user's own back when it goes. The
+// platform's part is in user_settings_posix.cpp and user_settings_win32.cpp.
 class ScopedUserSettings {
  public:
-  explicit ScopedUserSettings(const UserSettings& settings) {
-    for (int i = 0; i < kItems; ++i) {
-      wchar_t value[80] = {};
-      saved_[i] = ::GetLocaleInfoW(LOCALE_USER_DEFAULT, kTypes[i], value, 80) > 0 ? value : L"";
-    }
-    Set(settings);
-  }
-  ~ScopedUserSettings() {
-    for (int i = 0; i < kItems; ++i) {
-      if (!saved_[i].empty()) ::SetLocaleInfoW(LOCALE_USER_DEFAULT, kTypes[i], saved_[i].c_str());
-    }
-  }
+  explicit ScopedUserSettings(const UserSettings& settings);
+  ~ScopedUserSettings();
   ScopedUserSettings(const ScopedUserSettings&) = delete;
   ScopedUserSettings& operator=(const ScopedUserSettings&) = delete;
 
-  // Every locale is there on Windows.
-  bool Available() const { return true; }
-  void Set(const UserSettings& settings) {
-    const wchar_t* values[kItems] = {settings.decimal, settings.list, settings.shortDate,
-                                     settings.dateSeparator, settings.timeSeparator};
-    for (int i = 0; i < kItems; ++i) ::SetLocaleInfoW(LOCALE_USER_DEFAULT, kTypes[i], values[i]);
-  }
+  // Whether the settings' locale is there (a test skips itself when not).
+  bool Available() const;
+  void Set(const UserSettings& settings);
 
  private:
-  static constexpr int kItems = 5;
-  static constexpr LCTYPE kTypes[kItems] = {LOCALE_SDECIMAL, LOCALE_SLIST, LOCALE_SSHORTDATE,
-                                            LOCALE_SDATE, LOCALE_STIME};
-  std::wstring saved_[kItems];
+  struct Saved;  // what the platform puts back
+  std::unique_ptr<Saved> saved_;
 };
-#else
-class ScopedUserSettings {
- public:
-  explicit ScopedUserSettings(const UserSettings& settings) { Set(settings); }
-  // Whether the locale is installed (a test skips itself when not).
-  bool Available() const { return available_; }
-  void Set(const UserSettings& settings) {
-    env_.Set("LC_ALL", settings.posixLocale);
-    available_ = std::string(settings.posixLocale) == "C" || LocaleInstalled(settings.posixLocale);
-  }
-
- private:
-  ScopedEnv env_;
-  bool available_ = true;
-};
-#endif
 
 }  // namespace t310::test

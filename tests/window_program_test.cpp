@@ -19,6 +19,7 @@
 
 #include "command_line.h"
 #include "held_creation.h"
+#include "process_runner_posix.h"
 #include "run_fixture.h"
 #include "test_files.h"
 

@@ -16,13 +16,14 @@
 
 #include "env.h"
 #include "fault_env.h"
+#include "fault_fixture.h"
+#include "process_runner_win32.h"
 #include "process_setup.h"
 #include "recording_progress.h"
 #include "repair_run.h"
 #include "robust_fixtures.h"
 #include "test_files.h"
 #include "unix_time.h"
-#include "windows_process.h"
 
 namespace t310 {
 namespace {
@@ -30,6 +31,7 @@ namespace {
 using test::CountingEnv;
 using test::IoOp;
 using test::IoPoint;
+using test::kEarlier;
 using test::kSmallCorrected;
 using test::kSmallSource;
 using test::ProgramRun;
@@ -40,8 +42,6 @@ using test::TempDir;
 using test::Wide;
 using test::WriteFile;
 using ::testing::ElementsAre;
-
-const std::string kEarlier = "corrected by an earlier run\r\n";
 
 // A handle another program holds; closed when it goes.
 class Handle {
@@ -75,19 +75,9 @@ void SetAttributes(const std::string& path, DWORD attributes) {
   ASSERT_TRUE(::SetFileAttributesW(Wide(path).c_str(), attributes)) << path;
 }
 
-class WindowsFaultTest : public ::testing::Test {
+class WindowsFaultTest : public test::FaultFixture {
  protected:
   void SetUp() override { WriteFile(source, kSmallSource); }
-
-  RunResult Run(Env* env = nullptr) {
-    return RepairEngine(env).ProcessFile(source, echo, progress);
-  }
-
-  TempDir dir;
-  const std::string source = dir / "run.csv";
-  const std::string corrected = dir / "runFIXED.csv";
-  EchoSettings echo{.Time = {0, "."}};
-  RecordingProgress progress;
 };
 
 // ---------------------------------------------------------------------------
