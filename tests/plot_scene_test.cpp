@@ -317,9 +317,9 @@ TEST_F(PlotModelTest, RepNumbersKeepABlankApart) {
   // Widths: 6 a digit; a blank (6) at least between two.
   const LabelCase cases[] = {
       {"apart", {10, 30}, {"1", "2"}, {{43 + 10 - 3, "1"}, {43 + 30 - 3, "2"}}},
-      // "1" ends at 56; "2" at 58 would leave 2 pixels: left out, and "3"
-      // at 62 is measured from "1".
-      {"too close", {10, 18, 22}, {"1", "2", "3"}, {{50, "1"}, {62, "3"}}},
+      // "1" ends at 56; "2" at 60 would leave 4 pixels, less than a blank:
+      // left out, and "3" at 62 is measured from "1".
+      {"too close", {10, 20, 22}, {"1", "2", "3"}, {{50, "1"}, {62, "3"}}},
       {"wide numbers", {100, 112, 118}, {"10", "11", "12"}, {{143 - 6, "10"}, {161 - 6, "12"}}},
       {"none empty", {100, 200}, {"", "2"}, {{243 - 3, "2"}}},
       // At the widget's left edge a number is moved in, never cut.
