@@ -55,8 +55,8 @@ const Run& FullRun() {
 std::vector<TimePlot::Curve> Curves() {
   const Run& run = FullRun();
   std::vector<TimePlot::Curve> curves;
-  curves.push_back({QStringLiteral("Position (m)"), QColor(0, 90, 200), 0, run.time, run.position});
-  curves.push_back({QStringLiteral("Power (W)"), QColor(200, 40, 40), 1, run.time, run.power});
+  curves.push_back({"Position (m)", t310::Rgb{0, 90, 200}, 0, run.time, run.position});
+  curves.push_back({"Power (W)", t310::Rgb{200, 40, 40}, 1, run.time, run.power});
   return curves;
 }
 
@@ -66,8 +66,7 @@ std::vector<TimePlot::Mark> Marks() {
   for (int rep = 1; rep <= kReps; ++rep) {
     const int peak = static_cast<int>(std::lround(((rep - 1) * kPeriod + kPeriod / 4) / 0.01));
     marks.push_back({TimePlot::MarkKind::PeakPower, 1, run.time[peak], run.power[peak], {}});
-    marks.push_back(
-        {TimePlot::MarkKind::RepClose, 0, rep * kPeriod + 0.1, 0, QString::number(rep)});
+    marks.push_back({TimePlot::MarkKind::RepClose, 0, rep * kPeriod + 0.1, 0, std::to_string(rep)});
   }
   return marks;
 }

@@ -10,6 +10,8 @@
 #include <QHeaderView>
 #include <QImage>
 #include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QScreen>
@@ -22,6 +24,7 @@
 #include "command_line.h"
 #include "fake_dialogs.h"
 #include "main_form.h"
+#include "repetitions_expectations.h"
 #include "run_fixture.h"
 #include "scoped_env.h"
 #include "test_files.h"
@@ -64,7 +67,7 @@ void ExpectMarks(const std::vector<TimePlot::Mark>& actual, const std::vector<Ma
     EXPECT_EQ(actual[i].Curve, expected[i].curve);
     EXPECT_NEAR(actual[i].X, expected[i].x, 1e-6);
     EXPECT_NEAR(actual[i].Y, expected[i].y, 1e-9);
-    EXPECT_EQ(actual[i].Label.toStdString(), expected[i].label);
+    EXPECT_EQ(actual[i].Label, expected[i].label);
   }
 }
 
@@ -157,9 +160,99 @@ class RepetitionsWindowTest : public ::testing::Test {
   std::unique_ptr<TMainForm> mainForm;
 };
 
+std::string Shown(const QAction* action) {
+  QString text = action->text();
+  text.replace(QStringLiteral("&&"), QStringLiteral("\x01")).remove('&').replace('\x01', '&');
+  return text.toStdString();
+}
+
 std::string Cell(const QTableWidget* table, int row, int column) {
   const QTableWidgetItem* item = table->item(row, column);
   return item ? item->text().toStdString() : "<none>";
+}
+
+// What every repetitions window shows and does (repetitions_expectations.h).
+TEST_F(RepetitionsWindowTest, MatchesTheSharedExpectations) {
+  RepetitionsWindow fresh(&dialogs);
+  EXPECT_EQ(fresh.windowTitle().toStdString(), test::kExpectedRepetitionsCaption);
+  EXPECT_EQ(fresh.size(), QSize(test::kExpectedRepetitionsWidth, test::kExpectedRepetitionsHeight));
+
+  RepetitionsWindow* window = RepairAndOpen("run.csv");
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(Shown(mainForm->Repetitions1), test::kExpectedRepetitionsItem);
+  EXPECT_EQ(QKeySequence::mnemonic(mainForm->Repetitions1->text()),
+            QKeySequence(Qt::ALT | test::kExpectedRepetitionsMnemonic));
+  EXPECT_EQ(mainForm->Repetitions1->shortcut(),
+            QKeySequence(QString::fromLatin1(test::kExpectedRepetitionsShortcut)));
+  EXPECT_EQ(Shown(mainForm->View1->menuAction()), test::kExpectedViewMenu);
+  EXPECT_EQ(mainForm->Exit1->shortcut(),
+            QKeySequence(QString::fromLatin1(test::kExpectedExitShortcut)));
+  EXPECT_EQ(mainForm->Exit1->shortcutContext(), Qt::ApplicationShortcut);
+
+  const QList<QAction*> menus = window->menuBar()->actions();
+  std::size_t items = 0;
+  for (const test::ExpectedRepetitionsItem& e : test::kExpectedRepetitionsItems) {
+    SCOPED_TRACE(std::string(e.menu) + " > " + e.item);
+    const QAction* menuAction = nullptr;
+    for (QAction* a : menus) {
+      if (Shown(a) == e.menu) menuAction = a;
+    }
+    ASSERT_NE(menuAction, nullptr);
+    EXPECT_EQ(QKeySequence::mnemonic(menuAction->text()), QKeySequence(Qt::ALT | e.menuMnemonic));
+    const QAction* item = nullptr;
+    for (QAction* a : menuAction->menu()->actions()) {
+      if (Shown(a) == e.item) item = a;
+    }
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(QKeySequence::mnemonic(item->text()), QKeySequence(Qt::ALT | e.itemMnemonic));
+    EXPECT_EQ(item->shortcut(), QKeySequence(QString::fromLatin1(e.shortcut)));
+    EXPECT_EQ(item->isCheckable(), e.checkable);
+    ++items;
+  }
+  std::size_t shown = 0;
+  for (QAction* menu : menus) {
+    for (QAction* a : menu->menu()->actions()) shown += !a->isSeparator();
+  }
+  EXPECT_EQ(shown, items);
+
+  EXPECT_EQ(window->windowTitle().toStdString(), test::kExpectedRepetitionsCaptionOfRun);
+  EXPECT_EQ(window->SummaryLabel->text().toStdString(), test::kExpectedSummaryOfRun);
+  EXPECT_EQ(window->findChild<QLabel*>("HintLabel")->text().toStdString(), test::kExpectedZoomHint);
+  EXPECT_EQ(window->PlotFileLabel->text().toStdString(), test::kExpectedFileLineOfRun);
+  EXPECT_EQ(window->LeftPlot->Title().toStdString(), test::kExpectedLeftPlotTitle);
+  EXPECT_EQ(window->RightPlot->Title().toStdString(), test::kExpectedRightPlotTitle);
+
+  const QTableWidget* table = window->RepTable;
+  ASSERT_EQ(table->columnCount(), static_cast<int>(test::kExpectedTableTitlesOfRun.size()));
+  for (int c = 0; c < table->columnCount(); ++c) {
+    EXPECT_EQ(table->horizontalHeaderItem(c)->text().toStdString(),
+              test::kExpectedTableTitlesOfRun[static_cast<std::size_t>(c)]);
+  }
+  ASSERT_EQ(table->rowCount(), test::kExpectedTableRowsOfRun);
+  const auto col = &RepetitionsWindow::ValueColumn;
+  for (const test::ExpectedCells& e : test::kExpectedCellsOfRun) {
+    SCOPED_TRACE("row " + std::to_string(e.row) + " column " +
+                 std::to_string(col(e.side, e.field, false)));
+    const QTableWidgetItem* before = table->item(e.row, col(e.side, e.field, false));
+    const QTableWidgetItem* after = table->item(e.row, col(e.side, e.field, true));
+    EXPECT_EQ(before->text().toStdString(), e.source);
+    EXPECT_EQ(after->text().toStdString(), e.recomputed);
+    const bool changed = std::string(e.source) != e.recomputed;
+    EXPECT_EQ(before->background().color() == ToQColor(test::kExpectedReplacedColor), changed);
+    EXPECT_EQ(after->background().color() == ToQColor(test::kExpectedRecomputedColor), changed);
+    EXPECT_EQ(after->font().bold(), changed);
+    EXPECT_EQ(after->toolTip().toStdString(), changed ? test::kExpectedChangedNote : "");
+  }
+
+  for (const test::ExpectedSideCurves& e : test::kExpectedCurvesOfRun) {
+    const TimePlot* plot = e.side == Side::Left ? window->LeftPlot : window->RightPlot;
+    ASSERT_EQ(plot->Curves().size(), 2u);
+    ExpectNear(plot->Curves()[0].X, test::kExpectedTimesOfRun, "times");
+    ExpectNear(plot->Curves()[0].Y, e.position, "position");
+    ExpectNear(plot->Curves()[1].Y, e.power, "power");
+    EXPECT_EQ(plot->Curves()[0].Name, test::kExpectedScaleTitlesOfRun[0]);
+    EXPECT_EQ(plot->Curves()[1].Name, test::kExpectedScaleTitlesOfRun[1]);
+  }
 }
 
 TEST_F(RepetitionsWindowTest, OnlyADoneRunEnablesIt) {
@@ -411,22 +504,11 @@ TEST_F(RepetitionsWindowTest, ANewFileStartsAtTheTopLeftOfTheTable) {
 // written with no rep line, row 3 has a rep line but no row written, row 4
 // neither, row 5 a rep line only. Only values are ever marked, never "-".
 TEST_F(RepetitionsWindowTest, ADashIsNeverColoured) {
-  WriteFile(dir / "gaps.csv",
-            "Key Number\r\n2\r\n3\r\n4\r\n5\r\n"
-            "3, 30.0, 31.0, 0.3, 0.31, 1, 1, 3, 3, 1608336000.5, 1608336000.5, "
-            "0,0,0,0,0,0,0,0,0,0, 0, 0, 0, 0\r\n"
-            "5, 50.0, 51.0, 0.5, 0.51, 1, 1, 5, 5, 1608336000.5, 1608336000.5, "
-            "0,0,0,0,0,0,0,0,0,0, 0, 0, 0, 0\r\n"
-            "0\r\nheader\r\n"
-            "1608336000.00, 1, 0.0, 1, 0, 1, 0, 1, 0\r\n"
-            "1608336000.01, 1, 0.5, 1, 70, 1, 0, 1, 0\r\n"
-            "1608336000.02, 1, 0.0, 1, 0, 1, 0, 1, 0\r\n"
-            "1608336000.03, 1, 0.5, 1, 80, 1, 0, 1, 0\r\n"
-            "1608336000.04, 1, 0.0, 1, 0, 1, 0, 1, 0\r\n");
+  WriteFile(dir / "gaps.csv", test::kGapsSource);
   RepetitionsWindow* window = RepairAndOpen("gaps.csv");
   ASSERT_NE(window, nullptr);
   const QTableWidget* table = window->RepTable;
-  ASSERT_EQ(table->rowCount(), 5);
+  ASSERT_EQ(table->rowCount(), test::kExpectedGapsRows);
   int dashes = 0;
   for (int row = 0; row < table->rowCount(); ++row) {
     for (int column = 1; column < table->columnCount(); ++column) {
@@ -435,13 +517,13 @@ TEST_F(RepetitionsWindowTest, ADashIsNeverColoured) {
       SCOPED_TRACE("row " + std::to_string(row) + " column " + std::to_string(column));
       EXPECT_EQ(item->background().style(), Qt::NoBrush);
       EXPECT_FALSE(item->font().bold());
-      EXPECT_FALSE(item->toolTip().isEmpty());
+      EXPECT_EQ(item->foreground().color(), ToQColor(test::kExpectedMissingColor));
+      EXPECT_EQ(item->toolTip().toStdString(),
+                column % 2 == 0 ? test::kExpectedNoRowNote : test::kExpectedNoRepLineNote);
       ++dashes;
     }
   }
-  // Ten in each of rows 1 and 2 (source) and 3 and 5 (recomputed), twenty in
-  // row 4.
-  EXPECT_EQ(dashes, 60);
+  EXPECT_EQ(dashes, test::kExpectedGapsDashes);
   // The values beside them: a recomputed one the source lacked is green and
   // bold, a source one the corrected file lacks red.
   const auto col = &RepetitionsWindow::ValueColumn;
@@ -572,7 +654,7 @@ TEST_F(RepetitionsWindowTest, SaveImageWritesAPngOfThePlots) {
   EXPECT_EQ(image.size(), expected);
   // The plots, not a blank area: each side's plot as it shows on screen,
   // its power curve drawn from the plot area's first column to its last.
-  const QRgb power = window->LeftPlot->Curves()[1].Color.rgb() & 0xFFFFFF;
+  const QRgb power = ToQColor(window->LeftPlot->Curves()[1].Color).rgb() & 0xFFFFFF;
   const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
   const qreal ratio = window->PlotArea->devicePixelRatio();
   for (TimePlot* plot : {window->LeftPlot, window->RightPlot}) {
@@ -635,8 +717,8 @@ TEST_F(RepetitionsWindowTest, TheImageNamesTheFileAndHasAKey) {
     return false;
   };
   EXPECT_TRUE(seen(TimePlot::kPeakFillColor));
-  EXPECT_TRUE(seen(window->LeftPlot->Curves()[0].Color));
-  EXPECT_TRUE(seen(window->LeftPlot->Curves()[1].Color));
+  EXPECT_TRUE(seen(ToQColor(window->LeftPlot->Curves()[0].Color)));
+  EXPECT_TRUE(seen(ToQColor(window->LeftPlot->Curves()[1].Color)));
 }
 
 // Under QT_SCALE_FACTOR=2 on a 1280 x 960 screen (ctest's SmallScaledScreen):
