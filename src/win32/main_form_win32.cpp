@@ -205,6 +205,8 @@ TMainForm::~TMainForm() {
     options_.quitOnDestroy = false;
     ::DestroyWindow(hwnd_);
   }
+  // It measures with the form's font, which must not be deleted while in use.
+  echo_.reset();
   if (accelerators_ != nullptr) ::DestroyAcceleratorTable(accelerators_);
   if (formFont_ != nullptr) ::DeleteObject(formFont_);
   if (labelFont_ != nullptr) ::DeleteObject(labelFont_);
