@@ -186,6 +186,27 @@ TEST_F(EchoViewTest, WhatTheMouseAndKeysSelectIsCopied) {
   }
 }
 
+// The context menu, chosen by its items' mnemonics as a keyboard user does:
+// "Select All", then "Copy". The keys wait in the queue for the menu's loop;
+// Escape closes the menu should an item not be there to choose.
+TEST_F(EchoViewTest, TheContextMenuSelectsAllAndCopies) {
+  view_->AppendLines("alpha beta\ngamma delta");
+  ClearClipboard();
+  const auto choose = [&](wchar_t mnemonic) {
+    ::PostMessageW(Box(), WM_CHAR, mnemonic, 1);
+    ::PostMessageW(Box(), WM_KEYDOWN, VK_ESCAPE, 1);
+    ::SendMessageW(Box(), WM_CONTEXTMENU, reinterpret_cast<WPARAM>(Box()), -1);
+    MSG message;
+    while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) ::DispatchMessageW(&message);
+  };
+  choose(L'c');  // Copy, greyed while nothing is selected
+  EXPECT_EQ(ClipboardText(), L"<nothing>");
+  choose(L'a');
+  EXPECT_EQ(view_->Model().SelectedText(), "alpha beta\ngamma delta");
+  choose(L'c');
+  EXPECT_EQ(ClipboardText(), L"alpha beta\r\ngamma delta");
+}
+
 // The display text is what is copied: a null byte as its symbol, a byte that
 // is not UTF-8 as its Latin-1 character.
 TEST_F(EchoViewTest, CopiesOddBytesAsShown) {
