@@ -64,6 +64,17 @@ class CommitClockEnv : public t310::EnvWrapper {
   Clock::time_point committed;
 };
 
+// The processor time this thread has had, in milliseconds: on a busy
+// machine the wall times grow with the other programs' load, this less so.
+double ThreadCpuMs() {
+  FILETIME created, exited, kernel, user;
+  if (!::GetThreadTimes(::GetCurrentThread(), &created, &exited, &kernel, &user)) return 0;
+  const auto ticks = [](const FILETIME& t) {
+    return (static_cast<unsigned long long>(t.dwHighDateTime) << 32) | t.dwLowDateTime;
+  };
+  return static_cast<double>(ticks(kernel) + ticks(user)) / 1e4;
+}
+
 double Best(const std::vector<double>& values) {
   return values.empty() ? 0 : *std::min_element(values.begin(), values.end());
 }
@@ -97,15 +108,17 @@ int main(int argc, char** argv) {
   const t310::EchoSettings echo;
   SilentDialogs dialogs;
   CommitClockEnv env;
-  std::vector<double> engineMs, windowMs, secondMs, directMs, writtenMs;
+  std::vector<double> engineMs, windowMs, secondMs, directMs, writtenMs, engineCpuMs, windowCpuMs;
   int flushes = 0;
   for (int run = 0; run < runs && status == 0; ++run) {
     {
       t310::RepairEngine engine;
       CountingProgress progress;
       const Clock::time_point start = Clock::now();
+      const double cpu = ThreadCpuMs();
       const t310::RunResult r = engine.ProcessFile(source, echo, progress);
       engineMs.push_back(Milliseconds(Clock::now() - start));
+      engineCpuMs.push_back(ThreadCpuMs() - cpu);
       if (r.Outcome != t310::RunOutcome::Done || progress.failed) fail("the engine run failed");
     }
     {
@@ -114,9 +127,11 @@ int main(int argc, char** argv) {
       Pump();
       for (std::vector<double>* times : {&windowMs, &secondMs}) {
         const Clock::time_point start = Clock::now();
+        const double cpu = ThreadCpuMs();
         form.Controller().ProcessFile(source);
         Pump();
         times->push_back(Milliseconds(Clock::now() - start));
+        if (times == &windowMs) windowCpuMs.push_back(ThreadCpuMs() - cpu);
         if (times == &windowMs) writtenMs.push_back(Milliseconds(env.committed - start));
         if (form.Controller().LastResult().Outcome != t310::RunOutcome::Done) {
           fail("the window run failed");
@@ -153,6 +168,8 @@ int main(int argc, char** argv) {
     std::printf("  window, whole echo shown:           %8.1f ms   (%+.1f ms; goal <= 500 ms)\n",
                 Best(windowMs), Best(windowMs) - Best(engineMs));
     std::printf("  window, second run (2x the text):   %8.1f ms\n", Best(secondMs));
+    std::printf("  processor time, engine / window:    %8.1f / %.1f ms\n", Best(engineCpuMs),
+                Best(windowCpuMs));
     std::printf("  engine + batched display directly:  %8.1f ms, %d flushes every %lld ms\n",
                 Best(directMs), flushes, static_cast<long long>(t310::kEchoPaintInterval.count()));
   }
