@@ -404,10 +404,11 @@ void EchoView::OnWheel(int delta) {
   UINT lines = 3;
   ::SystemParametersInfoW(SPI_GETWHEELSCROLLLINES, 0, &lines, 0);
   const int rowsPerNotch = lines == WHEEL_PAGESCROLL ? model_.PageRows() : static_cast<int>(lines);
+  if (rowsPerNotch <= 0) return;  // the user turned wheel scrolling off
   wheelRest_ += delta;
   const int rows = wheelRest_ * rowsPerNotch / WHEEL_DELTA;
   if (rows == 0) return;
-  wheelRest_ -= rows * WHEEL_DELTA / std::max(1, rowsPerNotch);
+  wheelRest_ -= rows * WHEEL_DELTA / rowsPerNotch;
   model_.ScrollRows(-rows);
 }
 
