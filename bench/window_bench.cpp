@@ -7,10 +7,10 @@
 //
 // Usage: t310_bench_window [--runs N] [--no-per-line]
 #include <stdlib.h>
+#include <time.h>
 
 #include <QApplication>
 #include <QLabel>
-#include <QPlainTextEdit>
 #include <QWindow>
 #include <algorithm>
 #include <chrono>
@@ -42,12 +42,22 @@ using t310::bench::CountingProgress;
 // Every line of a max-size run's echo.
 constexpr int kEchoLines = t310::bench::kMaxSizeEchoLines;
 
+// The processor time this thread has taken, in ms: on a busy machine the
+// wall time also counts the other programs' turns.
+double ThreadCpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
 // One run through the window, timed until the window has nothing left to do.
-bool TimedWindowRun(t310::TMainForm& form, const QString& path, double* ms) {
+bool TimedWindowRun(t310::TMainForm& form, const QString& path, double* ms, double* cpuMs) {
   const Clock::time_point start = Clock::now();
+  const double cpuStart = ThreadCpuMs();
   form.ProcessFile(path);
   QApplication::processEvents();
   *ms = Milliseconds(Clock::now() - start);
+  *cpuMs = ThreadCpuMs() - cpuStart;
   return form.LastResult().Outcome == t310::RunOutcome::Done;
 }
 
@@ -87,25 +97,33 @@ int main(int argc, char** argv) {
   const QString path = QString::fromStdString(source);
   const t310::EchoSettings echo;
   t310::bench::SilentDialogs dialogs;
-  std::vector<double> engineMs, windowMs, secondMs;
+  std::vector<double> engineMs, windowMs, secondMs, engineCpuMs, windowCpuMs;
   std::vector<int> flushes;
+  std::size_t echoBytes = 0, echoMemory = 0;
   for (int run = 0; run < runs && status == 0; ++run) {
     {
       t310::RepairEngine engine;
       CountingProgress progress;
       const Clock::time_point start = Clock::now();
+      const double cpuStart = ThreadCpuMs();
       const t310::RunResult r = engine.ProcessFile(source, echo, progress);
       engineMs.push_back(Milliseconds(Clock::now() - start));
+      engineCpuMs.push_back(ThreadCpuMs() - cpuStart);
       if (r.Outcome != t310::RunOutcome::Done || progress.failed) fail("the engine run failed");
     }
     t310::TMainForm form(&dialogs);
     ShowAndWaitForExposure(form);
-    double first = 0, second = 0;
-    if (!TimedWindowRun(form, path, &first)) fail("the window run failed");
-    if (form.SummaryData->blockCount() != kEchoLines) fail("the text box lacks lines");
-    if (!TimedWindowRun(form, path, &second)) fail("the second window run failed");
-    if (form.SummaryData->blockCount() != 2 * kEchoLines) fail("the text box lacks lines");
+    double first = 0, second = 0, firstCpu = 0, secondCpu = 0;
+    if (!TimedWindowRun(form, path, &first, &firstCpu)) fail("the window run failed");
+    if (static_cast<int>(form.SummaryData->LineCount()) != kEchoLines)
+      fail("the text box lacks lines");
+    echoBytes = form.SummaryData->Model().EchoBytes();
+    echoMemory = form.SummaryData->Model().MemoryBytes();
+    if (!TimedWindowRun(form, path, &second, &secondCpu)) fail("the second window run failed");
+    if (static_cast<int>(form.SummaryData->LineCount()) != 2 * kEchoLines)
+      fail("the text box lacks lines");
     windowMs.push_back(first);
+    windowCpuMs.push_back(firstCpu);
     secondMs.push_back(second);
   }
 
@@ -114,7 +132,10 @@ int main(int argc, char** argv) {
     t310::TMainForm form(&dialogs);
     form.SetUpdateInterval(std::chrono::milliseconds(0));
     ShowAndWaitForExposure(form);
-    if (!TimedWindowRun(form, path, &perLineMs)) fail("the per-line window run failed");
+    double perLineCpuMs = 0;
+    if (!TimedWindowRun(form, path, &perLineMs, &perLineCpuMs)) {
+      fail("the per-line window run failed");
+    }
   }
   if (dialogs.complained) status = 1;
 
@@ -122,9 +143,17 @@ int main(int argc, char** argv) {
     std::printf("max-size run: %d echo lines, %ju bytes, %d runs each (medians)\n", kEchoLines,
                 static_cast<std::uintmax_t>(fs::file_size(source)), runs);
     std::printf("  engine alone, echo counted:        %8.1f ms\n", Median(engineMs));
-    std::printf("  window, whole echo shown:          %8.1f ms   (goal <= 500 ms)\n",
+    std::printf("  window, whole echo shown:          %8.1f ms   (goal <= engine + 30 ms)\n",
                 Median(windowMs));
     std::printf("  window, second run (2x the text):  %8.1f ms\n", Median(secondMs));
+    std::printf("  processor time: engine %.1f ms, window %.1f ms (window - engine %.1f ms)\n",
+                Median(engineCpuMs), Median(windowCpuMs),
+                Median(windowCpuMs) - Median(engineCpuMs));
+    std::printf(
+        "  echo in memory:                    %8.2f MB for %.2f MB of echo (%.2fx, goal "
+        "<= 2x)\n",
+        echoMemory / 1e6, echoBytes / 1e6,
+        echoBytes > 0 ? static_cast<double>(echoMemory) / echoBytes : 0.0);
     if (perLine) {
       std::printf("  window updated on every line:      %8.1f ms   (one run)\n", perLineMs);
     }

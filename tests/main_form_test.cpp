@@ -16,13 +16,10 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
-#include <QScrollBar>
 #include <QSettings>
 #include <QStyle>
-#include <QTextBlock>
 #include <QTimer>
 #include <QUrl>
 #include <QWindow>
@@ -64,8 +61,8 @@ std::string Joined(const std::vector<std::string>& lines) {
   return text;
 }
 
-std::string Text(const QPlainTextEdit* box) {
-  return box->toPlainText().toStdString();
+std::string Text(const EchoView* box) {
+  return box->Text().toStdString();
 }
 std::string Caption(const QLabel* label) {
   return label->text().toStdString();
@@ -134,16 +131,20 @@ TEST_F(MainFormTest, StartsWithTheDeclaredLayout) {
     EXPECT_EQ(labels[i]->size(), labels[i]->sizeHint());
   }
 
-  QPlainTextEdit* box = form->SummaryData;
+  EchoView* box = form->SummaryData;
   const test::ExpectedControl& b = test::kExpectedSummaryData;
   EXPECT_EQ(box->objectName(), b.name);
   EXPECT_EQ(box->geometry(), QRect(b.x, b.y, b.width, b.height));
-  EXPECT_TRUE(box->toPlainText().isEmpty());
-  EXPECT_EQ(box->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+  EXPECT_EQ(box->LineCount(), 0u);
   EXPECT_EQ(box->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
   EXPECT_EQ(box->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
-  EXPECT_FALSE(box->isUndoRedoEnabled());
-  EXPECT_TRUE(box->isReadOnly());
+  // A text box's sunken frame, its font, and a read-only view: typing
+  // changes nothing.
+  EXPECT_EQ(box->frameStyle(), QFrame::StyledPanel | QFrame::Sunken);
+  EXPECT_EQ(box->font(), form->font());
+  QTest::keyClicks(box, QStringLiteral("x"));
+  QTest::keyClick(box, Qt::Key_Return);
+  EXPECT_EQ(box->LineCount(), 0u);
   EXPECT_EQ(form->focusWidget(), box);  // first in the tab order
 
   // The menus every window has, then the View menu that only this one has.
@@ -239,9 +240,8 @@ TEST_F(MainFormTest, RunsThroughTheOpenCommand) {
     for (const auto& [name, bytes] : c.contentsAfter) EXPECT_EQ(ReadFile(folder / name), bytes);
     if (c.echo.size() > 5) {
       // Longer than the box shows: the newest line is in view.
-      QScrollBar* bar = form->SummaryData->verticalScrollBar();
-      EXPECT_GT(bar->maximum(), 0);
-      EXPECT_EQ(bar->value(), bar->maximum());
+      EXPECT_NE(form->SummaryData->Model().Top(), EchoPosition{});
+      EXPECT_TRUE(form->SummaryData->NewestInView());
     }
   }
 }
@@ -254,7 +254,7 @@ TEST_F(MainFormTest, SemicolonListSeparatorOnScreenOnly) {
 
   OpenThroughMenu(*form, dir / "run.csv");
 
-  const QStringList lines = form->SummaryData->toPlainText().split('\n');
+  const QStringList lines = form->SummaryData->Text().split('\n');
   ASSERT_EQ(lines.size(), static_cast<qsizetype>(kEchoLines.size()));
   // Decimal commas and the locale's short date; the timestamp's fraction
   // follows the system decimal separator the time module was given.
@@ -273,7 +273,7 @@ TEST_F(MainFormTest, LocaleChangeRereadsScreenSettingsButKeepsTheListSeparator) 
   QApplication::sendEvent(form.get(), &change);
   OpenThroughMenu(*form, dir / "run.csv");
 
-  const QStringList lines = form->SummaryData->toPlainText().split('\n');
+  const QStringList lines = form->SummaryData->Text().split('\n');
   ASSERT_GT(lines.size(), 4);
   std::string expected = kEcho1;
   for (std::size_t at = expected.find(", "); at != std::string::npos;
@@ -328,7 +328,7 @@ TEST_F(MainFormTest, DroppedFilesRunOneAfterAnother) {
 
   ASSERT_TRUE(ProcessEventsUntil([&] { return dir.Names().count("bFIXED.csv") == 1; }));
   EXPECT_EQ(ReadFile(dir / "aFIXED.csv"), kExpectedCorrected);
-  const QStringList lines = form->SummaryData->toPlainText().split('\n');
+  const QStringList lines = form->SummaryData->Text().split('\n');
   ASSERT_EQ(lines.size(), static_cast<qsizetype>(kEchoLines.size() + 8));
   EXPECT_EQ(lines[kEchoLines.size()], "Key Number,2");
   EXPECT_EQ(lines.back(), "Done");
@@ -528,21 +528,20 @@ TEST_F(MainFormTest, ASelectionDoesNotSpreadIntoTheNextRun) {
   WriteFile(dir / "b.csv", kSecondSource);
   auto form = MakeForm();
   OpenThroughMenu(*form, dir / "a.csv");
-  form->SummaryData->selectAll();
-  const QString selected = form->SummaryData->textCursor().selectedText();
-  ASSERT_EQ(selected, QString::fromStdString(Joined(kEchoLines)).replace('\n', QChar(0x2029)));
+  form->SummaryData->SelectAll();
+  const QString selected = form->SummaryData->SelectedText();
+  ASSERT_EQ(selected, QString::fromStdString(Joined(kEchoLines)));
 
   OpenThroughMenu(*form, dir / "b.csv");
 
-  EXPECT_EQ(form->SummaryData->textCursor().selectedText(), selected);
+  EXPECT_EQ(form->SummaryData->SelectedText(), selected);
   EXPECT_THAT(Text(form->SummaryData), ::testing::EndsWith("\nDone\nKey Number,2\nSecond\nthree\n"
                                                            "four\n" +
                                                            std::string(kEcho1) +
                                                            "\n1608336000.00, 1, 0.5, 1, 10, 1, "
                                                            "0.5, 1, 10\n1608336000.01, 1, 0.2, 1, "
                                                            "10, 1, 0.2, 1, 10\nDone"));
-  QScrollBar* bar = form->SummaryData->verticalScrollBar();
-  EXPECT_EQ(bar->value(), bar->maximum());
+  EXPECT_TRUE(form->SummaryData->NewestInView());
 }
 
 TEST_F(MainFormTest, ALongPathIsElidedInTheMiddleKeepingTheFileName) {
@@ -634,7 +633,7 @@ TEST_F(MainFormTest, TheTextBoxFollowsTheWindowsSize) {
   WriteFile(dir / "run.csv", kSource);
   auto form = MakeForm();
   const QWidget* client = form->centralWidget();
-  QPlainTextEdit* box = form->SummaryData;
+  EchoView* box = form->SummaryData;
 
   form->resize(1200, 600);
   EXPECT_EQ(client->size(), QSize(1200, 600 - form->menuBar()->height()));
@@ -647,9 +646,10 @@ TEST_F(MainFormTest, TheTextBoxFollowsTheWindowsSize) {
   EXPECT_EQ(box->geometry(), QRect(0, 92, client->width() - 2, client->height() - 96));
   OpenThroughMenu(*form, dir / "run.csv");
   EXPECT_GE(box->viewport()->height(), 3 * box->fontMetrics().lineSpacing());
-  const QTextBlock last = box->document()->lastBlock();
-  EXPECT_EQ(last.text(), "Done");
-  const QRect lastRect = box->cursorRect(QTextCursor(last));
+  const std::size_t last = box->LineCount() - 1;
+  EXPECT_EQ(box->Model().DisplayText(last), "Done");
+  const QRect lastRect = box->RectOf({last, 0});
+  EXPECT_FALSE(lastRect.isEmpty());
   EXPECT_GE(lastRect.top(), 0);
   EXPECT_LE(lastRect.bottom(), box->viewport()->height());
 }
@@ -660,15 +660,14 @@ TEST_F(MainFormTest, TheTextBoxFollowsTheWindowsSize) {
 TEST_F(MainFormTest, TheNewestLineStaysInViewThroughResizes) {
   std::filesystem::copy_file(T310_TEST_DATA_DIR "/../../examples/sample.csv", dir / "sample.csv");
   auto form = MakeForm();
-  EchoBox* box = form->SummaryData;
+  EchoView* box = form->SummaryData;
   const QSize normal = form->size();
   OpenThroughMenu(*form, dir / "sample.csv");
-  ASSERT_EQ(box->document()->lastBlock().text(), "Done");
+  const std::size_t last = box->LineCount() - 1;
+  ASSERT_EQ(box->Model().DisplayText(last), "Done");
   const auto newestFullyInView = [&] {
-    QTextCursor end(box->document());
-    end.movePosition(QTextCursor::End);
-    const QRect line = box->cursorRect(end);
-    return line.top() >= 0 && line.bottom() < box->viewport()->height();
+    const QRect line = box->RectOf({last, 4});
+    return !line.isEmpty() && line.top() >= 0 && line.bottom() < box->viewport()->height();
   };
   ASSERT_TRUE(newestFullyInView());
 
@@ -689,24 +688,24 @@ TEST_F(MainFormTest, TheNewestLineStaysInViewThroughResizes) {
                           false);
         QApplication::sendEvent(box->viewport(), &wheel);
       },
-      [&] { box->verticalScrollBar()->triggerAction(QAbstractSlider::SliderPageStepSub); },
+      [&] { QTest::keyClick(box, Qt::Key_PageUp); },
   };
   for (const auto& scrollUp : scrolls) {
     form->resize(normal);
     QApplication::processEvents();
     ASSERT_TRUE(newestFullyInView());
     scrollUp();
-    const int top = box->cursorForPosition(QPoint(1, 1)).blockNumber();
+    const EchoPosition top = box->Model().Top();
     ASSERT_FALSE(newestFullyInView());
     form->resize(normal.width(), normal.height() + 40);
     QApplication::processEvents();
-    EXPECT_EQ(box->cursorForPosition(QPoint(1, 1)).blockNumber(), top);
+    EXPECT_EQ(box->Model().Top(), top);
     for (const QSize size : {QSize(100, 100), normal}) {
       form->resize(size);
       QApplication::processEvents();
       EXPECT_FALSE(newestFullyInView()) << size.width() << " x " << size.height();
     }
-    box->verticalScrollBar()->triggerAction(QAbstractSlider::SliderToMaximum);
+    QTest::keyClick(box, Qt::Key_End, Qt::ControlModifier);
     form->resize(QSize(100, 100));
     QApplication::processEvents();
     EXPECT_TRUE(newestFullyInView());
@@ -844,7 +843,7 @@ TEST_F(MainFormTest, NewSettingsDuringARunShowFromTheNextRunOn) {
   OpenThroughMenu(*form, dir / "a.csv");
   ASSERT_TRUE(ProcessEventsUntil([&] { return !form->Running() && opened == 2; }));
 
-  const QStringList lines = form->SummaryData->toPlainText().split('\n');
+  const QStringList lines = form->SummaryData->Text().split('\n');
   ASSERT_EQ(lines.size(),
             static_cast<qsizetype>(kEchoLines.size() + test::kSecondEchoLines.size()));
   EXPECT_EQ(lines[4].toStdString(), kEcho1);

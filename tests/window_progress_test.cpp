@@ -4,8 +4,6 @@
 
 #include <QApplication>
 #include <QLabel>
-#include <QPlainTextEdit>
-#include <QScrollBar>
 #include <QWindow>
 
 #include "batched_progress.h"
@@ -55,7 +53,7 @@ class PaintedCaptions : public QObject {
 struct Shown {
   std::string text;
   std::string captions[3];
-  int scroll;
+  EchoPosition top;
   bool newestInView;
   int linesAtWarning;
   int flushes;
@@ -78,7 +76,7 @@ Shown Drive(std::chrono::milliseconds interval, std::chrono::milliseconds tick) 
   }
   PaintedCaptions painted(form.DataLinesLabel);
   Shown shown{};
-  dialogs.onBox = [&] { shown.linesAtWarning = form.SummaryData->blockCount(); };
+  dialogs.onBox = [&] { shown.linesAtWarning = static_cast<int>(form.SummaryData->LineCount()); };
 
   auto now = std::chrono::steady_clock::time_point{};
   {
@@ -87,13 +85,13 @@ Shown Drive(std::chrono::milliseconds interval, std::chrono::milliseconds tick) 
     shown.flushes = progress.Flushes();
   }
 
-  shown.text = form.SummaryData->toPlainText().toStdString();
+  shown.text = form.SummaryData->Text().toStdString();
   shown.captions[0] = form.NameLabel->text().toStdString();
   shown.captions[1] = form.RepLinesLabel->text().toStdString();
   shown.captions[2] = form.DataLinesLabel->text().toStdString();
-  QScrollBar* bar = form.SummaryData->verticalScrollBar();
-  shown.scroll = bar->value();
-  shown.newestInView = bar->value() == bar->maximum() && bar->maximum() > 0;
+  shown.top = form.SummaryData->Model().Top();
+  shown.newestInView =
+      form.SummaryData->NewestInView() && form.SummaryData->Model().Top() != EchoPosition{};
   shown.paintedDataCaptions = painted.captions;
   return shown;
 }
@@ -113,7 +111,7 @@ TEST(BatchedDisplayTest, BatchingShowsExactlyWhatUpdatingEveryLineShows) {
   for (const Shown* other : {&batched, &atTheEnd}) {
     EXPECT_EQ(other->text, perLine.text);
     for (int i = 0; i < 3; ++i) EXPECT_EQ(other->captions[i], perLine.captions[i]);
-    EXPECT_EQ(other->scroll, perLine.scroll);
+    EXPECT_EQ(other->top, perLine.top);
     EXPECT_TRUE(other->newestInView);
     // Everything before a warning is shown before its box.
     EXPECT_EQ(other->linesAtWarning, perLine.linesAtWarning);

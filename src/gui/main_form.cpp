@@ -10,7 +10,6 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QMimeData>
-#include <QPlainTextEdit>
 #include <QTimer>
 #include <QUrl>
 #include <QWindow>
@@ -147,18 +146,11 @@ void TMainForm::CreateClientArea() {
   RepLinesLabel = MakeLabel(client, kLabelLayouts[1]);
   DataLinesLabel = MakeLabel(client, kLabelLayouts[2]);
 
-  SummaryData = new EchoBox(client);
-  SummaryData->setObjectName(QStringLiteral("SummaryData"));
-  SummaryData->setGeometry(RectOf(kSummaryDataPlace));
-  SummaryData->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-  SummaryData->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  SummaryData->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  // The echo of a max-size file is megabytes; an undo history would double it.
-  SummaryData->setUndoRedoEnabled(false);
   // The echo is a record of what was read: it can be selected and copied, not
   // edited.
-  SummaryData->setReadOnly(true);
-  SummaryData->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+  SummaryData = new EchoView(client);
+  SummaryData->setObjectName(QStringLiteral("SummaryData"));
+  SummaryData->setGeometry(RectOf(kSummaryDataPlace));
   SummaryData->setFocus();
   client->installEventFilter(this);
 }
@@ -262,7 +254,7 @@ void TMainForm::ShowCaption(ProgressLabel label, std::string_view caption) {
 }
 
 void TMainForm::AppendLines(std::string_view lines) {
-  SummaryData->AppendLines(ScreenText(lines));
+  SummaryData->AppendLines(lines);
   SummaryData->viewport()->repaint();
 }
 

@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "dialogs.h"
+#include "echo_view.h"
 #include "form_controller.h"
-#include "window_progress.h"
 
 class QAction;
 class QCloseEvent;
@@ -88,7 +88,7 @@ class TMainForm : public QMainWindow, public FormView {
   CaptionLabel* NameLabel;
   CaptionLabel* RepLinesLabel;
   CaptionLabel* DataLinesLabel;
-  EchoBox* SummaryData;
+  EchoView* SummaryData;
   QMenu* File1;
   QAction* Open1;
   QAction* Exit1;

@@ -83,6 +83,28 @@ struct EchoModel::Impl {
     std::uint32_t offset;
     std::uint32_t length;
   };
+  // The line index in chunks of a fixed size: it grows without moving what
+  // it holds, and wastes at most part of its last chunk.
+  class LineIndex {
+   public:
+    static constexpr std::size_t kChunk = 4096;
+    void push_back(const LineRef& ref) {
+      if (size_ % kChunk == 0) chunks_.push_back(std::make_unique_for_overwrite<LineRef[]>(kChunk));
+      chunks_[size_ / kChunk][size_ % kChunk] = ref;
+      ++size_;
+    }
+    const LineRef& operator[](std::size_t i) const { return chunks_[i / kChunk][i % kChunk]; }
+    std::size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    std::size_t MemoryBytes() const {
+      return chunks_.size() * kChunk * sizeof(LineRef) +
+             chunks_.capacity() * sizeof(std::unique_ptr<LineRef[]>);
+    }
+
+   private:
+    std::vector<std::unique_ptr<LineRef[]>> chunks_;
+    std::size_t size_ = 0;
+  };
   struct Block {
     std::unique_ptr<char[]> bytes;
     std::size_t capacity = 0;
@@ -102,7 +124,7 @@ struct EchoModel::Impl {
   };
 
   std::vector<Block> blocks;
-  std::vector<LineRef> lines;
+  LineIndex lines;
   std::size_t echoBytes = 0;
 
   MeasureText measure;
@@ -194,14 +216,26 @@ struct EchoModel::Impl {
   // spaces where it can and anywhere where a word alone is too wide; at
   // least one character.
   std::size_t RowEnd(std::string_view text, std::size_t start) const {
-    std::size_t trimmed = text.size();
-    while (trimmed > start && IsSpace(text[trimmed - 1])) --trimmed;
-    if (Measure(text.substr(start, trimmed - start)) <= width) return text.size();
+    // A character is at least a pixel wide and at most 4 bytes long, so no
+    // row holds more than this: what lies beyond is never measured, and a
+    // long line costs in proportion to its length.
+    std::size_t limit = text.size();
+    const std::size_t most = start + 4 * (static_cast<std::size_t>(std::max(width, 0)) + 1);
+    if (most < limit) {
+      limit = most;
+      while (limit > start && IsContinuation(text[limit])) --limit;
+    } else {
+      std::size_t trimmed = text.size();
+      while (trimmed > start && IsSpace(text[trimmed - 1])) --trimmed;
+      if (Measure(text.substr(start, trimmed - start)) <= width) return text.size();
+    }
     std::size_t fitted = start;
     std::size_t i = start;
-    while (i < text.size()) {
+    while (i < limit) {
       std::size_t wordEnd = i;
-      while (wordEnd < text.size() && !IsSpace(text[wordEnd])) ++wordEnd;
+      while (wordEnd < limit && !IsSpace(text[wordEnd])) ++wordEnd;
+      // A word going on past the limit is too long for the row.
+      if (wordEnd == limit && limit < text.size() && !IsSpace(text[limit])) break;
       std::size_t next = wordEnd;
       while (next < text.size() && IsSpace(text[next])) ++next;
       if (Measure(text.substr(start, wordEnd - start)) > width) break;
@@ -209,18 +243,42 @@ struct EchoModel::Impl {
       i = next;
     }
     if (fitted > start) return fitted;
-    // A word alone wider than the row: as many characters as fit.
-    const std::vector<std::size_t> ends = Boundaries(text, start, text.size());
-    std::size_t low = 0, high = ends.size();  // ends[low] fits, ends[high] not
-    while (high - low > 1) {
-      const std::size_t mid = low + (high - low) / 2;
-      if (Measure(text.substr(start, ends[mid] - start)) <= width) {
-        low = mid;
+    return CharactersThatFit(text, start, limit);
+  }
+
+  // The end of as many characters from start as fit the width (at least
+  // one, at most up to limit): found by doubling, then halving.
+  std::size_t CharactersThatFit(std::string_view text, std::size_t start, std::size_t limit) const {
+    const auto alignedDown = [&](std::size_t p) {
+      while (p > start && IsContinuation(text[p])) --p;
+      return p;
+    };
+    const auto fits = [&](std::size_t end) {
+      return Measure(text.substr(start, end - start)) <= width;
+    };
+    std::size_t good = NextBoundary(text, start);
+    if (good >= limit) return good;
+    std::size_t bad = limit;
+    for (std::size_t step = 16;; step *= 2) {
+      const std::size_t probe = start + step >= limit ? limit : alignedDown(start + step);
+      if (probe <= good) continue;
+      if (!fits(probe)) {
+        bad = probe;
+        break;
+      }
+      good = probe;
+      if (probe == limit) return limit;
+    }
+    while (true) {
+      std::size_t mid = alignedDown(good + (bad - good) / 2);
+      if (mid <= good) mid = NextBoundary(text, good);
+      if (mid >= bad) return good;
+      if (fits(mid)) {
+        good = mid;
       } else {
-        high = mid;
+        bad = mid;
       }
     }
-    return ends[low];
   }
 
   std::shared_ptr<const Wrapped> Wrap(std::size_t line) const {
@@ -381,6 +439,14 @@ struct EchoModel::Impl {
     return AtX(r, x);
   }
 
+  // The position before the character under a point (words and lines are
+  // chosen by it, not by the nearest boundary).
+  EchoPosition CharacterAt(int x, int y) const {
+    const EchoPosition p = PositionAt(x, y);
+    if (lines.empty() || p.offset == 0 || XOf(p) <= x) return p;
+    return {p.line, PreviousBoundary(Wrap(p.line)->text, p.offset)};
+  }
+
   EchoPosition PreviousPosition(EchoPosition p) const {
     if (p.offset > 0) return {p.line, PreviousBoundary(Wrap(p.line)->text, p.offset)};
     if (p.line == 0) return p;
@@ -507,8 +573,7 @@ std::string EchoModel::Text() const {
 }
 
 std::size_t EchoModel::MemoryBytes() const {
-  std::size_t bytes = impl_->lines.capacity() * sizeof(Impl::LineRef) +
-                      impl_->blocks.capacity() * sizeof(Impl::Block);
+  std::size_t bytes = impl_->lines.MemoryBytes() + impl_->blocks.capacity() * sizeof(Impl::Block);
   for (const Impl::Block& block : impl_->blocks) bytes += block.capacity;
   for (const auto& [line, w] : impl_->wrapped) {
     bytes +=
@@ -597,6 +662,9 @@ std::vector<EchoRow> EchoModel::VisibleRows() const {
     }
     row.breakSelected =
         lastRow && selStart <= EchoPosition{r.line, row.end} && selEnd.line > r.line;
+    if (row.breakSelected && !(from < to)) {
+      row.selectionStart = row.selectionEnd = row.end - row.start;
+    }
     rows.push_back(std::move(row));
     long long one = 1;
     r = impl_->Move(r, one);
@@ -733,7 +801,7 @@ bool EchoModel::Key(EchoKey key, bool shift, bool ctrl) {
 
 void EchoModel::Press(int x, int y, int clicks, bool shift) {
   Impl& m = *impl_;
-  const EchoPosition p = m.PositionAt(x, y);
+  const EchoPosition p = clicks >= 2 ? m.CharacterAt(x, y) : m.PositionAt(x, y);
   m.clicked = p;
   m.hasClicked = true;
   m.dragging = true;
@@ -758,7 +826,7 @@ void EchoModel::DragTo(int x, int y) {
     ScrollRows(1);
   }
   const int inside = std::clamp(y, 0, std::max(0, m.height - 1));
-  const EchoPosition p = m.PositionAt(x, inside);
+  const EchoPosition p = m.dragUnit >= 2 ? m.CharacterAt(x, inside) : m.PositionAt(x, inside);
   EchoPosition start, end;
   m.UnitAt(p, start, end);
   if (p < m.unitStart) {

@@ -75,7 +75,9 @@ struct EchoRow {
   std::size_t selectionStart = 0;
   std::size_t selectionEnd = 0;
   // The selection goes on past this row's end to the next line (the row is
-  // its line's last); a window may show that as a little selected space.
+  // its line's last); a window shows that as a space's width selected after
+  // selectionEnd (which is then the row's end, also when nothing of the row
+  // itself is selected).
   bool breakSelected = false;
   // The row's top, in pixels from the text area's top.
   int top = 0;
