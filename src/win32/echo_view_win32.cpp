@@ -350,36 +350,18 @@ bool EchoView::OnKey(WPARAM key) {
     CopySelection();
     return true;
   }
-  EchoKey echoKey;
-  switch (key) {
-    case VK_LEFT:
-      echoKey = EchoKey::Left;
-      break;
-    case VK_RIGHT:
-      echoKey = EchoKey::Right;
-      break;
-    case VK_UP:
-      echoKey = EchoKey::Up;
-      break;
-    case VK_DOWN:
-      echoKey = EchoKey::Down;
-      break;
-    case VK_PRIOR:
-      echoKey = EchoKey::PageUp;
-      break;
-    case VK_NEXT:
-      echoKey = EchoKey::PageDown;
-      break;
-    case VK_HOME:
-      echoKey = EchoKey::Home;
-      break;
-    case VK_END:
-      echoKey = EchoKey::End;
-      break;
-    default:
-      return false;
+  static constexpr struct {
+    WPARAM key;
+    EchoKey echoKey;
+  } kKeys[] = {
+      {VK_LEFT, EchoKey::Left}, {VK_RIGHT, EchoKey::Right},  {VK_UP, EchoKey::Up},
+      {VK_DOWN, EchoKey::Down}, {VK_PRIOR, EchoKey::PageUp}, {VK_NEXT, EchoKey::PageDown},
+      {VK_HOME, EchoKey::Home}, {VK_END, EchoKey::End},
+  };
+  for (const auto& k : kKeys) {
+    if (k.key == key) return model_.Key(k.echoKey, shift, ctrl);
   }
-  return model_.Key(echoKey, shift, ctrl);
+  return false;
 }
 
 void EchoView::OnButtonDown(LPARAM lParam, bool shift) {
