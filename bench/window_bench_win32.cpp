@@ -1,8 +1,9 @@
 // A max-size run (40,001 data lines, 99 rep lines) through the Win32 window,
-// shown: the wall time from the start of the run to the window having shown
-// the whole echo and "Done", beside the same run through the engine alone
-// with an echo that costs nothing. Best of a few runs each, and how many
-// times the window was painted in a run.
+// shown: the wall time from the start of the run to the corrected file being
+// in place and to the window having shown the whole echo and "Done", beside
+// the same run through the engine alone with an echo that costs nothing.
+// Best of a few runs each, and how many times the window was painted in a
+// run.
 //
 // Usage: t310_window_bench [--runs N]
 #include <windows.h>
@@ -19,6 +20,7 @@
 
 #include "batched_progress.h"
 #include "datadefs.h"
+#include "env.h"
 #include "form_dialogs.h"
 #include "main_form_win32.h"
 #include "max_size_source.h"
@@ -45,12 +47,32 @@ void Pump() {
   }
 }
 
-int BoxLines(HWND box) {
-  const int length = ::GetWindowTextLengthW(box);
-  if (length == 0) return 0;
-  std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
-  text.resize(static_cast<std::size_t>(::GetWindowTextW(box, text.data(), length + 1)));
-  return static_cast<int>(std::count(text.begin(), text.end(), L'\n')) + 1;
+int BoxLines(t310::win32::TMainForm& form) {
+  return static_cast<int>(form.Echo().Model().LineCount());
+}
+
+// The real file system, noting when a corrected file was put in place.
+class CommitClockEnv : public t310::EnvWrapper {
+ public:
+  CommitClockEnv() : EnvWrapper(t310::Env::Default()) {}
+  t310::IoStatus ReplaceFile(t310::Folder& folder, const std::string& from,
+                             const std::string& to) override {
+    const t310::IoStatus s = EnvWrapper::ReplaceFile(folder, from, to);
+    committed = Clock::now();
+    return s;
+  }
+  Clock::time_point committed;
+};
+
+// The processor time this thread has had, in milliseconds: on a busy
+// machine the wall times grow with the other programs' load, this less so.
+double ThreadCpuMs() {
+  FILETIME created, exited, kernel, user;
+  if (!::GetThreadTimes(::GetCurrentThread(), &created, &exited, &kernel, &user)) return 0;
+  const auto ticks = [](const FILETIME& t) {
+    return (static_cast<unsigned long long>(t.dwHighDateTime) << 32) | t.dwLowDateTime;
+  };
+  return static_cast<double>(ticks(kernel) + ticks(user)) / 1e4;
 }
 
 double Best(const std::vector<double>& values) {
@@ -86,32 +108,38 @@ int main(int argc, char** argv) {
   const t310::TimeSettings timeSettings = t310::CaptureTimeSettings();
   const t310::EchoSettings echo{.Time = timeSettings};
   SilentDialogs dialogs;
-  std::vector<double> engineMs, windowMs, secondMs, directMs;
+  CommitClockEnv env;
+  std::vector<double> engineMs, windowMs, secondMs, directMs, writtenMs, engineCpuMs, windowCpuMs;
   int flushes = 0;
   for (int run = 0; run < runs && status == 0; ++run) {
     {
       t310::RepairEngine engine;
       CountingProgress progress;
       const Clock::time_point start = Clock::now();
+      const double cpu = ThreadCpuMs();
       const t310::RunResult r = engine.ProcessFile(source, echo, progress);
       engineMs.push_back(Milliseconds(Clock::now() - start));
+      engineCpuMs.push_back(ThreadCpuMs() - cpu);
       if (r.Outcome != t310::RunOutcome::Done || progress.failed) fail("the engine run failed");
     }
     {
       t310::win32::TMainForm form(dialogs, timeSettings,
-                                  t310::win32::FormOptions{0, false, nullptr});
+                                  t310::win32::FormOptions{0, false, &env});
       form.Show();
       Pump();
       for (std::vector<double>* times : {&windowMs, &secondMs}) {
         const Clock::time_point start = Clock::now();
+        const double cpu = ThreadCpuMs();
         form.Controller().ProcessFile(source);
         Pump();
         times->push_back(Milliseconds(Clock::now() - start));
+        if (times == &windowMs) windowCpuMs.push_back(ThreadCpuMs() - cpu);
+        if (times == &windowMs) writtenMs.push_back(Milliseconds(env.committed - start));
         if (form.Controller().LastResult().Outcome != t310::RunOutcome::Done) {
           fail("the window run failed");
         }
       }
-      if (BoxLines(form.SummaryData()) != 2 * kEchoLines) fail("the text box lacks lines");
+      if (BoxLines(form) != 2 * kEchoLines) fail("the text box lacks lines");
     }
     {
       // The same through a display of its own, to count its paints.
@@ -129,7 +157,7 @@ int main(int argc, char** argv) {
       }
       Pump();
       directMs.push_back(Milliseconds(Clock::now() - start));
-      if (BoxLines(form.SummaryData()) != kEchoLines) fail("the text box lacks lines");
+      if (BoxLines(form) != kEchoLines) fail("the text box lacks lines");
     }
   }
   if (dialogs.complained) status = 1;
@@ -138,9 +166,13 @@ int main(int argc, char** argv) {
     std::printf("max-size run: %d echo lines, %ju bytes, best of %d runs\n", kEchoLines,
                 static_cast<std::uintmax_t>(fs::file_size(source, ec)), runs);
     std::printf("  engine alone, echo counted:         %8.1f ms\n", Best(engineMs));
-    std::printf("  window, whole echo shown:           %8.1f ms   (%+.1f ms; goal <= +500 ms)\n",
+    std::printf("  window, corrected file in place:    %8.1f ms   (goal <= 200 ms)\n",
+                Best(writtenMs));
+    std::printf("  window, whole echo shown:           %8.1f ms   (%+.1f ms; goal <= 500 ms)\n",
                 Best(windowMs), Best(windowMs) - Best(engineMs));
     std::printf("  window, second run (2x the text):   %8.1f ms\n", Best(secondMs));
+    std::printf("  processor time, engine / window:    %8.1f / %.1f ms\n", Best(engineCpuMs),
+                Best(windowCpuMs));
     std::printf("  engine + batched display directly:  %8.1f ms, %d flushes every %lld ms\n",
                 Best(directMs), flushes, static_cast<long long>(t310::kEchoPaintInterval.count()));
   }

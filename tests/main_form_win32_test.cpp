@@ -24,6 +24,7 @@
 
 #include "batched_progress.h"
 #include "command_line_win32.h"
+#include "echo_model.h"
 #include "fake_form_dialogs.h"
 #include "form_expectations.h"
 #include "form_layout.h"
@@ -69,16 +70,11 @@ std::string Text(HWND hwnd) {
   return Utf8(WideText(hwnd));
 }
 
-// The box's lines; none while it is empty.
-std::vector<std::string> BoxLines(HWND box) {
-  const std::string text = Text(box);
+// The box's lines as shown; none while it is empty.
+std::vector<std::string> BoxLines(TMainForm& form) {
+  const EchoModel& echo = form.Echo().Model();
   std::vector<std::string> lines;
-  if (text.empty()) return lines;
-  std::size_t from = 0;
-  for (std::size_t at; (at = text.find("\r\n", from)) != std::string::npos; from = at + 2) {
-    lines.push_back(text.substr(from, at - from));
-  }
-  lines.push_back(text.substr(from));
+  for (std::size_t i = 0; i < echo.LineCount(); ++i) lines.push_back(echo.DisplayText(i));
   return lines;
 }
 
@@ -125,16 +121,24 @@ std::array<std::string, 3> Captions(TMainForm& form) {
           Text(form.Label(ProgressLabel::DataLinesLabel))};
 }
 
-// Whether the box shows its last character.
-bool NewestLineInView(HWND box) {
-  const int length = ::GetWindowTextLengthW(box);
-  if (length == 0) return true;
-  const LRESULT position = ::SendMessageW(box, EM_POSFROMCHAR, length - 1, 0);
-  if (position == -1) return false;
-  const int y = static_cast<short>(HIWORD(position));
-  RECT client;
-  ::GetClientRect(box, &client);
-  return y >= 0 && y < client.bottom;
+// Where the box shows its last character: the top of the row that holds
+// it, in the text area's pixels; nullopt when no row in view holds it.
+std::optional<int> NewestRowTop(TMainForm& form) {
+  const EchoModel& echo = form.Echo().Model();
+  if (echo.LineCount() == 0) return 0;
+  const std::size_t last = echo.LineCount() - 1;
+  const std::size_t end = echo.DisplayText(last).size();
+  for (const EchoRow& row : echo.VisibleRows()) {
+    if (row.line == last && row.end == end) return row.top;
+  }
+  return std::nullopt;
+}
+
+// Whether the box shows its last character, whole.
+bool NewestLineInView(TMainForm& form) {
+  const std::optional<int> top = NewestRowTop(form);
+  const RECT area = form.Echo().TextArea();
+  return top && *top >= 0 && *top + form.Echo().Model().RowHeight() <= area.bottom - area.top;
 }
 
 // Dispatches what is waiting, as the program's loop does.
@@ -293,12 +297,14 @@ TEST_F(Win32FormTest, StartsWithTheDeclaredLayout) {
             (PixelRect{expectedBox.x, expectedBox.y, expectedBox.width, expectedBox.height}));
   EXPECT_EQ(Text(box), expectedBox.caption);
   const LONG_PTR boxStyle = StyleOf(box);
-  EXPECT_TRUE(boxStyle & ES_MULTILINE);
-  EXPECT_TRUE(boxStyle & ES_READONLY);
-  EXPECT_EQ(boxStyle & (WS_VSCROLL | WS_HSCROLL | ES_AUTOHSCROLL), 0);  // wraps, no bars
+  // No scroll bars, and a text box's sunken edge.
+  EXPECT_EQ(boxStyle & (WS_VSCROLL | WS_HSCROLL), 0);
+  EXPECT_TRUE(::GetWindowLongPtrW(box, GWL_EXSTYLE) & WS_EX_CLIENTEDGE);
   EXPECT_EQ(FontOf(box).lfHeight, -test::kExpectedFormFontPixels);
-  // Windows says 0x7FFFFFFE, Wine 0xFFFFFFFF: either way, megabytes fit.
-  EXPECT_GE(static_cast<DWORD>(::SendMessageW(box, EM_GETLIMITTEXT, 0, 0)), 0x7FFFFFFEu);
+  EXPECT_EQ(Utf8(FontOf(box).lfFaceName), test::kExpectedFontFamily);
+  // Read-only: nothing sets its text.
+  ::SendMessageW(box, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"typed"));
+  EXPECT_EQ(Text(box), "");
   // First in the tab order, and focused.
   EXPECT_EQ(::GetWindow(hwnd, GW_CHILD), box);
   EXPECT_EQ(::GetNextDlgTabItem(hwnd, nullptr, FALSE), box);
@@ -393,8 +399,8 @@ TEST_F(Win32FormTest, RunCasesFromTheTable) {
     for (std::size_t i = 0; i < c.chosen.size(); ++i) Open(*form);
 
     EXPECT_EQ(runDialogs.chooserShown, static_cast<int>(c.chosen.size()));
-    EXPECT_EQ(BoxLines(form->SummaryData()), c.echo);
-    EXPECT_TRUE(NewestLineInView(form->SummaryData()));
+    EXPECT_EQ(BoxLines(*form), c.echo);
+    EXPECT_TRUE(NewestLineInView(*form));
     const std::array<std::string, 3> captions = Captions(*form);
     for (int i = 0; i < 3; ++i) {
       EXPECT_EQ(captions[i], test::WithFolder(c.captions[i], folder));
@@ -437,7 +443,7 @@ TEST_F(Win32FormTest, FailuresThatEscapeARunAreReported) {
     options.env = files.env();
     auto form = MakeForm(runDialogs, options);
     Open(*form);
-    EXPECT_EQ(BoxLines(form->SummaryData()), c.echo);
+    EXPECT_EQ(BoxLines(*form), c.echo);
     EXPECT_EQ(runDialogs.errors, std::vector<std::string>{c.report});
     EXPECT_TRUE(dir.Names().empty());
     EXPECT_EQ(files.NamesBeside(dir / "run.csv"), (std::set<std::string>{"run.csv"}));
@@ -461,7 +467,7 @@ TEST_F(Win32FormTest, RegionalSettingsOfTheUser) {
     runDialogs.choices.push_back(dir / "run.csv");
     auto form = MakeForm(runDialogs);
     Open(*form);
-    const std::vector<std::string> lines = BoxLines(form->SummaryData());
+    const std::vector<std::string> lines = BoxLines(*form);
     ASSERT_GT(lines.size(), 4u);
     EXPECT_EQ(lines[4], test::kSemicolonEcho1);
     EXPECT_EQ(ReadFile(dir / "runFIXED.csv"), test::kExpectedCorrected);
@@ -480,7 +486,7 @@ TEST_F(Win32FormTest, RegionalSettingsOfTheUser) {
   EXPECT_EQ(form->Controller().ScreenSettings().DecimalSeparator, ",");
   EXPECT_EQ(form->Controller().ListSeparator(), ",");
   Open(*form);
-  const std::vector<std::string> lines = BoxLines(form->SummaryData());
+  const std::vector<std::string> lines = BoxLines(*form);
   ASSERT_GT(lines.size(), 4u);
   EXPECT_EQ(lines[4], Replaced(test::kSemicolonEcho1, "; ", ", "));
   EXPECT_EQ(ReadFile(dir / "runFIXED.csv"), test::kExpectedCorrected);
@@ -536,11 +542,10 @@ TEST_F(Win32FormTest, DroppedDataFilesRunOneAfterAnother) {
 
   Drop(*form,
        {dir / "a.csv", dir / "notes.txt", dir / "folder.csv", dir / "b.CSV", dir / "missing.csv"});
-  EXPECT_TRUE(Text(form->SummaryData()).empty());  // nothing runs inside the drop
+  EXPECT_TRUE(BoxLines(*form).empty());  // nothing runs inside the drop
   PumpUntil(*form, [&] { return !form->Controller().HasQueuedFiles(); });
 
-  EXPECT_EQ(BoxLines(form->SummaryData()),
-            test::Concatenated(test::kEchoLines, test::kSecondEchoLines));
+  EXPECT_EQ(BoxLines(*form), test::Concatenated(test::kEchoLines, test::kSecondEchoLines));
   EXPECT_EQ(Text(form->Label(ProgressLabel::NameLabel)), "Current Source File = " + dir / "b.CSV");
   EXPECT_EQ(dir.Names(), (std::set<std::string>{"a.csv", "aFIXED.csv", "b.CSV", "bFIXED.csv",
                                                 "folder.csv", "notes.txt"}));
@@ -633,12 +638,12 @@ TEST_F(Win32FormTest, ADropDuringARunRunsNextInOrder) {
         Open(*form);
         break;
     }
-    PumpUntil(*form, [&] { return BoxLines(form->SummaryData()).size() >= c.echo.size(); });
+    PumpUntil(*form, [&] { return BoxLines(*form).size() >= c.echo.size(); });
     Pump(*form);
 
     EXPECT_TRUE(runningAtDrop);
     EXPECT_TRUE(exStyleAtDrop & WS_EX_ACCEPTFILES);  // Explorer takes the drop
-    EXPECT_EQ(BoxLines(form->SummaryData()), c.echo);
+    EXPECT_EQ(BoxLines(*form), c.echo);
     EXPECT_EQ(runDialogs.warnings, c.warnings);
     EXPECT_TRUE(runDialogs.errors.empty());
     EXPECT_EQ(dir.Names(), c.namesAfter);
@@ -667,8 +672,7 @@ TEST_F(Win32FormTest, CommandLineFilesAreAbsoluteAndRun) {
   auto form = MakeForm(dialogs);
   form->OpenFiles(files);
   PumpUntil(*form, [&] { return !form->Controller().HasQueuedFiles(); });
-  EXPECT_EQ(BoxLines(form->SummaryData()),
-            test::Concatenated(test::kEchoLines, test::kSecondEchoLines));
+  EXPECT_EQ(BoxLines(*form), test::Concatenated(test::kEchoLines, test::kSecondEchoLines));
   EXPECT_EQ(ReadFile(dir / "M\xc3\xbcller \xc3\xb1"
                            "FIXED.csv"),
             test::kExpectedCorrected);
@@ -790,45 +794,32 @@ TEST_F(Win32FormTest, ResizingMovesTheBoxEdgesOnly) {
   }
 }
 
-// Where the box's newest line is: its last character's top and the box's
-// text area, in the box's pixels, and the height of a line.
-struct NewestLinePlace {
-  int top = 0;
-  int lineHeight = 0;
-  RECT area{};
-};
-NewestLinePlace NewestLineOf(HWND box) {
-  NewestLinePlace place;
-  const int length = ::GetWindowTextLengthW(box);
-  const LRESULT position = ::SendMessageW(box, EM_POSFROMCHAR, length - 1, 0);
-  place.top = position == -1 ? -100000 : static_cast<short>(HIWORD(position));
-  const HDC dc = ::GetDC(box);
-  const HGDIOBJ previous =
-      ::SelectObject(dc, reinterpret_cast<HFONT>(::SendMessageW(box, WM_GETFONT, 0, 0)));
-  TEXTMETRICW metrics{};
-  ::GetTextMetricsW(dc, &metrics);
-  ::SelectObject(dc, previous);
-  ::ReleaseDC(box, dc);
-  place.lineHeight = metrics.tmHeight;
-  ::SendMessageW(box, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&place.area));
-  return place;
-}
-
 // The newest line is whole and at the bottom: there is no room for another
-// line under it.
-::testing::AssertionResult NewestLineWholeAtTheBottom(HWND box) {
-  const NewestLinePlace p = NewestLineOf(box);
-  if (p.top >= p.area.top && p.top + p.lineHeight <= p.area.bottom &&
-      p.top + 2 * p.lineHeight > p.area.bottom) {
+// row under it.
+::testing::AssertionResult NewestLineWholeAtTheBottom(TMainForm& form) {
+  const std::optional<int> top = NewestRowTop(form);
+  const RECT area = form.Echo().TextArea();
+  const int height = area.bottom - area.top;
+  const int row = form.Echo().Model().RowHeight();
+  if (top && *top >= 0 && *top + row <= height && *top + 2 * row > height) {
     return ::testing::AssertionSuccess();
   }
   return ::testing::AssertionFailure()
-         << "the newest line is at " << p.top << ".." << p.top + p.lineHeight
-         << " in a text area from " << p.area.top << " to " << p.area.bottom;
+         << "the newest line is at " << (top ? std::to_string(*top) : "none") << " (rows of " << row
+         << ") in a text area " << height << " high";
 }
 
-int FirstVisibleLine(HWND box) {
-  return static_cast<int>(::SendMessageW(box, EM_GETFIRSTVISIBLELINE, 0, 0));
+// Presses a key in the box, with Shift and Ctrl held or not.
+void PressKey(HWND box, WPARAM key, bool shift = false, bool ctrl = false) {
+  BYTE keys[256] = {};
+  ::GetKeyboardState(keys);
+  keys[VK_SHIFT] = shift ? 0x80 : 0;
+  keys[VK_CONTROL] = ctrl ? 0x80 : 0;
+  ::SetKeyboardState(keys);
+  ::SendMessageW(box, WM_KEYDOWN, key, 1);
+  ::SendMessageW(box, WM_KEYUP, key, 0xC0000001);
+  keys[VK_SHIFT] = keys[VK_CONTROL] = 0;
+  ::SetKeyboardState(keys);
 }
 
 // After any resize the text box shows what it showed at its end, the newest
@@ -857,23 +848,26 @@ TEST_F(Win32FormTest, ResizingKeepsTheNewestLineInViewUnlessScrolledAway) {
       auto form = MakeForm(runDialogs, options);
       const HWND hwnd = form->Handle();
       const HWND box = form->SummaryData();
+      const EchoModel& echo = form->Echo().Model();
       Open(*form);
-      ASSERT_EQ(BoxLines(box).back(), "Done");
-      ASSERT_TRUE(NewestLineWholeAtTheBottom(box));
+      ASSERT_EQ(BoxLines(*form).back(), "Done");
+      ASSERT_TRUE(NewestLineWholeAtTheBottom(*form));
       if (scrolledAway) {
         // Farther than the largest box below shows.
-        for (int i = 0; i < 60; ++i) ::SendMessageW(box, WM_VSCROLL, SB_LINEUP, 0);
+        for (int i = 0; i < 60; ++i) PressKey(box, VK_UP);
       }
-      const int first = FirstVisibleLine(box);
-      const auto topChar = static_cast<int>(::SendMessageW(box, EM_LINEINDEX, first, 0));
-      // The line the user reads at the top, wherever wrapping puts it.
+      const EchoPosition first = echo.Top();
+      // The text the user reads at the top, wherever wrapping puts it.
       const auto expectPlaceKept = [&] {
         if (scrolledAway) {
-          EXPECT_EQ(FirstVisibleLine(box),
-                    static_cast<int>(::SendMessageW(box, EM_LINEFROMCHAR, topChar, 0)));
-          EXPECT_FALSE(NewestLineInView(box));
+          const std::vector<EchoRow> rows = echo.VisibleRows();
+          ASSERT_FALSE(rows.empty());
+          EXPECT_EQ(rows[0].line, first.line);
+          EXPECT_LE(rows[0].start, first.offset);
+          EXPECT_TRUE(first.offset < rows[0].end || rows[0].start == rows[0].end);
+          EXPECT_FALSE(NewestLineInView(*form));
         } else {
-          EXPECT_TRUE(NewestLineWholeAtTheBottom(box));
+          EXPECT_TRUE(NewestLineWholeAtTheBottom(*form));
         }
       };
       RECT window;
@@ -907,11 +901,11 @@ TEST_F(Win32FormTest, ResizingKeepsTheNewestLineInViewUnlessScrolledAway) {
       }
       expectPlaceKept();
       if (r.resize == Resize::SmallAndBack) {
-        EXPECT_EQ(FirstVisibleLine(box), first);
+        EXPECT_EQ(echo.Top(), first);
       }
       // The next lines move the view on to the newest, as always.
       form->AppendLines("one more line");
-      EXPECT_TRUE(NewestLineWholeAtTheBottom(box));
+      EXPECT_TRUE(NewestLineWholeAtTheBottom(*form));
     }
   }
 }
@@ -991,16 +985,18 @@ TEST_F(Win32FormTest, LabelsArePaintedAnewWhenAResizeRefitsThem) {
 TEST_F(Win32FormTest, AppendingKeepsTheUsersSelection) {
   auto form = MakeForm(dialogs);
   form->AppendLines("first line\nsecond line");
-  ::SendMessageW(form->SummaryData(), EM_SETSEL, 2, 5);
+  // From the start of the top row, the first line's, three characters on.
+  PressKey(form->SummaryData(), VK_RIGHT, true);
+  PressKey(form->SummaryData(), VK_RIGHT, true);
+  PressKey(form->SummaryData(), VK_RIGHT, true);
+  ASSERT_EQ(form->Echo().Model().SelectedText(), "fir");
   for (int i = 0; i < 40; ++i) form->AppendLines("line " + std::to_string(i));
-  DWORD start = 0, end = 0;
-  ::SendMessageW(form->SummaryData(), EM_GETSEL, reinterpret_cast<WPARAM>(&start),
-                 reinterpret_cast<LPARAM>(&end));
-  EXPECT_EQ(start, 2u);
-  EXPECT_EQ(end, 5u);
-  EXPECT_TRUE(NewestLineInView(form->SummaryData()));
-  EXPECT_GT(::SendMessageW(form->SummaryData(), EM_GETFIRSTVISIBLELINE, 0, 0), 0);
-  const std::vector<std::string> lines = BoxLines(form->SummaryData());
+  EXPECT_EQ(form->Echo().Model().SelectedText(), "fir");
+  EXPECT_EQ(form->Echo().Model().Anchor(), (EchoPosition{0, 0}));
+  EXPECT_EQ(form->Echo().Model().Focus(), (EchoPosition{0, 3}));
+  EXPECT_TRUE(NewestLineInView(*form));
+  EXPECT_GT(form->Echo().Model().Top().line, 0u);
+  const std::vector<std::string> lines = BoxLines(*form);
   ASSERT_EQ(lines.size(), 42u);
   EXPECT_EQ(lines[1], "second line");
   EXPECT_EQ(lines[41], "line 39");
@@ -1011,45 +1007,42 @@ TEST_F(Win32FormTest, AppendingKeepsTheUsersSelection) {
 TEST_F(Win32FormTest, ANullByteInALineLosesNothing) {
   auto form = MakeForm(dialogs);
   form->AppendLines(std::string("a\0b\nnext", 8));
-  EXPECT_EQ(BoxLines(form->SummaryData()), (std::vector<std::string>{"a\xe2\x90\x80"
-                                                                     "b",
-                                                                     "next"}));
+  EXPECT_EQ(BoxLines(*form), (std::vector<std::string>{"a\xe2\x90\x80"
+                                                       "b",
+                                                       "next"}));
 }
 
 // The table's long run told straight to the window's display.
 struct BatchOutcome {
   std::string text;
   std::array<std::string, 3> captions;
-  LRESULT firstVisibleLine = -1;
+  EchoPosition top;
   bool newestInView = false;
   int linesAtWarning = -1;
   int flushes = 0;
 };
 
 int LinesIn(const std::string& text) {
-  int lines = 1;
-  for (std::size_t at = text.find("\r\n"); at != std::string::npos;
-       at = text.find("\r\n", at + 2)) {
-    ++lines;
-  }
-  return lines;
+  return static_cast<int>(std::count(text.begin(), text.end(), '\n')) + 1;
 }
 
 BatchOutcome BatchRun(std::chrono::milliseconds interval) {
   FakeFormDialogs batchDialogs;
   auto form = MakeForm(batchDialogs);
   BatchOutcome outcome;
-  batchDialogs.onBox = [&] { outcome.linesAtWarning = LinesIn(Text(form->SummaryData())); };
+  batchDialogs.onBox = [&] {
+    outcome.linesAtWarning = static_cast<int>(form->Echo().Model().LineCount());
+  };
   {
     BatchedProgress progress(*form, batchDialogs, interval);
     test::DriveBatchRun(progress);
     progress.Flush();
     outcome.flushes = progress.Flushes();
   }
-  outcome.text = Text(form->SummaryData());
+  outcome.text = form->Echo().Model().Text();
   outcome.captions = Captions(*form);
-  outcome.firstVisibleLine = ::SendMessageW(form->SummaryData(), EM_GETFIRSTVISIBLELINE, 0, 0);
-  outcome.newestInView = NewestLineInView(form->SummaryData());
+  outcome.top = form->Echo().Model().Top();
+  outcome.newestInView = NewestLineInView(*form);
   return outcome;
 }
 
@@ -1061,15 +1054,15 @@ TEST_F(Win32FormTest, BatchedUpdatesShowWhatPerLineUpdatesShow) {
     EXPECT_EQ(o->linesAtWarning, test::kBatchLinesAtWarning);
     EXPECT_EQ(LinesIn(o->text),
               test::kBatchLinesAtWarning - test::kBatchWarnAfter + test::kBatchDataLines + 1);
-    EXPECT_EQ(o->text.substr(0, 2), "\r\n");  // the empty first line
+    EXPECT_EQ(o->text.substr(0, 1), "\n");  // the empty first line
     EXPECT_EQ(o->captions[0], test::kBatchNameCaption);
     EXPECT_EQ(o->captions[2], test::kBatchLastDataCaption);
     EXPECT_TRUE(o->newestInView);
   }
   EXPECT_EQ(batched.text, perLine.text);
   EXPECT_EQ(batched.captions, perLine.captions);
-  EXPECT_EQ(batched.firstVisibleLine, perLine.firstVisibleLine);
-  EXPECT_GT(perLine.firstVisibleLine, 0);
+  EXPECT_EQ(batched.top, perLine.top);
+  EXPECT_GT(perLine.top.line, 0u);
   EXPECT_GE(perLine.flushes, test::kBatchDataLines);
   std::printf("[ batching ] flushes: %d per line, %d every %lld ms\n", perLine.flushes,
               batched.flushes, static_cast<long long>(kEchoPaintInterval.count()));

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <exception>
-#include <limits>
 #include <new>
 #include <stdexcept>
 
@@ -195,7 +194,7 @@ TMainForm::TMainForm(FormDialogs& dialogs, const TimeSettings& time, const FormO
   CreateFonts();
   CreateControls();
   SizeClientTo(Scaled(kFormClientWidth), Scaled(kFormClientHeight));
-  Layout(BoxView{});
+  Layout();
   // Drops are taken at any time, during a run too: a file dropped then
   // waits in the queue and runs after it.
   ::DragAcceptFiles(hwnd_, TRUE);
@@ -206,6 +205,8 @@ TMainForm::~TMainForm() {
     options_.quitOnDestroy = false;
     ::DestroyWindow(hwnd_);
   }
+  // It measures with the form's font, which must not be deleted while in use.
+  echo_.reset();
   if (accelerators_ != nullptr) ::DestroyAcceleratorTable(accelerators_);
   if (formFont_ != nullptr) ::DeleteObject(formFont_);
   if (labelFont_ != nullptr) ::DeleteObject(labelFont_);
@@ -216,34 +217,21 @@ void TMainForm::CreateFonts() {
   const HFONT oldLabel = labelFont_;
   formFont_ = TahomaFont(Scaled(kFormFontPixels));
   labelFont_ = TahomaFont(Scaled(kLabelFontPixels));
-  if (summaryData_ != nullptr) {
-    ::SendMessageW(summaryData_, WM_SETFONT, reinterpret_cast<WPARAM>(formFont_), TRUE);
+  if (echo_ != nullptr) {
+    echo_->SetFont(formFont_, dpi_);
     for (HWND label : labels_) {
       ::SendMessageW(label, WM_SETFONT, reinterpret_cast<WPARAM>(labelFont_), TRUE);
     }
   }
   if (oldForm != nullptr) ::DeleteObject(oldForm);
   if (oldLabel != nullptr) ::DeleteObject(oldLabel);
-  const HDC dc = ::GetDC(hwnd_);
-  const HGDIOBJ previous = ::SelectObject(dc, formFont_);
-  TEXTMETRICW metrics{};
-  ::GetTextMetricsW(dc, &metrics);
-  ::SelectObject(dc, previous);
-  ::ReleaseDC(hwnd_, dc);
-  boxLineHeight_ = std::max(1, static_cast<int>(metrics.tmHeight));
 }
 
 void TMainForm::CreateControls() {
   const HINSTANCE instance = ::GetModuleHandleW(nullptr);
-  // Made first, so that it is first in the tab order. ES_AUTOVSCROLL, as an
-  // edit control without it takes no line beyond those it shows.
-  summaryData_ = ::CreateWindowExW(
-      WS_EX_CLIENTEDGE, L"EDIT", L"",
-      WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_LEFT | ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL, 0,
-      0, 1, 1, hwnd_, nullptr, instance, nullptr);
-  // As much text as memory holds: a max-size run's echo is megabytes.
-  ::SendMessageW(summaryData_, EM_SETLIMITTEXT, 0, 0);
-  ::SendMessageW(summaryData_, WM_SETFONT, reinterpret_cast<WPARAM>(formFont_), FALSE);
+  // Made first, so that it is first in the tab order.
+  echo_ = std::make_unique<EchoView>(hwnd_);
+  echo_->SetFont(formFont_, dpi_);
   for (int i = 0; i < 3; ++i) {
     labels_[i] = ::CreateWindowExW(0, L"STATIC", ScreenWide(kLabelLayouts[i].caption).c_str(),
                                    WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX, 0, 0, 1, 1, hwnd_,
@@ -289,18 +277,13 @@ void TMainForm::SizeClientTo(int width, int height) {
   }
 }
 
-void TMainForm::Layout(const BoxView& view) {
-  if (summaryData_ == nullptr) return;
+void TMainForm::Layout() {
+  if (SummaryData() == nullptr) return;
   RECT client;
   ::GetClientRect(hwnd_, &client);
   const PixelRect box = SummaryDataPlaceIn(client.right, client.bottom, dpi_);
-  ::MoveWindow(summaryData_, box.x, box.y, box.width, box.height, TRUE);
+  ::MoveWindow(SummaryData(), box.x, box.y, box.width, box.height, TRUE);
   for (int i = 0; i < 3; ++i) FitLabel(i);
-  if (view.atEnd) {
-    ScrollToNewestLine();
-  } else {
-    ScrollBoxTo(static_cast<int>(::SendMessageW(summaryData_, EM_LINEFROMCHAR, view.topChar, 0)));
-  }
 }
 
 void TMainForm::FitLabel(int i) {
@@ -316,7 +299,7 @@ void TMainForm::FitLabel(int i) {
   ::ReleaseDC(label, dc);
 
   const PixelRect place = ScaledRect(kLabelLayouts[i].place);
-  const PixelRect box = ChildRect(summaryData_);
+  const PixelRect box = ChildRect(SummaryData());
   // Never past the box's right edge: a longer caption keeps the end of its
   // path (the file name) and elides the folders before it.
   const int room = std::max(1, box.x + box.width - place.x);
@@ -338,7 +321,7 @@ void TMainForm::FitLabel(int i) {
 void TMainForm::Show(int showCommand) {
   ::ShowWindow(hwnd_, showCommand);
   ::UpdateWindow(hwnd_);
-  ::SetFocus(summaryData_);
+  ::SetFocus(SummaryData());
 }
 
 void TMainForm::OpenFiles(const std::vector<std::string>& paths) {
@@ -368,54 +351,7 @@ void TMainForm::ShowCaption(ProgressLabel label, std::string_view caption) {
 }
 
 void TMainForm::AppendLines(std::string_view lines) {
-  const std::wstring wide = ScreenWide(lines);
-  std::wstring text;
-  text.reserve(wide.size() + wide.size() / 16 + 2);
-  if (boxHasLine_) text += L"\r\n";
-  boxHasLine_ = true;
-  for (const wchar_t c : wide) {
-    if (c == L'\n') text += L'\r';
-    // The control takes text up to its first null: a null byte of a line
-    // shows as the symbol for it, so that nothing after it is lost.
-    text += c == L'\0' ? L'\x2400' : c;
-  }
-  DWORD selectionStart = 0;
-  DWORD selectionEnd = 0;
-  ::SendMessageW(summaryData_, EM_GETSEL, reinterpret_cast<WPARAM>(&selectionStart),
-                 reinterpret_cast<LPARAM>(&selectionEnd));
-  const int end = ::GetWindowTextLengthW(summaryData_);
-  ::SendMessageW(summaryData_, EM_SETSEL, end, end);
-  ::SendMessageW(summaryData_, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(text.c_str()));
-  ::SendMessageW(summaryData_, EM_SETSEL, selectionStart, selectionEnd);
-  ScrollToNewestLine();
-  ::UpdateWindow(summaryData_);
-}
-
-int TMainForm::BoxLinesShown() const {
-  RECT format{};
-  ::SendMessageW(summaryData_, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&format));
-  return std::max(1, static_cast<int>(format.bottom - format.top) / boxLineHeight_);
-}
-
-TMainForm::BoxView TMainForm::CurrentBoxView() const {
-  if (summaryData_ == nullptr) return {};
-  const auto lines = static_cast<int>(::SendMessageW(summaryData_, EM_GETLINECOUNT, 0, 0));
-  const auto first = static_cast<int>(::SendMessageW(summaryData_, EM_GETFIRSTVISIBLELINE, 0, 0));
-  return {first + BoxLinesShown() >= lines,
-          static_cast<int>(::SendMessageW(summaryData_, EM_LINEINDEX, first, 0))};
-}
-
-void TMainForm::ScrollBoxTo(int line) {
-  const auto lines = static_cast<int>(::SendMessageW(summaryData_, EM_GETLINECOUNT, 0, 0));
-  const auto first = static_cast<int>(::SendMessageW(summaryData_, EM_GETFIRSTVISIBLELINE, 0, 0));
-  // Windows would scroll on until the last line is at the top; the box's
-  // end is its last line at the bottom.
-  const int wanted = std::clamp(line, 0, std::max(0, lines - BoxLinesShown()));
-  if (wanted != first) ::SendMessageW(summaryData_, EM_LINESCROLL, 0, wanted - first);
-}
-
-void TMainForm::ScrollToNewestLine() {
-  ScrollBoxTo(std::numeric_limits<int>::max());
+  echo_->AppendLines(lines);
 }
 
 void TMainForm::RunStarting() {
@@ -505,13 +441,12 @@ LRESULT TMainForm::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_NCDESTROY:
       ::SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
       hwnd_ = nullptr;
-      summaryData_ = nullptr;
       labels_ = {};
       menu_ = nullptr;  // destroyed with the window
       return ::DefWindowProcW(hwnd, message, wParam, lParam);
     case WM_SIZE:
       // Minimized, the client area is empty: nothing to lay out or follow.
-      if (wParam != SIZE_MINIMIZED) Layout(CurrentBoxView());
+      if (wParam != SIZE_MINIMIZED) Layout();
       return 0;
     case WM_GETMINMAXINFO: {
       auto* info = reinterpret_cast<MINMAXINFO*>(lParam);
@@ -522,12 +457,13 @@ LRESULT TMainForm::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_GETFONT:
       return reinterpret_cast<LRESULT>(formFont_);
     case WM_SETFOCUS:
-      if (summaryData_ != nullptr) ::SetFocus(summaryData_);
+      if (SummaryData() != nullptr) ::SetFocus(SummaryData());
       return 0;
     case WM_CTLCOLORSTATIC:
-      // A read-only edit control is drawn on the button face; the box stays
-      // white, as on Linux, where a read-only text box looks like any other.
-      if (reinterpret_cast<HWND>(lParam) == summaryData_) {
+      // The text box asks as a read-only edit control does, which Windows
+      // draws on the button face; it stays white, as on Linux, where a
+      // read-only text box looks like any other.
+      if (reinterpret_cast<HWND>(lParam) == SummaryData()) {
         const auto dc = reinterpret_cast<HDC>(wParam);
         ::SetTextColor(dc, ::GetSysColor(COLOR_WINDOWTEXT));
         ::SetBkColor(dc, ::GetSysColor(COLOR_WINDOW));
@@ -551,9 +487,6 @@ LRESULT TMainForm::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       const int oldDpi = dpi_;
       const int newDpi = LOWORD(wParam);
       if (newDpi <= 0 || newDpi == oldDpi) return 0;
-      // Before the new font wraps the lines anew and the moves below lay
-      // the box out at sizes on the way.
-      const BoxView view = CurrentBoxView();
       RECT client;
       ::GetClientRect(hwnd, &client);
       dpi_ = newDpi;
@@ -566,7 +499,7 @@ LRESULT TMainForm::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       }
       // The client area as it was, at the new density.
       SizeClientTo(::MulDiv(client.right, newDpi, oldDpi), ::MulDiv(client.bottom, newDpi, oldDpi));
-      Layout(view);
+      Layout();
       return 0;
     }
     default:

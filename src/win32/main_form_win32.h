@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "echo_view_win32.h"
 #include "form_controller.h"
 #include "form_layout.h"
 
@@ -54,7 +55,9 @@ class TMainForm final : public FormView {
   bool TranslateAccelerator(MSG* message);
 
   HWND Handle() const { return hwnd_; }
-  HWND SummaryData() const { return summaryData_; }
+  HWND SummaryData() const { return echo_ != nullptr ? echo_->Handle() : nullptr; }
+  // The text box.
+  EchoView& Echo() { return *echo_; }
   HWND Label(ProgressLabel label) const { return labels_[static_cast<int>(label)]; }
   HACCEL Accelerators() const { return accelerators_; }
   int Dpi() const { return dpi_; }
@@ -75,23 +78,10 @@ class TMainForm final : public FormView {
   // The window size whose client area is width x height.
   SIZE WindowSizeForClient(int width, int height) const;
   void SizeClientTo(int width, int height);
-  // Which part of the echo the text box shows: its end (the newest line at
-  // the bottom), or, when the user has scrolled away from it, the lines from
-  // the one that holds topChar on.
-  struct BoxView {
-    bool atEnd = true;
-    int topChar = 0;
-  };
-  BoxView CurrentBoxView() const;
-  // Places the controls in the client area, then shows view again in the
-  // text box, whose lines may have wrapped anew.
-  void Layout(const BoxView& view);
+  // Places the controls in the client area; the text box keeps following
+  // the newest line or keeps the user's place.
+  void Layout();
   void FitLabel(int i);
-  int BoxLinesShown() const;
-  // Scrolls the text box to show line at its top, or as near as the box's
-  // end allows.
-  void ScrollBoxTo(int line);
-  void ScrollToNewestLine();
   void PaintNow();
   void DropFiles(HDROP drop);
   void Command(UINT id);
@@ -101,15 +91,13 @@ class TMainForm final : public FormView {
   FormDialogs& dialogs_;
   FormOptions options_;
   HWND hwnd_ = nullptr;
-  HWND summaryData_ = nullptr;
+  std::unique_ptr<EchoView> echo_;
   std::array<HWND, 3> labels_{};
   HMENU menu_ = nullptr;
   HACCEL accelerators_ = nullptr;
   HFONT formFont_ = nullptr;
   HFONT labelFont_ = nullptr;
   int dpi_ = 96;
-  int boxLineHeight_ = 1;
-  bool boxHasLine_ = false;
   std::unique_ptr<FormController> controller_;
 };
 
