@@ -1,11 +1,14 @@
 // What the repetitions window writes and how it marks values, without any
 // toolkit: the titles of the plots' scales and of the table's columns with
-// the file's units, how each table cell is marked, and which scales the two
-// sides' plots share.
+// the file's units, the table's cells and how each is marked, the summary
+// and file line above the plots, and which scales the two sides' plots
+// share. Every text is valid UTF-8 (file names and units as ScreenUtf8 shows
+// them).
 #pragma once
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "file_units.h"
 #include "repair_report.h"
@@ -39,6 +42,35 @@ CellMark SourceMark(const ReportValue& value);
 CellMark RecomputedMark(const ReportValue& value);
 // What a cell's tooltip says, empty for none.
 std::string_view CellNote(CellMark mark, bool recomputed);
+
+// The table's columns: the rep entry ("Rep"), then per side and per field
+// the source's and the recomputed value.
+inline constexpr int kRepTableColumnCount = 1 + 2 * 2 * kReportFieldCount;
+int RepValueColumn(Side side, ReportField field, bool recomputed);
+std::vector<std::string> RepTableTitles(const FileUnits& units);
+
+// One cell of the table: its text (right-aligned in every column), how it
+// is marked and its tooltip (empty for none).
+struct RepTableCell {
+  std::string Text;
+  CellMark Mark = CellMark::Plain;
+  std::string_view Note;
+};
+// The table's rows, one per rep entry of BuildReport, kRepTableColumnCount
+// cells each.
+std::vector<std::vector<RepTableCell>> RepTableRows(const std::vector<ReportRow>& report);
+
+// The last component of a path as the window shows it ('/' separates, and
+// '\\' too on Windows).
+std::string ShownFileName(std::string_view path);
+// The line above the table: "Corrected file: NAME    Reps closed: left L,
+// right R    Rep rows written: N".
+std::string RepetitionsSummary(const RepairDetails& details);
+// The file line above the plots (and in a saved image): "SOURCE  →
+// CORRECTED", both by name.
+std::string PlotFileTitle(const RepairDetails& details);
+// The window's title: "Repetitions - SOURCE".
+std::string RepetitionsTitle(const RepairDetails& details);
 
 // Whether both sides' plots show a quantity on one scale: unless the user
 // asked for each side's own, and only where the file gives both sides' values

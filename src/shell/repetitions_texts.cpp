@@ -3,7 +3,9 @@
 #include <array>
 #include <optional>
 
+#include "env.h"
 #include "messages.h"
+#include "screen_text.h"
 
 namespace t310 {
 
@@ -79,6 +81,67 @@ std::string_view CellNote(CellMark mark, bool recomputed) {
       break;
   }
   return {};
+}
+
+int RepValueColumn(Side side, ReportField field, bool recomputed) {
+  // A pair of columns per side and field, after the entry's.
+  const std::size_t pair = SideIndex(side) * std::size(kReportFields) + FieldIndex(field);
+  return 1 + 2 * static_cast<int>(pair) + (recomputed ? 1 : 0);
+}
+
+std::vector<std::string> RepTableTitles(const FileUnits& units) {
+  std::vector<std::string> titles(kRepTableColumnCount);
+  titles[0] = "Rep";
+  for (Side side : kSides) {
+    for (ReportField field : kReportFields) {
+      for (bool recomputed : {false, true}) {
+        titles[RepValueColumn(side, field, recomputed)] =
+            ScreenUtf8(RepColumnTitle(side, field, recomputed, units));
+      }
+    }
+  }
+  return titles;
+}
+
+std::vector<std::vector<RepTableCell>> RepTableRows(const std::vector<ReportRow>& report) {
+  std::vector<std::vector<RepTableCell>> rows;
+  rows.reserve(report.size());
+  for (const ReportRow& row : report) {
+    std::vector<RepTableCell>& cells = rows.emplace_back(kRepTableColumnCount);
+    cells[0].Text = std::to_string(row.Entry);
+    for (Side side : kSides) {
+      for (ReportField field : kReportFields) {
+        const ReportValue& v = row.Value(side, field);
+        RepTableCell& before = cells[RepValueColumn(side, field, false)];
+        RepTableCell& after = cells[RepValueColumn(side, field, true)];
+        before = {ScreenUtf8(v.Before), SourceMark(v), {}};
+        before.Note = CellNote(before.Mark, false);
+        after = {ScreenUtf8(v.After), RecomputedMark(v), {}};
+        after.Note = CellNote(after.Mark, true);
+      }
+    }
+  }
+  return rows;
+}
+
+std::string ShownFileName(std::string_view path) {
+  return ScreenUtf8(path.substr(FolderOf(path).size()));
+}
+
+std::string RepetitionsSummary(const RepairDetails& details) {
+  return "Corrected file: " + ShownFileName(details.CorrectedPath) + "    Reps closed: left " +
+         std::to_string(details.Closed[SideIndex(Side::Left)].size()) + ", right " +
+         std::to_string(details.Closed[SideIndex(Side::Right)].size()) +
+         "    Rep rows written: " + std::to_string(details.RowCount);
+}
+
+std::string PlotFileTitle(const RepairDetails& details) {
+  return ShownFileName(details.SourcePath) + "  \xe2\x86\x92  " +
+         ShownFileName(details.CorrectedPath);
+}
+
+std::string RepetitionsTitle(const RepairDetails& details) {
+  return "Repetitions - " + ShownFileName(details.SourcePath);
 }
 
 bool SharedScale(const FileUnits& units, Quantity quantity, bool eachSideOwn) {
