@@ -18,8 +18,11 @@
 #include <vector>
 
 #include "fake_form_dialogs.h"
+#include "form_texts.h"
 #include "main_form_win32.h"
+#include "plot_key.h"
 #include "plot_model.h"
+#include "repetitions_expectations.h"
 #include "repetitions_plots.h"
 #include "repetitions_plots_win32.h"
 #include "repetitions_window_win32.h"
@@ -204,9 +207,7 @@ TEST_F(Win32RepetitionsTest, OnlyADoneRunEnablesItAndOnlyADoneRunReplacesIt) {
   ASSERT_NE(window, nullptr);
   EXPECT_TRUE(::IsWindowVisible(window->Handle()));
   EXPECT_EQ(::GetWindow(window->Handle(), GW_OWNER), form->Handle());
-  EXPECT_EQ(Text(window->Handle()), "Repetitions - run.csv");
-  EXPECT_EQ(Text(window->Summary()),
-            "Corrected file: runFIXED.csv    Reps closed: left 2, right 1    Rep rows written: 2");
+  EXPECT_EQ(Text(window->Handle()), test::kExpectedRepetitionsCaptionOfRun);
 
   // A refused run leaves the last repaired file on view.
   Run("absent.csv");
@@ -229,81 +230,235 @@ TEST_F(Win32RepetitionsTest, OnlyADoneRunEnablesItAndOnlyADoneRunReplacesIt) {
   EXPECT_TRUE(::IsWindowVisible(window->Handle()));
 }
 
-TEST_F(Win32RepetitionsTest, TableOfTheFixture) {
+// A list's header holds one line: the shared titles with their line break
+// as a blank.
+std::string OneLine(std::string title) {
+  std::replace(title.begin(), title.end(), '\n', ' ');
+  return title;
+}
+
+COLORREF ColorRef(const Rgb& rgb) {
+  return RGB(rgb.R, rgb.G, rgb.B);
+}
+
+TEST_F(Win32RepetitionsTest, WhatItShowsOfTheFixtureAsTheSharedTableSays) {
+  TRepetitionsWindow* window = RunAndOpen("run.csv");
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(Text(window->Handle()), test::kExpectedRepetitionsCaptionOfRun);
+  EXPECT_EQ(Text(window->Summary()), test::kExpectedSummaryOfRun);
+  EXPECT_EQ(Text(window->Hint()), test::kExpectedZoomHint);
+
+  auto& plots = window->Plots();
+  EXPECT_EQ(plots.FileLabel(), test::kExpectedFileLineOfRun);
+  for (const test::ExpectedSideCurves& e : test::kExpectedCurvesOfRun) {
+    SCOPED_TRACE(e.side == Side::Left ? "left" : "right");
+    const PlotModel& plot = plots.Plot(e.side);
+    EXPECT_EQ(plot.Title(),
+              e.side == Side::Left ? test::kExpectedLeftPlotTitle : test::kExpectedRightPlotTitle);
+    ASSERT_EQ(plot.Curves().size(), 2u);
+    for (int c = 0; c < 2; ++c) {
+      const PlotCurve& curve = plot.Curves()[c];
+      EXPECT_EQ(curve.Name, test::kExpectedScaleTitlesOfRun[c]);
+      ASSERT_EQ(curve.X.size(), test::kExpectedTimesOfRun.size());
+      const std::vector<double>& values = c == 0 ? e.position : e.power;
+      for (std::size_t i = 0; i < curve.X.size(); ++i) {
+        EXPECT_NEAR(curve.X[i], test::kExpectedTimesOfRun[i], 1e-6) << i;
+        EXPECT_NEAR(curve.Y[i], values[i], 1e-9) << i;
+      }
+    }
+    // What the painter is given holds the titles of the plot and time axis.
+    const PlotScene scene = plot.Scene();
+    const auto hasText = [&](const std::string& text) {
+      return std::any_of(scene.Texts.begin(), scene.Texts.end(),
+                         [&](const SceneText& t) { return t.Text == text; });
+    };
+    EXPECT_TRUE(hasText(plot.Title()));
+    EXPECT_TRUE(hasText(test::kExpectedTimeAxisTitle));
+  }
+  std::vector<test::ExpectedMark> marks;
+  std::vector<std::string> labels;
+  for (Side side : kSides) {
+    for (const PlotMark& m : plots.Plot(side).Marks()) {
+      marks.push_back({side, m.Kind, m.Curve, m.X, m.Y, nullptr});
+      labels.push_back(m.Label);
+    }
+  }
+  ASSERT_EQ(marks.size(), std::size(test::kExpectedMarksOfRun));
+  for (std::size_t i = 0; i < marks.size(); ++i) {
+    const test::ExpectedMark& e = test::kExpectedMarksOfRun[i];
+    SCOPED_TRACE("mark " + std::to_string(i));
+    EXPECT_EQ(marks[i].side, e.side);
+    EXPECT_EQ(marks[i].kind, e.kind);
+    EXPECT_EQ(marks[i].curve, e.curve);
+    EXPECT_NEAR(marks[i].x, e.x, 1e-6);
+    EXPECT_NEAR(marks[i].y, e.y, 1e-9);
+    EXPECT_EQ(labels[i], e.label);
+  }
+  std::vector<std::string> keyTexts;
+  for (const SceneText& t : BuildKey(RepetitionsKey(), plots.Measure(), 20).Texts) {
+    keyTexts.push_back(t.Text);
+  }
+  EXPECT_EQ(keyTexts, std::vector<std::string>(test::kExpectedKeyTexts.begin(),
+                                               test::kExpectedKeyTexts.end()));
+}
+
+TEST_F(Win32RepetitionsTest, TableOfTheFixtureAsTheSharedTableSays) {
   TRepetitionsWindow* window = RunAndOpen("run.csv");
   ASSERT_NE(window, nullptr);
   const HWND table = window->Table();
-  ASSERT_EQ(::SendMessageW(table, LVM_GETITEMCOUNT, 0, 0), 2);
-  ASSERT_EQ(ColumnCount(table), 21);
-  // The Linux window's titles, on one line as a list's header has them.
-  EXPECT_EQ(ColumnTitle(table, 0), "Rep");
-  EXPECT_EQ(ColumnTitle(table, 1), "Left power source");
-  EXPECT_EQ(ColumnTitle(table, 2), "Left power recomputed");
-  EXPECT_EQ(ColumnTitle(table, 20), "Right time (s) recomputed");
+  ASSERT_EQ(::SendMessageW(table, LVM_GETITEMCOUNT, 0, 0), test::kExpectedTableRowsOfRun);
+  ASSERT_EQ(ColumnCount(table), static_cast<int>(test::kExpectedTableTitlesOfRun.size()));
+  for (int c = 0; c < ColumnCount(table); ++c) {
+    EXPECT_EQ(ColumnTitle(table, c), OneLine(test::kExpectedTableTitlesOfRun[c]));
+  }
 
-  using F = ReportField;
   const auto col = &TRepetitionsWindow::ValueColumn;
-  struct Expected {
-    int row;
-    Side side;
-    F field;
-    const char* before;
-    const char* after;
-  };
-  // Worked out in the fixture's trace (run_fixture.h); times from the first
-  // sample.
-  const Expected expected[] = {
-      {0, Side::Left, F::Power, "500.0", "450.0"},
-      {0, Side::Left, F::Time, "0.250", "0.020"},
-      {0, Side::Right, F::Power, "120.5", "360.0"},
-      {0, Side::Right, F::Force, "700.000", "300.000"},
-      {1, Side::Left, F::Power, "610.0", "0.0"},
-      {1, Side::Left, F::Velocity, "1.1000", "0.0000"},
-      {1, Side::Right, F::Power, "9999.9", "9999.9"},
-      {1, Side::Right, F::Position, "7.5000", "7.5000"},
-      {1, Side::Left, F::Time, "2.125", "0.000"},
-  };
   const COLORREF plain = ::GetSysColor(COLOR_WINDOW);
-  for (const Expected& e : expected) {
+  for (const test::ExpectedCells& e : test::kExpectedCellsOfRun) {
     SCOPED_TRACE("row " + std::to_string(e.row) + " column " +
                  std::to_string(col(e.side, e.field, false)));
     EXPECT_EQ(CellText(table, e.row, 0), std::to_string(e.row + 1));
-    EXPECT_EQ(CellText(table, e.row, col(e.side, e.field, false)), e.before);
-    EXPECT_EQ(CellText(table, e.row, col(e.side, e.field, true)), e.after);
+    EXPECT_EQ(CellText(table, e.row, col(e.side, e.field, false)), e.source);
+    EXPECT_EQ(CellText(table, e.row, col(e.side, e.field, true)), e.recomputed);
     // Changed values: the source's light red, the recomputed one light green
     // and bold; the others in the system's colours.
-    const bool changed = std::string(e.before) != e.after;
+    const bool changed = std::string(e.source) != e.recomputed;
     const CellLook before = LookOf(*window, e.row, col(e.side, e.field, false));
     const CellLook after = LookOf(*window, e.row, col(e.side, e.field, true));
-    EXPECT_EQ(before.background, changed ? RGB(255, 214, 214) : plain);
-    EXPECT_EQ(after.background, changed ? RGB(204, 238, 204) : plain);
+    EXPECT_EQ(before.background, changed ? ColorRef(test::kExpectedReplacedColor) : plain);
+    EXPECT_EQ(after.background, changed ? ColorRef(test::kExpectedRecomputedColor) : plain);
     EXPECT_FALSE(before.bold);
     EXPECT_EQ(after.bold, changed);
+  }
+  for (int f = 0; f < kReportFieldCount; ++f) {
+    for (Side side : kSides) {
+      const CellLook look = LookOf(*window, test::kExpectedAllChangedRow,
+                                   col(side, static_cast<ReportField>(f), true));
+      EXPECT_EQ(look.background == plain, side == test::kExpectedUnchangedSideOfRow) << f;
+    }
   }
 }
 
 TEST_F(Win32RepetitionsTest, ADashIsGreyAndNeverColoured) {
-  // Rep lines for entries 1 and 2, data that close none: the corrected file
-  // has no rows, so every recomputed value is "-".
-  WriteFile(dir / "norows.csv",
-            "Key Number\r\n2\r\n3\r\n4\r\n5\r\n"
-            "1, 10, 20, 0.1, 0.2, 1, 1, 100, 100, 1608336000.5, 1608336000.5, "
-            "0,0,0,0,0,0,0,0,0,0, 0, 0, 0, 0\r\n"
-            "0\r\nheader\r\n"
-            "1608336000.00, 1, 0.5, 1, 10, 1, 0.5, 1, 10\r\n");
-  TRepetitionsWindow* window = RunAndOpen("norows.csv");
+  WriteFile(dir / "gaps.csv", test::kGapsSource);
+  TRepetitionsWindow* window = RunAndOpen("gaps.csv");
   ASSERT_NE(window, nullptr);
-  ASSERT_EQ(::SendMessageW(window->Table(), LVM_GETITEMCOUNT, 0, 0), 1);
-  const int after = TRepetitionsWindow::ValueColumn(Side::Left, ReportField::Power, true);
-  const int before = TRepetitionsWindow::ValueColumn(Side::Left, ReportField::Power, false);
-  EXPECT_EQ(CellText(window->Table(), 0, after), "-");
-  const CellLook dash = LookOf(*window, 0, after);
-  EXPECT_EQ(dash.background, ::GetSysColor(COLOR_WINDOW));
-  EXPECT_EQ(dash.text, RGB(128, 128, 128));
-  EXPECT_FALSE(dash.bold);
-  // The value beside it is coloured: the corrected file lacks it.
-  EXPECT_EQ(CellText(window->Table(), 0, before), "10.0");
-  EXPECT_EQ(LookOf(*window, 0, before).background, RGB(255, 214, 214));
+  const HWND table = window->Table();
+  ASSERT_EQ(::SendMessageW(table, LVM_GETITEMCOUNT, 0, 0), test::kExpectedGapsRows);
+  int dashes = 0;
+  for (int r = 0; r < test::kExpectedGapsRows; ++r) {
+    for (int c = 1; c < ColumnCount(table); ++c) {
+      if (CellText(table, r, c) != test::kExpectedMissingText) continue;
+      ++dashes;
+      const CellLook dash = LookOf(*window, r, c);
+      EXPECT_EQ(dash.background, ::GetSysColor(COLOR_WINDOW)) << r << " " << c;
+      EXPECT_EQ(dash.text, ColorRef(test::kExpectedMissingColor)) << r << " " << c;
+      EXPECT_FALSE(dash.bold);
+    }
+  }
+  EXPECT_EQ(dashes, test::kExpectedGapsDashes);
+  // The values beside them are coloured: one the source lacked, one the
+  // corrected file lacks.
+  const test::ExpectedCells& added = test::kExpectedGapsAdded;
+  const int addedColumn = TRepetitionsWindow::ValueColumn(added.side, added.field, true);
+  EXPECT_EQ(CellText(table, added.row, addedColumn), added.recomputed);
+  EXPECT_EQ(LookOf(*window, added.row, addedColumn).background,
+            ColorRef(test::kExpectedRecomputedColor));
+  EXPECT_TRUE(LookOf(*window, added.row, addedColumn).bold);
+  const test::ExpectedCells& dropped = test::kExpectedGapsDropped;
+  const int droppedColumn = TRepetitionsWindow::ValueColumn(dropped.side, dropped.field, false);
+  EXPECT_EQ(CellText(table, dropped.row, droppedColumn), dropped.source);
+  EXPECT_EQ(LookOf(*window, dropped.row, droppedColumn).background,
+            ColorRef(test::kExpectedReplacedColor));
+}
+
+// What a menu item reads: its caption (without the mnemonic's '&'), the
+// mnemonic and the shortcut after the tab.
+struct MenuReading {
+  std::string caption;
+  char mnemonic = 0;
+  std::string shortcut;
+};
+MenuReading ReadMenuItem(HMENU menu, UINT position) {
+  wchar_t text[256] = {};
+  ::GetMenuStringW(menu, position, text, 256, MF_BYPOSITION);
+  const std::string all = Utf8(text);
+  MenuReading reading;
+  const std::size_t tab = all.find('\t');
+  const std::string caption = all.substr(0, tab);
+  if (tab != std::string::npos) reading.shortcut = all.substr(tab + 1);
+  const std::size_t amp = caption.find('&');
+  if (amp != std::string::npos && amp + 1 < caption.size()) {
+    reading.mnemonic =
+        static_cast<char>(std::toupper(static_cast<unsigned char>(caption[amp + 1])));
+  }
+  reading.caption = PlainCaption(caption);
+  return reading;
+}
+
+TEST_F(Win32RepetitionsTest, MenusAndShortcutsAsTheSharedTableSays) {
+  TRepetitionsWindow* window = RunAndOpen("run.csv");
+  ASSERT_NE(window, nullptr);
+  const HMENU bar = window->Menu();
+  std::vector<ACCEL> accelerators(
+      static_cast<std::size_t>(::CopyAcceleratorTableW(window->Accelerators(), nullptr, 0)));
+  ::CopyAcceleratorTableW(window->Accelerators(), accelerators.data(),
+                          static_cast<int>(accelerators.size()));
+  const auto shortcutOf = [&](UINT id) -> std::string {
+    for (const ACCEL& a : accelerators) {
+      if (a.cmd == id &&
+          (a.fVirt & (FVIRTKEY | FCONTROL | FSHIFT | FALT)) == (FVIRTKEY | FCONTROL)) {
+        return std::string("Ctrl+") + static_cast<char>(a.key);
+      }
+    }
+    return "";
+  };
+  std::size_t next = 0;
+  for (int m = 0; m < ::GetMenuItemCount(bar); ++m) {
+    const MenuReading menu = ReadMenuItem(bar, static_cast<UINT>(m));
+    const HMENU popup = ::GetSubMenu(bar, m);
+    for (int i = 0; i < ::GetMenuItemCount(popup); ++i) {
+      if (::GetMenuState(popup, static_cast<UINT>(i), MF_BYPOSITION) & MF_SEPARATOR) continue;
+      ASSERT_LT(next, std::size(test::kExpectedRepetitionsItems));
+      const test::ExpectedRepetitionsItem& e = test::kExpectedRepetitionsItems[next++];
+      SCOPED_TRACE(e.item);
+      EXPECT_EQ(menu.caption, e.menu);
+      EXPECT_EQ(menu.mnemonic, e.menuMnemonic);
+      const MenuReading item = ReadMenuItem(popup, static_cast<UINT>(i));
+      EXPECT_EQ(item.caption, e.item);
+      EXPECT_EQ(item.mnemonic, e.itemMnemonic);
+      EXPECT_EQ(item.shortcut, e.shortcut);
+      const UINT id = ::GetMenuItemID(popup, i);
+      EXPECT_EQ(shortcutOf(id), e.shortcut);
+      // A checkable item takes a check when chosen, and loses it again.
+      if (e.checkable) {
+        ::SendMessageW(window->Handle(), WM_COMMAND, id, 0);
+        EXPECT_NE(::GetMenuState(popup, id, MF_BYCOMMAND) & MF_CHECKED, 0u);
+        ::SendMessageW(window->Handle(), WM_COMMAND, id, 0);
+        EXPECT_EQ(::GetMenuState(popup, id, MF_BYCOMMAND) & MF_CHECKED, 0u);
+      }
+    }
+  }
+  EXPECT_EQ(next, std::size(test::kExpectedRepetitionsItems));
+  EXPECT_EQ(shortcutOf(win32::kExitFromRepetitionsCommand), test::kExpectedExitShortcut);
+
+  // The Save Image dialog's filter and suggested name.
+  win32::SaveImageDialogRequest request(window->Handle(), dir / test::kExpectedImageNameOfRun);
+  EXPECT_EQ(Utf8(request.Fields().lpstrFilter), test::kExpectedImageFilter);
+  EXPECT_EQ(request.ChosenPath(), dir / test::kExpectedImageNameOfRun);
+}
+
+TEST_F(Win32RepetitionsTest, EachSideOnItsOwnScaleOnlyWhenAsked) {
+  TRepetitionsWindow* window = RunAndOpen("run.csv");
+  ASSERT_NE(window, nullptr);
+  const PlotModel& left = window->Plots().Plot(Side::Left);
+  const PlotModel& right = window->Plots().Plot(Side::Right);
+  // Power: left up to 450, right up to 360; shared, both span the left's.
+  EXPECT_EQ(left.RangeY(1), right.RangeY(1));
+  window->ToggleEachSideOwnScale();
+  EXPECT_GT(left.RangeY(1).second, right.RangeY(1).second);
+  window->ToggleEachSideOwnScale();
+  EXPECT_EQ(left.RangeY(1), right.RangeY(1));
 }
 
 SIZE ClientSize(HWND hwnd) {
@@ -313,11 +468,17 @@ SIZE ClientSize(HWND hwnd) {
 }
 
 TEST_F(Win32RepetitionsTest, OpensAtItsSizeOrAsLargeAsTheScreenAllows) {
+  MakeForm();
+  {
+    TRepetitionsWindow empty(form->Handle(), imageDialogs);
+    EXPECT_EQ(Text(empty.Handle()), test::kExpectedRepetitionsCaption);
+  }
+  form.reset();
   TRepetitionsWindow* window = RunAndOpen("run.csv");
   ASSERT_NE(window, nullptr);
   SIZE client = ClientSize(window->Handle());
-  EXPECT_EQ(client.cx, 1200);
-  EXPECT_EQ(client.cy, 860);
+  EXPECT_EQ(client.cx, test::kExpectedRepetitionsWidth);
+  EXPECT_EQ(client.cy, test::kExpectedRepetitionsHeight);
 
   // At 200 % the planned 2400 x 1720 does not fit the test's 2560 x 1600
   // screen: the window takes the screen's height, not more.

@@ -55,6 +55,7 @@ class RepetitionsPlots {
   // Where a side's plot lies in the area.
   RECT PlaceOf(Side side) const;
   const std::string& FileLabel() const { return fileLabel_; }
+  const GdiTextMeasure& Measure() const { return measure_; }
   // The key's box in the area.
   RECT KeyRect() const;
 

@@ -90,6 +90,7 @@ class TRepetitionsWindow {
   HWND PlotArea() const { return plotArea_; }
   HWND Table() const { return table_; }
   HWND Summary() const { return summary_; }
+  HWND Hint() const { return hint_; }
   HMENU Menu() const { return menu_; }
   HACCEL Accelerators() const { return accelerators_; }
   int Dpi() const { return dpi_; }
