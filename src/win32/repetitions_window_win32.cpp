@@ -525,36 +525,31 @@ LRESULT CALLBACK TRepetitionsWindow::WindowProc(HWND hwnd, UINT message, WPARAM 
   if (window == nullptr || window->hwnd_ == nullptr) {
     return ::DefWindowProcW(hwnd, message, wParam, lParam);
   }
-  try {
-    return window->OnMessage(message, wParam, lParam);
-  } catch (const std::bad_alloc&) {
-    try {
-      window->dialogs_.ReportError(hwnd, kOutOfMemoryReport);
-    } catch (...) {
-    }
-  } catch (const std::exception& e) {
-    try {
-      window->dialogs_.ReportError(hwnd, e.what());
-    } catch (...) {
-    }
-  }
-  return 0;
+  return window->Guarded([&] { return window->OnMessage(message, wParam, lParam); });
 }
 
 LRESULT CALLBACK TRepetitionsWindow::PlotAreaProc(HWND hwnd, UINT message, WPARAM wParam,
                                                   LPARAM lParam) {
   auto* window = reinterpret_cast<TRepetitionsWindow*>(::GetWindowLongPtrW(hwnd, GWLP_USERDATA));
   if (window == nullptr) return ::DefWindowProcW(hwnd, message, wParam, lParam);
+  return window->Guarded([&] { return window->OnPlotMessage(message, wParam, lParam); });
+}
+
+template <class Handler>
+LRESULT TRepetitionsWindow::Guarded(const Handler& handler) {
+  // Nothing may escape into Windows' code: a failure is reported and the
+  // window carries on.
+  const HWND hwnd = hwnd_;
   try {
-    return window->OnPlotMessage(message, wParam, lParam);
+    return handler();
   } catch (const std::bad_alloc&) {
     try {
-      window->dialogs_.ReportError(window->hwnd_, kOutOfMemoryReport);
+      dialogs_.ReportError(hwnd, kOutOfMemoryReport);
     } catch (...) {
     }
   } catch (const std::exception& e) {
     try {
-      window->dialogs_.ReportError(window->hwnd_, e.what());
+      dialogs_.ReportError(hwnd, e.what());
     } catch (...) {
     }
   }

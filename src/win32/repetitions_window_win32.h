@@ -104,6 +104,9 @@ class TRepetitionsWindow {
  private:
   static LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
   static LRESULT CALLBACK PlotAreaProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+  // handler(), with what escapes it reported rather than passed to Windows.
+  template <class Handler>
+  LRESULT Guarded(const Handler& handler);
   LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam);
   LRESULT OnPlotMessage(UINT message, WPARAM wParam, LPARAM lParam);
   LRESULT OnTableDraw(NMLVCUSTOMDRAW* draw);

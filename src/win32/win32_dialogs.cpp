@@ -17,14 +17,24 @@ std::wstring ScreenWide(std::string_view bytes) {
   return wide;
 }
 
+namespace {
+
+// A dialog's filter of one entry: each string ended by a null and the list by
+// another.
+std::wstring OneFilter(std::string_view description, std::string_view pattern) {
+  std::wstring filter = ScreenWide(description);
+  filter += L'\0';
+  filter += ScreenWide(pattern);
+  filter += L'\0';
+  filter += L'\0';
+  return filter;
+}
+
+}  // namespace
+
 OpenDialogRequest::OpenDialogRequest(HWND owner)
     : title_(ScreenWide(kOpenDialogTitle)), file_(kOpenDialogBufferChars, L'\0') {
-  // One entry, each string ended by a null and the list by another.
-  filter_ = ScreenWide(kDataFilesDescription);
-  filter_ += L'\0';
-  filter_ += ScreenWide(kDataFilesPattern);
-  filter_ += L'\0';
-  filter_ += L'\0';
+  filter_ = OneFilter(kDataFilesDescription, kDataFilesPattern);
   fields_.lStructSize = sizeof fields_;
   fields_.hwndOwner = owner;
   fields_.lpstrFilter = filter_.c_str();
@@ -44,11 +54,7 @@ std::string OpenDialogRequest::ChosenPath() const {
 
 SaveImageDialogRequest::SaveImageDialogRequest(HWND owner, const std::string& suggested)
     : title_(L"Save Image"), file_(kOpenDialogBufferChars, L'\0') {
-  filter_ = L"PNG Images (*.png)";
-  filter_ += L'\0';
-  filter_ += L"*.png";
-  filter_ += L'\0';
-  filter_ += L'\0';
+  filter_ = OneFilter("PNG Images (*.png)", "*.png");
   const std::wstring wide = ScreenWide(suggested);
   wide.copy(file_.data(), std::min<std::size_t>(wide.size(), file_.size() - 1));
   fields_.lStructSize = sizeof fields_;
