@@ -61,7 +61,7 @@ void ExpectMarks(const std::vector<TimePlot::Mark>& actual, const std::vector<Ma
     EXPECT_EQ(actual[i].Curve, expected[i].curve);
     EXPECT_NEAR(actual[i].X, expected[i].x, 1e-6);
     EXPECT_NEAR(actual[i].Y, expected[i].y, 1e-9);
-    EXPECT_EQ(actual[i].Label.toStdString(), expected[i].label);
+    EXPECT_EQ(actual[i].Label, expected[i].label);
   }
 }
 
@@ -570,7 +570,7 @@ TEST_F(RepetitionsWindowTest, SaveImageWritesAPngOfThePlots) {
   EXPECT_EQ(image.size(), expected);
   // The plots, not a blank area: each side's plot as it shows on screen,
   // its power curve drawn from the plot area's first column to its last.
-  const QRgb power = window->LeftPlot->Curves()[1].Color.rgb() & 0xFFFFFF;
+  const QRgb power = ToQColor(window->LeftPlot->Curves()[1].Color).rgb() & 0xFFFFFF;
   const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
   const qreal ratio = window->PlotArea->devicePixelRatio();
   for (TimePlot* plot : {window->LeftPlot, window->RightPlot}) {
@@ -633,8 +633,8 @@ TEST_F(RepetitionsWindowTest, TheImageNamesTheFileAndHasAKey) {
     return false;
   };
   EXPECT_TRUE(seen(TimePlot::kPeakFillColor));
-  EXPECT_TRUE(seen(window->LeftPlot->Curves()[0].Color));
-  EXPECT_TRUE(seen(window->LeftPlot->Curves()[1].Color));
+  EXPECT_TRUE(seen(ToQColor(window->LeftPlot->Curves()[0].Color)));
+  EXPECT_TRUE(seen(ToQColor(window->LeftPlot->Curves()[1].Color)));
 }
 
 // Under QT_SCALE_FACTOR=2 on a 1280 x 960 screen (ctest's SmallScaledScreen):

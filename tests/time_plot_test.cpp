@@ -27,7 +27,7 @@ using Mark = TimePlot::Mark;
 using MarkKind = TimePlot::MarkKind;
 
 Curve Line(std::vector<double> x, std::vector<double> y, int axis = 0) {
-  return Curve{QStringLiteral("Line"), kRed, axis, std::move(x), std::move(y)};
+  return Curve{"Line", Rgb{255, 0, 0}, axis, std::move(x), std::move(y)};
 }
 
 // Every ViewChanged of a plot, for as long as the log lives.
@@ -625,8 +625,8 @@ TEST(TimePlotDrawing, MarksShowOnlyInsideTheView) {
   TimePlot plot;
   plot.resize(400, 200);
   plot.SetCurves({Line({0, 100}, {0, 10})});
-  plot.SetMarks({Mark{MarkKind::PeakPower, 0, 50, 5, QString()},
-                 Mark{MarkKind::RepClose, 0, 20, 0, QStringLiteral("1")}});
+  plot.SetMarks({Mark{MarkKind::PeakPower, 0, 50, 5, ""},
+                 Mark{MarkKind::RepClose, 0, 20, 0, "1"}});
   const QRect area = plot.PlotArea();
   auto peakPixels = [&](const QImage& image) {
     int n = 0;
@@ -671,8 +671,8 @@ TEST(TimePlotDrawing, RepNumbersStayApartAndClearOfTheCurves) {
   std::vector<Mark> marks;
   for (int rep = 1; rep <= 96; ++rep) {
     const double at = rep * 100.0 / 97;
-    marks.push_back({MarkKind::RepClose, 0, at, 0, QString::number(rep)});
-    marks.push_back({MarkKind::PeakPower, 0, at - 0.3, 10, QString::number(rep)});
+    marks.push_back({MarkKind::RepClose, 0, at, 0, std::to_string(rep)});
+    marks.push_back({MarkKind::PeakPower, 0, at - 0.3, 10, std::to_string(rep)});
   }
   plot.SetMarks(marks);
   const QRect area = plot.PlotArea();
@@ -780,10 +780,10 @@ TEST(TimePlotRobustness, DrawsAnythingAtAnySize) {
       plot.SetTitle(QStringLiteral("Left"));
       plot.resize(size);
       plot.SetCurves(d.curves);
-      plot.SetMarks({Mark{MarkKind::PeakPower, 0, 3, 7, QString()},
-                     Mark{MarkKind::PeakPower, 5, 3, 7, QString()},
-                     Mark{MarkKind::PeakPower, -1, kNaN, kInf, QString()},
-                     Mark{MarkKind::RepClose, 0, 1e300, 0, QStringLiteral("99")}});
+      plot.SetMarks({Mark{MarkKind::PeakPower, 0, 3, 7, ""},
+                     Mark{MarkKind::PeakPower, 5, 3, 7, ""},
+                     Mark{MarkKind::PeakPower, -1, kNaN, kInf, ""},
+                     Mark{MarkKind::RepClose, 0, 1e300, 0, "99"}});
       Render(plot);
       plot.ZoomX(0.001, 0.5 * plot.ViewMinX() + 0.5 * plot.ViewMaxX());
       plot.PanX(0.3);

@@ -15,6 +15,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include "plot_painter.h"
 #include "repetitions_texts.h"
 #include "window_progress.h"
 #include "window_setup.h"
@@ -23,81 +24,22 @@ namespace t310 {
 
 namespace {
 
-const QColor kPositionColor(31, 119, 180);
-const QColor kPowerColor(214, 95, 0);
-// A changed value: the source's in a light red, the recomputed one in a light
-// green (and bold), so a corrupt side shows as a band of colour.
-const QColor kReplaced(255, 214, 214);
-const QColor kRecomputed(204, 238, 204);
-const QColor kMissing(128, 128, 128);
-
-bool IsSampleSlot(const RepairDetails& d, std::size_t i) {
-  return i < d.IsSample.size() && i < d.Samples.size() && d.IsSample[i];
-}
-
-// The sample slot a mark at slot i is drawn at: i itself, else the nearest
-// sample before it, else the nearest after it.
-std::optional<std::size_t> MarkSlot(const RepairDetails& d, std::size_t i) {
-  for (std::size_t j = i + 1; j-- > 0;) {
-    if (IsSampleSlot(d, j)) return j;
-  }
-  for (std::size_t j = i + 1; j < d.Samples.size(); ++j) {
-    if (IsSampleSlot(d, j)) return j;
-  }
-  return std::nullopt;
-}
-
-// A key to the plots: the curves' colours and the two marks.
+// The key to the plots: the curves' colours and the two marks.
 class PlotLegend : public QWidget {
  public:
   explicit PlotLegend(QWidget* parent) : QWidget(parent) {}
 
   QSize sizeHint() const override {
-    const QFontMetrics fm(font());
-    int width = 0;
-    for (const QString& text : Texts())
-      width += kSwatch + kGap + fm.horizontalAdvance(text) + kSpace;
-    return QSize(width, fm.height() + 4);
+    const QtTextMeasure measure(font());
+    return QSize(KeyWidth(RepetitionsKey(), measure), KeyHeight(measure));
   }
 
  protected:
   void paintEvent(QPaintEvent*) override {
     QPainter painter(this);
-    const QFontMetrics fm(font());
-    const int middle = height() / 2;
-    const int baseline = middle + fm.ascent() / 2 - fm.descent() / 2;
-    int x = 0;
-    const QStringList texts = Texts();
-    for (int i = 0; i < texts.size(); ++i) {
-      painter.setRenderHint(QPainter::Antialiasing, i == 3);
-      if (i < 2) {
-        painter.setPen(QPen(i == 0 ? kPositionColor : kPowerColor, 2));
-        painter.drawLine(x, middle, x + kSwatch, middle);
-      } else if (i == 2) {
-        QPen dashed(TimePlot::kRepCloseColor);
-        dashed.setStyle(Qt::DashLine);
-        painter.setPen(dashed);
-        painter.drawLine(x + kSwatch / 2, middle - 6, x + kSwatch / 2, middle + 6);
-      } else {
-        painter.setPen(QPen(TimePlot::kPeakOutlineColor, 1));
-        painter.setBrush(TimePlot::kPeakFillColor);
-        painter.drawEllipse(QPointF(x + kSwatch / 2.0, middle + 0.5), 3.5, 3.5);
-        painter.setBrush(Qt::NoBrush);
-      }
-      x += kSwatch + kGap;
-      painter.setPen(palette().color(QPalette::WindowText));
-      painter.drawText(x, baseline, texts[i]);
-      x += fm.horizontalAdvance(texts[i]) + kSpace;
-    }
-  }
-
- private:
-  static constexpr int kSwatch = 18;
-  static constexpr int kGap = 4;
-  static constexpr int kSpace = 14;
-  static QStringList Texts() {
-    return {QStringLiteral("Position"), QStringLiteral("Power"),
-            QStringLiteral("rep closed (its number above)"), QStringLiteral("peak power")};
+    const QtTextMeasure measure(font());
+    PaintKeyScene(painter, BuildKey(RepetitionsKey(), measure, height()),
+                  palette().color(QPalette::WindowText));
   }
 };
 
@@ -180,75 +122,35 @@ class FrozenFirstColumnTable : public QTableWidget {
   QTableView* frozen_;
 };
 
-void MarkCell(QTableWidgetItem* item, CellMark mark, bool recomputed, const QFont& bold) {
-  switch (mark) {
+// A changed value: the source's in a light red, the recomputed one in a light
+// green (and bold), so a corrupt side shows as a band of colour.
+QTableWidgetItem* CellItem(const RepTableCell& cell, const QFont& bold) {
+  auto* item = new QTableWidgetItem(QString::fromStdString(cell.Text));
+  item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  switch (cell.Mark) {
     case CellMark::Missing:
-      item->setForeground(kMissing);
+      item->setForeground(ToQColor(kMissingCellTextColor));
       break;
     case CellMark::Replaced:
-      item->setBackground(kReplaced);
+      item->setBackground(ToQColor(kReplacedCellColor));
       break;
     case CellMark::Recomputed:
-      item->setBackground(kRecomputed);
+      item->setBackground(ToQColor(kRecomputedCellColor));
       item->setFont(bold);
       break;
     case CellMark::Plain:
       break;
   }
-  const std::string_view note = CellNote(mark, recomputed);
-  if (!note.empty()) item->setToolTip(QString::fromUtf8(note.data(), std::ssize(note)));
+  if (!cell.Note.empty()) {
+    item->setToolTip(QString::fromUtf8(cell.Note.data(), std::ssize(cell.Note)));
+  }
+  return item;
 }
 
 }  // namespace
 
-std::vector<TimePlot::Curve> SideCurves(const RepairDetails& details, Side side) {
-  const double origin = TimeOrigin(details);
-  const SideFields& f = FieldsOf(side);
-  const FileUnits units = UnitsOf(details);
-  TimePlot::Curve position{ScreenText(ScaleTitle(side, 0, units)), kPositionColor, 0, {}, {}};
-  TimePlot::Curve power{ScreenText(ScaleTitle(side, 1, units)), kPowerColor, 1, {}, {}};
-  for (auto* c : {&position, &power}) {
-    c->X.reserve(details.Samples.size());
-    c->Y.reserve(details.Samples.size());
-  }
-  for (std::size_t i = 0; i < details.Samples.size(); ++i) {
-    if (!IsSampleSlot(details, i)) continue;
-    const TSample& s = details.Samples[i];
-    const double x = s.DateTime - origin;
-    position.X.push_back(x);
-    position.Y.push_back(s.*f.Position);
-    power.X.push_back(x);
-    power.Y.push_back(s.*f.Power);
-  }
-  std::vector<TimePlot::Curve> curves;
-  curves.push_back(std::move(position));
-  curves.push_back(std::move(power));
-  return curves;
-}
-
-std::vector<TimePlot::Mark> SideMarks(const RepairDetails& details, Side side) {
-  const double origin = TimeOrigin(details);
-  const SideFields& f = FieldsOf(side);
-  std::vector<TimePlot::Mark> marks;
-  const std::vector<ClosedRep>& closed = details.Closed[SideIndex(side)];
-  for (std::size_t k = 0; k < closed.size(); ++k) {
-    const QString entry = QString::number(k + 1);
-    if (std::optional<std::size_t> at = MarkSlot(details, closed[k].CloseSample)) {
-      const TSample& s = details.Samples[*at];
-      marks.push_back({TimePlot::MarkKind::RepClose, 0, s.DateTime - origin, s.*f.Position, entry});
-    }
-    if (closed[k].PeakSample && IsSampleSlot(details, *closed[k].PeakSample)) {
-      const TSample& s = details.Samples[*closed[k].PeakSample];
-      marks.push_back({TimePlot::MarkKind::PeakPower, 1, s.DateTime - origin, s.*f.Power, entry});
-    }
-  }
-  return marks;
-}
-
 int RepetitionsWindow::ValueColumn(Side side, ReportField field, bool after) {
-  // A pair of columns per side and field, after the entry's.
-  const std::size_t pair = SideIndex(side) * std::size(kReportFields) + FieldIndex(field);
-  return 1 + 2 * static_cast<int>(pair) + (after ? 1 : 0);
+  return RepValueColumn(side, field, after);
 }
 
 RepetitionsWindow::RepetitionsWindow(Dialogs* dialogs, QWidget* parent)
@@ -311,10 +213,7 @@ void RepetitionsWindow::CreateSummary(QWidget* client, QVBoxLayout* layout) {
   SummaryLabel->setTextFormat(Qt::PlainText);
   SummaryLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
   layout->addWidget(SummaryLabel);
-  auto* hint = new QLabel(
-      QStringLiteral("Drag to zoom in on a time span, turn the wheel to zoom, drag with the right "
-                     "or middle button to pan, Home or a double-click to see it all."),
-      client);
+  auto* hint = new QLabel(QString::fromUtf8(kZoomHint), client);
   hint->setObjectName(QStringLiteral("HintLabel"));
   hint->setWordWrap(true);
   layout->addWidget(hint);
@@ -339,10 +238,10 @@ void RepetitionsWindow::CreatePlotArea(QWidget* parent) {
   plots->addLayout(header);
   LeftPlot = new TimePlot(PlotArea);
   LeftPlot->setObjectName(QStringLiteral("LeftPlot"));
-  LeftPlot->SetTitle(QStringLiteral("Left side"));
+  LeftPlot->SetTitle(QString::fromUtf8(kLeftPlotTitle));
   RightPlot = new TimePlot(PlotArea);
   RightPlot->setObjectName(QStringLiteral("RightPlot"));
-  RightPlot->SetTitle(QStringLiteral("Right side"));
+  RightPlot->SetTitle(QString::fromUtf8(kRightPlotTitle));
   // Times count from the first sample's time to the millisecond.
   LeftPlot->SetTimeOrigin(0);
   RightPlot->SetTimeOrigin(0);
@@ -362,20 +261,15 @@ void RepetitionsWindow::CreateRepTable(QWidget* parent) {
   RepTable->setObjectName(QStringLiteral("RepTable"));
   RepTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
   RepTable->verticalHeader()->setVisible(false);
-  RepTable->setColumnCount(1 + 2 * static_cast<int>(std::size(kSides)) * kReportFieldCount);
+  RepTable->setColumnCount(kRepTableColumnCount);
   SetColumnTitles();
   RepColumn = table->FrozenColumn();
   RepColumn->setObjectName(QStringLiteral("RepColumn"));
 }
 
 void RepetitionsWindow::SetColumnTitles() {
-  QStringList titles{QStringLiteral("Rep")};
-  for (Side side : kSides) {
-    for (ReportField field : kReportFields) {
-      for (bool recomputed : {false, true})
-        titles << ScreenText(RepColumnTitle(side, field, recomputed, FUnits));
-    }
-  }
+  QStringList titles;
+  for (const std::string& title : RepTableTitles(FUnits)) titles << QString::fromStdString(title);
   RepTable->setHorizontalHeaderLabels(titles);
 }
 
@@ -387,16 +281,10 @@ void RepetitionsWindow::ShowDetails(std::shared_ptr<const RepairDetails> details
   const RepairDetails& d = *FDetails;
   const QString source = QFile::decodeName(d.SourcePath.c_str());
   const QString corrected = QFile::decodeName(d.CorrectedPath.c_str());
-  setWindowTitle(QStringLiteral("Repetitions - ") + QFileInfo(source).fileName());
-  SummaryLabel->setText(QStringLiteral("Corrected file: %1    Reps closed: left %2, right %3    "
-                                       "Rep rows written: %4")
-                            .arg(QFileInfo(corrected).fileName())
-                            .arg(d.Closed[SideIndex(Side::Left)].size())
-                            .arg(d.Closed[SideIndex(Side::Right)].size())
-                            .arg(d.RowCount));
+  setWindowTitle(QString::fromStdString(RepetitionsTitle(d)));
+  SummaryLabel->setText(QString::fromStdString(RepetitionsSummary(d)));
   SummaryLabel->setToolTip(source + QStringLiteral("\n") + corrected);
-  PlotFileLabel->setText(QFileInfo(source).fileName() + QStringLiteral("  →  ") +
-                         QFileInfo(corrected).fileName());
+  PlotFileLabel->setText(QString::fromStdString(PlotFileTitle(d)));
   PlotFileLabel->setToolTip(source + QStringLiteral("\n") + corrected);
 
   FUnits = UnitsOf(d);
@@ -410,44 +298,24 @@ void RepetitionsWindow::ShowDetails(std::shared_ptr<const RepairDetails> details
 
 void RepetitionsWindow::ApplyScales() {
   for (int axis = 0; axis < 2; ++axis) {
-    std::optional<std::pair<double, double>> common;
-    if (SharedScale(FUnits, kScaleQuantities[axis], EachSideOwnScale1->isChecked())) {
-      const auto [leftLo, leftHi] = LeftPlot->DataRangeY(axis);
-      const auto [rightLo, rightHi] = RightPlot->DataRangeY(axis);
-      common = {std::min(leftLo, rightLo), std::max(leftHi, rightHi)};
-    }
+    const std::optional<std::pair<double, double>> common = SharedScaleData(
+        LeftPlot->Model(), RightPlot->Model(), axis, FUnits, EachSideOwnScale1->isChecked());
     LeftPlot->SetScaleDataY(axis, common);
     RightPlot->SetScaleDataY(axis, common);
   }
 }
 
 void RepetitionsWindow::FillTable() {
-  const std::vector<ReportRow> rows = BuildReport(*FDetails);
+  const std::vector<std::vector<RepTableCell>> rows = RepTableRows(BuildReport(*FDetails));
   RepTable->setUpdatesEnabled(false);
   RepTable->clearContents();
   RepTable->setRowCount(static_cast<int>(rows.size()));
   SetColumnTitles();
   QFont bold = RepTable->font();
   bold.setBold(true);
-  auto cell = [](const std::string& text) {
-    auto* item = new QTableWidgetItem(ScreenText(text));
-    item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    return item;
-  };
   for (std::size_t r = 0; r < rows.size(); ++r) {
-    const ReportRow& row = rows[r];
-    const int tableRow = static_cast<int>(r);
-    RepTable->setItem(tableRow, 0, cell(std::to_string(row.Entry)));
-    for (Side side : kSides) {
-      for (ReportField field : kReportFields) {
-        const ReportValue& v = row.Value(side, field);
-        QTableWidgetItem* before = cell(v.Before);
-        QTableWidgetItem* after = cell(v.After);
-        MarkCell(before, SourceMark(v), false, bold);
-        MarkCell(after, RecomputedMark(v), true, bold);
-        RepTable->setItem(tableRow, ValueColumn(side, field, false), before);
-        RepTable->setItem(tableRow, ValueColumn(side, field, true), after);
-      }
+    for (std::size_t c = 0; c < rows[r].size(); ++c) {
+      RepTable->setItem(static_cast<int>(r), static_cast<int>(c), CellItem(rows[r][c], bold));
     }
   }
   RepTable->resizeColumnsToContents();
@@ -484,7 +352,7 @@ void RepetitionsWindow::SaveImageClick() {
   if (!FDetails) return;
   const QFileInfo corrected(QFile::decodeName(FDetails->CorrectedPath.c_str()));
   const QString suggested = corrected.absolutePath() + QLatin1Char('/') +
-                            corrected.completeBaseName() + QStringLiteral("-repetitions.png");
+                            QFile::decodeName(ImageFileName(*FDetails).c_str());
   if (std::optional<QString> path = FDialogs->ChooseImageFile(this, suggested)) SaveImageTo(*path);
 }
 

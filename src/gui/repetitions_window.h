@@ -20,6 +20,7 @@
 #include "file_units.h"
 #include "repair_report.h"
 #include "repair_run.h"
+#include "repetitions_plots.h"
 #include "time_plot.h"
 
 class QAction;
@@ -29,18 +30,6 @@ class QTableWidget;
 class QVBoxLayout;
 
 namespace t310 {
-
-// The curves of one side: position on the left scale, power on the right,
-// named with the file's units (ScaleTitle), one point per sample line, times
-// in seconds from the first sample. Data lines that are no sample lines are
-// left out rather than drawn as zeros.
-std::vector<TimePlot::Curve> SideCurves(const RepairDetails& details, Side side);
-
-// The marks of one side: per closed rep a RepClose mark on the position curve
-// labelled with its entry, and a PeakPower mark on the power curve unless the
-// rep had no sample of power above zero. A rep closed by a data line that is
-// no sample line is marked at the sample before it.
-std::vector<TimePlot::Mark> SideMarks(const RepairDetails& details, Side side);
 
 class RepetitionsWindow : public QMainWindow {
   Q_OBJECT

@@ -140,6 +140,14 @@ std::string PlotFileTitle(const RepairDetails& details) {
          ShownFileName(details.CorrectedPath);
 }
 
+std::string ImageFileName(const RepairDetails& details) {
+  const std::string_view path = details.CorrectedPath;
+  std::string_view name = path.substr(FolderOf(path).size());
+  const std::size_t dot = name.rfind('.');
+  if (dot != std::string_view::npos) name = name.substr(0, dot);
+  return std::string(name) + "-repetitions.png";
+}
+
 std::string RepetitionsTitle(const RepairDetails& details) {
   return "Repetitions - " + ShownFileName(details.SourcePath);
 }

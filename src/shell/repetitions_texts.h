@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "file_units.h"
+#include "plot_scene.h"
 #include "repair_report.h"
 
 namespace t310 {
@@ -38,6 +39,11 @@ enum class CellMark {
   Replaced,    // a source value the corrected file does not hold (red)
   Recomputed,  // a value of the corrected file the source did not hold (green, bold)
 };
+// The colours of marked cells: the background of a replaced source value
+// and of a recomputed one (whose text is bold besides), and the text of "-".
+inline constexpr Rgb kReplacedCellColor{255, 214, 214};
+inline constexpr Rgb kRecomputedCellColor{204, 238, 204};
+inline constexpr Rgb kMissingCellTextColor{128, 128, 128};
 CellMark SourceMark(const ReportValue& value);
 CellMark RecomputedMark(const ReportValue& value);
 // What a cell's tooltip says, empty for none.
@@ -69,6 +75,9 @@ std::string RepetitionsSummary(const RepairDetails& details);
 // The file line above the plots (and in a saved image): "SOURCE  →
 // CORRECTED", both by name.
 std::string PlotFileTitle(const RepairDetails& details);
+// The name Save Image suggests, beside the corrected file: its name without
+// the last extension, then "-repetitions.png" (bytes, as the path's).
+std::string ImageFileName(const RepairDetails& details);
 // The window's title: "Repetitions - SOURCE".
 std::string RepetitionsTitle(const RepairDetails& details);
 
