@@ -39,16 +39,6 @@ constexpr int kFontPixels = 12;
 
 constexpr int kColumnCount = 1 + 2 * static_cast<int>(std::size(kSides)) * kReportFieldCount;
 
-// A changed value: the source's in a light red, the recomputed one in a light
-// green (and bold), so a corrupt side shows as a band of colour.
-constexpr COLORREF kReplacedColor = RGB(255, 214, 214);
-constexpr COLORREF kRecomputedColor = RGB(204, 238, 204);
-constexpr COLORREF kMissingColor = RGB(128, 128, 128);
-
-std::string FileNameOf(const std::string& path) {
-  return path.substr(FolderOf(path).size());
-}
-
 HFONT MakeFont(int pixels, bool bold) {
   LOGFONTW font{};
   font.lfHeight = -pixels;
@@ -301,18 +291,12 @@ void TRepetitionsWindow::ShowDetails(std::shared_ptr<const RepairDetails> detail
   details_ = std::move(details);
   if (!details_) return;
   const RepairDetails& d = *details_;
-  const std::string source = FileNameOf(d.SourcePath);
-  const std::string corrected = FileNameOf(d.CorrectedPath);
-  ::SetWindowTextW(hwnd_, ScreenWide("Repetitions - " + source).c_str());
-  const std::string summary = "Corrected file: " + corrected + "    Reps closed: left " +
-                              std::to_string(d.Closed[SideIndex(Side::Left)].size()) + ", right " +
-                              std::to_string(d.Closed[SideIndex(Side::Right)].size()) +
-                              "    Rep rows written: " + std::to_string(d.RowCount);
-  ::SetWindowTextW(summary_, ScreenWide(summary).c_str());
+  ::SetWindowTextW(hwnd_, ScreenWide(RepetitionsTitle(d)).c_str());
+  ::SetWindowTextW(summary_, ScreenWide(RepetitionsSummary(d)).c_str());
   units_ = UnitsOf(d);
   const bool eachSideOwn =
       (::GetMenuState(menu_, kEachSideOwnScaleCommand, MF_BYCOMMAND) & MF_CHECKED) != 0;
-  plots_->SetDetails(d, source + "  →  " + corrected, eachSideOwn);
+  plots_->SetDetails(d, PlotFileTitle(d), eachSideOwn);
   FillTable();
   ::InvalidateRect(plotArea_, nullptr, FALSE);
 }
@@ -431,11 +415,7 @@ bool TRepetitionsWindow::SaveImageTo(const std::string& path) {
 
 void TRepetitionsWindow::SaveImageClick() {
   if (!details_) return;
-  const std::string& corrected = details_->CorrectedPath;
-  std::string name = FileNameOf(corrected);
-  const std::size_t dot = name.rfind('.');
-  if (dot != std::string::npos && dot > 0) name.resize(dot);
-  const std::string suggested = FolderOf(corrected) + name + "-repetitions.png";
+  const std::string suggested = FolderOf(details_->CorrectedPath) + ImageFileName(*details_);
   if (std::optional<std::string> path = dialogs_.ChooseImageFile(hwnd_, suggested)) {
     SaveImageTo(*path);
   }
@@ -493,14 +473,14 @@ LRESULT TRepetitionsWindow::OnTableDraw(NMLVCUSTOMDRAW* draw) {
       HFONT font = font_;
       switch (mark) {
         case CellMark::Missing:
-          draw->clrText = kMissingColor;
+          draw->clrText = ColorOf(kMissingCellTextColor);
           break;
         case CellMark::Replaced:
-          draw->clrTextBk = kReplacedColor;
+          draw->clrTextBk = ColorOf(kReplacedCellColor);
           draw->clrText = RGB(0, 0, 0);
           break;
         case CellMark::Recomputed:
-          draw->clrTextBk = kRecomputedColor;
+          draw->clrTextBk = ColorOf(kRecomputedCellColor);
           draw->clrText = RGB(0, 0, 0);
           font = boldFont_;
           break;
