@@ -324,7 +324,20 @@ TEST_F(Win32FormTest, MenusAndShortcutsAsTheTableSays) {
   auto form = MakeForm(dialogs);
   const HMENU bar = ::GetMenu(form->Handle());
   ASSERT_NE(bar, nullptr);
-  ASSERT_EQ(::GetMenuItemCount(bar), 2);  // File and Help: no View menu here
+  // The menus every window has, with the View menu of the repetitions
+  // window between them.
+  ASSERT_EQ(::GetMenuItemCount(bar), 3);
+  EXPECT_EQ(ReadMenuItem(bar, 1).caption, "View");
+  EXPECT_EQ(ReadMenuItem(bar, 1).mnemonic, 'V');
+  const HMENU view = ::GetSubMenu(bar, 1);
+  ASSERT_EQ(::GetMenuItemCount(view), 1);
+  const MenuReading repetitions = ReadMenuItem(view, 0);
+  EXPECT_EQ(repetitions.caption, "Repetitions…");
+  EXPECT_EQ(repetitions.mnemonic, 'R');
+  EXPECT_EQ(repetitions.shortcut, "Ctrl+R");
+  EXPECT_EQ(::GetMenuItemID(view, 0), win32::kRepetitionsCommand);
+  // Nothing to show before a run has ended in "Done".
+  EXPECT_NE(::GetMenuState(view, 0, MF_BYPOSITION) & MF_GRAYED, 0u);
 
   std::vector<ACCEL> accelerators(
       static_cast<std::size_t>(::CopyAcceleratorTableW(form->Accelerators(), nullptr, 0)));
@@ -333,7 +346,7 @@ TEST_F(Win32FormTest, MenusAndShortcutsAsTheTableSays) {
   std::size_t shortcuts = 0;
 
   std::size_t next = 0;
-  for (UINT m = 0; m < 2; ++m) {
+  for (UINT m : {0u, 2u}) {
     const MenuReading menu = ReadMenuItem(bar, m);
     const HMENU popup = ::GetSubMenu(bar, static_cast<int>(m));
     ASSERT_NE(popup, nullptr);
@@ -360,7 +373,13 @@ TEST_F(Win32FormTest, MenusAndShortcutsAsTheTableSays) {
     }
   }
   EXPECT_EQ(next, std::size(test::kExpectedMenuItems));
-  EXPECT_EQ(accelerators.size(), shortcuts);
+  const auto ctrlR = std::find_if(accelerators.begin(), accelerators.end(), [](const ACCEL& a) {
+    return a.cmd == win32::kRepetitionsCommand;
+  });
+  ASSERT_NE(ctrlR, accelerators.end());
+  EXPECT_EQ(ctrlR->key, 'R');
+  EXPECT_EQ(ctrlR->fVirt & (FVIRTKEY | FCONTROL | FSHIFT | FALT), FVIRTKEY | FCONTROL);
+  EXPECT_EQ(accelerators.size(), shortcuts + 1);
 }
 
 TEST_F(Win32FormTest, ShortcutsGoThroughTheMessageLoop) {

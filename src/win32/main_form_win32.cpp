@@ -9,6 +9,7 @@
 
 #include "form_dialogs.h"
 #include "form_texts.h"
+#include "repetitions_window_win32.h"
 #include "wide_text_win32.h"
 #include "win32_dialogs.h"
 
@@ -44,7 +45,7 @@ UINT CommandOf(FormCommand command) {
     case FormCommand::About:
       return kAboutCommand;
     case FormCommand::Repetitions:
-      break;
+      return kRepetitionsCommand;
   }
   return 0;
 }
@@ -63,11 +64,11 @@ bool AcceleratorOf(const std::string& shortcut, WORD command, ACCEL* accel) {
   return true;
 }
 
-// The menu bar from the shared texts (no View menu: the repetitions window
-// is not on Windows yet), a shortcut written after a tab as Windows shows it.
+// The menu bar from the shared texts, a shortcut written after a tab as
+// Windows shows it.
 HMENU BuildMenu(std::vector<ACCEL>* accelerators) {
   const HMENU bar = ::CreateMenu();
-  for (const MenuText& menu : FormMenus(false)) {
+  for (const MenuText& menu : FormMenus(true)) {
     const HMENU popup = ::CreatePopupMenu();
     for (const MenuItemText& item : menu.items) {
       std::string text = item.caption;
@@ -177,6 +178,8 @@ TMainForm::TMainForm(FormDialogs& dialogs, const TimeSettings& time, const FormO
   menu_ = BuildMenu(&accelerators);
   accelerators_ =
       ::CreateAcceleratorTableW(accelerators.data(), static_cast<int>(accelerators.size()));
+  // Until a run has ended in "Done" there is nothing to show.
+  ::EnableMenuItem(menu_, kRepetitionsCommand, MF_BYCOMMAND | MF_GRAYED);
 
   dpi_ = options.dpi > 0 ? options.dpi : 96;
   const SIZE size = WindowSizeFor(Scaled(kFormClientWidth), Scaled(kFormClientHeight), kFormStyle,
@@ -201,6 +204,8 @@ TMainForm::TMainForm(FormDialogs& dialogs, const TimeSettings& time, const FormO
 }
 
 TMainForm::~TMainForm() {
+  // Before the dialogs it uses go.
+  repetitions_.reset();
   if (hwnd_ != nullptr) {
     options_.quitOnDestroy = false;
     ::DestroyWindow(hwnd_);
@@ -331,6 +336,10 @@ void TMainForm::OpenFiles(const std::vector<std::string>& paths) {
 }
 
 bool TMainForm::TranslateAccelerator(MSG* message) {
+  // The repetitions window's keys are its own, as each Linux window's are.
+  if (repetitions_ != nullptr && repetitions_->Owns(message->hwnd)) {
+    return repetitions_->TranslateMessage(message);
+  }
   return hwnd_ != nullptr && ::TranslateAcceleratorW(hwnd_, accelerators_, message) != 0;
 }
 
@@ -356,12 +365,21 @@ void TMainForm::AppendLines(std::string_view lines) {
 
 void TMainForm::RunStarting() {
   ::EnableMenuItem(menu_, kOpenCommand, MF_BYCOMMAND | MF_GRAYED);
+  ::EnableMenuItem(menu_, kRepetitionsCommand, MF_BYCOMMAND | MF_GRAYED);
   PaintNow();
 }
 
 void TMainForm::RunEnded() {
   if (hwnd_ == nullptr) return;
+  // A repair that ended in "Done" replaces what the repetitions window
+  // shows; a refused or failed one leaves it.
+  const std::shared_ptr<const RepairDetails> last = controller_->LastRepair();
+  if (repetitions_ != nullptr && last != nullptr && last.get() != repetitions_->Details()) {
+    repetitions_->ShowDetails(last);
+  }
   ::EnableMenuItem(menu_, kOpenCommand, MF_BYCOMMAND | MF_ENABLED);
+  ::EnableMenuItem(menu_, kRepetitionsCommand,
+                   MF_BYCOMMAND | (last != nullptr ? MF_ENABLED : MF_GRAYED));
 }
 
 void TMainForm::CloseNow() {
@@ -397,9 +415,30 @@ void TMainForm::Command(UINT id) {
     case kAboutCommand:
       dialogs_.ShowAbout(kAboutTitle, AboutText());
       break;
+    case kRepetitionsCommand:
+      ShowRepetitions();
+      break;
     default:
       break;
   }
+}
+
+void TMainForm::ShowRepetitions() {
+  const std::shared_ptr<const RepairDetails> last = controller_->LastRepair();
+  if (last == nullptr || controller_->Running()) return;
+  if (repetitions_ == nullptr) {
+    ImageDialogs* dialogs = options_.imageDialogs;
+    if (dialogs == nullptr) {
+      ownImageDialogs_ = std::make_unique<Win32Dialogs>();
+      dialogs = ownImageDialogs_.get();
+    }
+    RepetitionsOptions options;
+    options.dpi = options_.dpi;
+    options.env = options_.env;
+    repetitions_ = std::make_unique<TRepetitionsWindow>(hwnd_, *dialogs, options);
+  }
+  if (last.get() != repetitions_->Details()) repetitions_->ShowDetails(last);
+  repetitions_->Show();
 }
 
 LRESULT CALLBACK TMainForm::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {

@@ -27,6 +27,10 @@ namespace t310::win32 {
 inline constexpr UINT kOpenCommand = 101;
 inline constexpr UINT kExitCommand = 102;
 inline constexpr UINT kAboutCommand = 103;
+inline constexpr UINT kRepetitionsCommand = 104;
+
+class ImageDialogs;
+class TRepetitionsWindow;
 
 struct FormOptions {
   // The screen density to lay the window out for; 0: the monitor's, and
@@ -37,6 +41,8 @@ struct FormOptions {
   bool quitOnDestroy = true;
   // Env for the engine (nullptr: the real file system).
   Env* env = nullptr;
+  // The repetitions window's dialogs (nullptr: Windows' own).
+  ImageDialogs* imageDialogs = nullptr;
 };
 
 class TMainForm final : public FormView {
@@ -62,6 +68,8 @@ class TMainForm final : public FormView {
   HACCEL Accelerators() const { return accelerators_; }
   int Dpi() const { return dpi_; }
   FormController& Controller() { return *controller_; }
+  // The repetitions window once View > Repetitions… has opened it.
+  TRepetitionsWindow* Repetitions() const { return repetitions_.get(); }
 
   // FormView.
   void ShowCaption(ProgressLabel label, std::string_view caption) override;
@@ -85,6 +93,8 @@ class TMainForm final : public FormView {
   void PaintNow();
   void DropFiles(HDROP drop);
   void Command(UINT id);
+  // View > Repetitions…: the last repair's window, made on first use.
+  void ShowRepetitions();
   int Scaled(int pixels) const { return ScaledPixels(pixels, dpi_); }
   PixelRect ScaledRect(const PixelRect& r) const;
 
@@ -99,6 +109,8 @@ class TMainForm final : public FormView {
   HFONT labelFont_ = nullptr;
   int dpi_ = 96;
   std::unique_ptr<FormController> controller_;
+  std::unique_ptr<ImageDialogs> ownImageDialogs_;
+  std::unique_ptr<TRepetitionsWindow> repetitions_;
 };
 
 // The density of the screen hwnd is on (GetDpiForWindow where Windows has

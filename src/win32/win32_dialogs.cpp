@@ -2,6 +2,8 @@
 
 #include <commdlg.h>
 
+#include <algorithm>
+
 #include "form_texts.h"
 #include "screen_text.h"
 #include "wide_text_win32.h"
@@ -15,14 +17,24 @@ std::wstring ScreenWide(std::string_view bytes) {
   return wide;
 }
 
+namespace {
+
+// A dialog's filter of one entry: each string ended by a null and the list by
+// another.
+std::wstring OneFilter(std::string_view description, std::string_view pattern) {
+  std::wstring filter = ScreenWide(description);
+  filter += L'\0';
+  filter += ScreenWide(pattern);
+  filter += L'\0';
+  filter += L'\0';
+  return filter;
+}
+
+}  // namespace
+
 OpenDialogRequest::OpenDialogRequest(HWND owner)
     : title_(ScreenWide(kOpenDialogTitle)), file_(kOpenDialogBufferChars, L'\0') {
-  // One entry, each string ended by a null and the list by another.
-  filter_ = ScreenWide(kDataFilesDescription);
-  filter_ += L'\0';
-  filter_ += ScreenWide(kDataFilesPattern);
-  filter_ += L'\0';
-  filter_ += L'\0';
+  filter_ = OneFilter(kDataFilesDescription, kDataFilesPattern);
   fields_.lStructSize = sizeof fields_;
   fields_.hwndOwner = owner;
   fields_.lpstrFilter = filter_.c_str();
@@ -37,6 +49,27 @@ OpenDialogRequest::OpenDialogRequest(HWND owner)
 }
 
 std::string OpenDialogRequest::ChosenPath() const {
+  return Utf8FromWide(file_.data());
+}
+
+SaveImageDialogRequest::SaveImageDialogRequest(HWND owner, const std::string& suggested)
+    : title_(L"Save Image"), file_(kOpenDialogBufferChars, L'\0') {
+  filter_ = OneFilter("PNG Images (*.png)", "*.png");
+  const std::wstring wide = ScreenWide(suggested);
+  wide.copy(file_.data(), std::min<std::size_t>(wide.size(), file_.size() - 1));
+  fields_.lStructSize = sizeof fields_;
+  fields_.hwndOwner = owner;
+  fields_.lpstrFilter = filter_.c_str();
+  fields_.nFilterIndex = 1;
+  fields_.lpstrFile = file_.data();
+  fields_.nMaxFile = kOpenDialogBufferChars;
+  fields_.lpstrTitle = title_.c_str();
+  fields_.lpstrDefExt = L"png";
+  fields_.Flags = OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_ENABLESIZING |
+                  OFN_DONTADDTORECENT | OFN_EXPLORER | OFN_NOCHANGEDIR;
+}
+
+std::string SaveImageDialogRequest::ChosenPath() const {
   return Utf8FromWide(file_.data());
 }
 
@@ -70,6 +103,17 @@ void Win32Dialogs::ShowAbout(std::string_view title, std::string_view text) {
   BoxKind kind = AboutBox();
   kind.title = title;
   Show(kind, text);
+}
+
+std::optional<std::string> Win32Dialogs::ChooseImageFile(HWND owner, const std::string& suggested) {
+  SaveImageDialogRequest request(owner, suggested);
+  if (!::GetSaveFileNameW(&request.Fields())) return std::nullopt;
+  return request.ChosenPath();
+}
+
+void Win32Dialogs::ReportError(HWND owner, std::string_view message) {
+  const BoxKind kind = ErrorBox();
+  ::MessageBoxW(owner, ScreenWide(message).c_str(), ScreenWide(kind.title).c_str(), kind.flags);
 }
 
 void Win32Dialogs::Show(const BoxKind& kind, std::string_view message) {

@@ -37,6 +37,36 @@ class OpenDialogRequest {
   OPENFILENAMEW fields_{};
 };
 
+// The Save Image dialog's request, as OpenDialogRequest: a PNG file, the
+// suggested path filled in, a confirmation before an existing file is
+// replaced.
+class SaveImageDialogRequest {
+ public:
+  SaveImageDialogRequest(HWND owner, const std::string& suggested);
+  SaveImageDialogRequest(const SaveImageDialogRequest&) = delete;
+  SaveImageDialogRequest& operator=(const SaveImageDialogRequest&) = delete;
+
+  OPENFILENAMEW& Fields() { return fields_; }
+  std::string ChosenPath() const;
+
+ private:
+  std::wstring title_;
+  std::wstring filter_;
+  std::vector<wchar_t> file_;
+  OPENFILENAMEW fields_{};
+};
+
+// The repetitions window's dialogs, modal to the window that asks.
+class ImageDialogs {
+ public:
+  virtual ~ImageDialogs() = default;
+  // The Save Image dialog: the chosen path (UTF-8), or nothing when
+  // cancelled.
+  virtual std::optional<std::string> ChooseImageFile(HWND owner, const std::string& suggested) = 0;
+  // The error report, titled with the program's name.
+  virtual void ReportError(HWND owner, std::string_view message) = 0;
+};
+
 // A message box: its title and MB_ flags.
 struct BoxKind {
   std::string title;
@@ -46,7 +76,7 @@ BoxKind WarningBox();
 BoxKind ErrorBox();
 BoxKind AboutBox();
 
-class Win32Dialogs final : public FormDialogs {
+class Win32Dialogs final : public FormDialogs, public ImageDialogs {
  public:
   // The boxes are owned by, and modal to, owner.
   void SetOwner(HWND owner) { owner_ = owner; }
@@ -55,6 +85,8 @@ class Win32Dialogs final : public FormDialogs {
   void ShowWarning(std::string_view message) override;
   void ShowError(std::string_view message) override;
   void ShowAbout(std::string_view title, std::string_view text) override;
+  std::optional<std::string> ChooseImageFile(HWND owner, const std::string& suggested) override;
+  void ReportError(HWND owner, std::string_view message) override;
 
  private:
   void Show(const BoxKind& kind, std::string_view message);
