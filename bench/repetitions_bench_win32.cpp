@@ -60,7 +60,8 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  t310::InitializeTimeModule();
+  // As the window program reads them at start.
+  const t310::TimeSettings timeSettings = t310::CaptureTimeSettings();
   t310::win32::UsePerMonitorDpi();
 
   std::error_code ec;
@@ -80,7 +81,7 @@ int main(int argc, char** argv) {
   for (int run = 0; run < runs && status == 0; ++run) {
     t310::win32::FormOptions options;
     options.quitOnDestroy = false;
-    t310::win32::TMainForm form(dialogs, options);
+    t310::win32::TMainForm form(dialogs, timeSettings, options);
     form.Show();
     Pump();
     for (std::vector<double>* times : {&firstMs, &againMs}) {

@@ -24,14 +24,12 @@ using test::WriteFile;
 
 class RepetitionsDataTest : public ::testing::Test {
  protected:
-  void SetUp() override { InitializeTimeModule(TimeModuleState{0, "."}); }
-
   RepairDetails Repair(const std::string& name, std::string_view bytes) {
     WriteFile(dir / name, bytes);
     RepairEngine engine;
     RecordingProgress progress;
     RepairDetails d;
-    EXPECT_EQ(engine.ProcessFile(dir / name, EchoSettings{}, progress, &d).Outcome,
+    EXPECT_EQ(engine.ProcessFile(dir / name, EchoSettings{.Time = {0, "."}}, progress, &d).Outcome,
               RunOutcome::Done);
     return d;
   }

@@ -161,7 +161,7 @@ class Win32RepetitionsTest : public ::testing::Test {
     options.quitOnDestroy = false;
     options.imageDialogs = &imageDialogs;
     options.dpi = dpi;
-    form = std::make_unique<TMainForm>(dialogs, options);
+    form = std::make_unique<TMainForm>(dialogs, TimeSettings{0, "."}, options);
     form->Show();
     Pump(*form);
     return *form;
