@@ -55,9 +55,9 @@ int BoxLines(t310::win32::TMainForm& form) {
 class CommitClockEnv : public t310::EnvWrapper {
  public:
   CommitClockEnv() : EnvWrapper(t310::Env::Default()) {}
-  t310::IoStatus ReplaceFile(t310::Folder& folder, const std::string& from,
+  t310::IoStatus MoveOver(t310::Folder& folder, const std::string& from,
                              const std::string& to) override {
-    const t310::IoStatus s = EnvWrapper::ReplaceFile(folder, from, to);
+    const t310::IoStatus s = EnvWrapper::MoveOver(folder, from, to);
     committed = Clock::now();
     return s;
   }

@@ -10,6 +10,7 @@
 
 #include "fault_env.h"
 #include "png_file_win32.h"
+#include "process_runner_win32.h"
 #include "test_files.h"
 
 namespace t310 {

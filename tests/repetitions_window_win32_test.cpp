@@ -22,6 +22,7 @@
 #include "main_form_win32.h"
 #include "plot_key.h"
 #include "plot_model.h"
+#include "process_runner_win32.h"
 #include "repetitions_expectations.h"
 #include "repetitions_plots.h"
 #include "repetitions_plots_win32.h"
