@@ -84,10 +84,23 @@ int RunToEnd(std::wstring commandLine) {
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION process{};
-  if (!::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                        &startup, &process)) {
-    ADD_FAILURE() << "cannot start the program, error " << ::GetLastError();
-    return -1;
+  // Under Wine, starting a program that a process which has just ended wrote
+  // or ran (the uninstaller right after the install) now and then fails with
+  // a sharing violation or an internal error until the server has let go of
+  // the file; such a start is tried again for a while.
+  for (int attempt = 1;; ++attempt) {
+    if (::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                         nullptr, &startup, &process)) {
+      break;
+    }
+    const DWORD error = ::GetLastError();
+    const bool passing = error == ERROR_SHARING_VIOLATION || error == ERROR_INTERNAL_ERROR;
+    if (!passing || attempt == 40) {
+      ADD_FAILURE() << "cannot start the program, error " << error << " (attempt " << attempt
+                    << ")";
+      return -1;
+    }
+    ::Sleep(250);
   }
   ::CloseHandle(process.hThread);
   const ULONGLONG deadline = ::GetTickCount64() + 120000;
