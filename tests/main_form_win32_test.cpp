@@ -38,37 +38,25 @@
 #include "user_settings.h"
 #include "version.h"
 #include "win32_dialogs.h"
+#include "win32_window_reading.h"
 
 namespace t310 {
 namespace {
 
+using test::ClientSize;
 using test::FakeFormDialogs;
+using test::MenuReading;
+using test::Pump;
 using test::ReadFile;
+using test::ReadMenuItem;
 using test::TempDir;
+using test::Text;
+using test::Utf8;
 using test::Wide;
+using test::WideText;
 using test::WriteFile;
 using win32::FormOptions;
 using win32::TMainForm;
-
-std::string Utf8(const std::wstring& wide) {
-  if (wide.empty()) return {};
-  const int n = ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()),
-                                      nullptr, 0, nullptr, nullptr);
-  std::string text(static_cast<std::size_t>(n), '\0');
-  ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), text.data(), n,
-                        nullptr, nullptr);
-  return text;
-}
-
-std::wstring WideText(HWND hwnd) {
-  std::wstring text(static_cast<std::size_t>(::GetWindowTextLengthW(hwnd)) + 1, L'\0');
-  text.resize(
-      static_cast<std::size_t>(::GetWindowTextW(hwnd, text.data(), static_cast<int>(text.size()))));
-  return text;
-}
-std::string Text(HWND hwnd) {
-  return Utf8(WideText(hwnd));
-}
 
 // The box's lines as shown; none while it is empty.
 std::vector<std::string> BoxLines(TMainForm& form) {
@@ -83,12 +71,6 @@ PixelRect RectInClient(HWND form, HWND control) {
   ::GetWindowRect(control, &r);
   ::MapWindowPoints(nullptr, form, reinterpret_cast<POINT*>(&r), 2);
   return {r.left, r.top, r.right - r.left, r.bottom - r.top};
-}
-
-SIZE ClientSize(HWND hwnd) {
-  RECT r;
-  ::GetClientRect(hwnd, &r);
-  return {r.right, r.bottom};
 }
 
 LOGFONTW FontOf(HWND hwnd) {
@@ -142,16 +124,6 @@ bool NewestLineInView(TMainForm& form) {
 }
 
 // Dispatches what is waiting, as the program's loop does.
-void Pump(TMainForm& form) {
-  MSG message;
-  while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-    if (message.message == WM_QUIT) continue;
-    if (form.TranslateAccelerator(&message)) continue;
-    ::TranslateMessage(&message);
-    ::DispatchMessageW(&message);
-  }
-}
-
 // Pumps until done() or about a minute has gone by.
 void PumpUntil(TMainForm& form, const std::function<bool()>& done) {
   for (int i = 0; i < 1200 && !done(); ++i) {
@@ -223,29 +195,6 @@ std::string Replaced(std::string text, const std::string& from, const std::strin
     text.replace(at, from.size(), to);
   }
   return text;
-}
-
-// What a menu item reads: its caption, mnemonic and shortcut.
-struct MenuReading {
-  std::string caption;
-  char mnemonic = 0;
-  std::string shortcut;
-};
-MenuReading ReadMenuItem(HMENU menu, UINT position) {
-  wchar_t text[256] = {};
-  ::GetMenuStringW(menu, position, text, 256, MF_BYPOSITION);
-  const std::string all = Utf8(text);
-  MenuReading reading;
-  const std::size_t tab = all.find('\t');
-  const std::string caption = all.substr(0, tab);
-  if (tab != std::string::npos) reading.shortcut = all.substr(tab + 1);
-  const std::size_t amp = caption.find('&');
-  if (amp != std::string::npos && amp + 1 < caption.size()) {
-    reading.mnemonic =
-        static_cast<char>(std::toupper(static_cast<unsigned char>(caption[amp + 1])));
-  }
-  reading.caption = PlainCaption(caption);
-  return reading;
 }
 
 TEST_F(Win32FormTest, StartsWithTheDeclaredLayout) {

@@ -31,33 +31,23 @@
 #include "test_files.h"
 #include "user_settings.h"
 #include "win32_dialogs.h"
+#include "win32_window_reading.h"
 
 namespace t310 {
 namespace {
 
+using test::ClientSize;
 using test::FakeFormDialogs;
+using test::MenuReading;
+using test::Pump;
+using test::ReadMenuItem;
 using test::TempDir;
+using test::Text;
+using test::Utf8;
 using test::WriteFile;
 using win32::FormOptions;
 using win32::TMainForm;
 using win32::TRepetitionsWindow;
-
-std::string Utf8(const std::wstring& wide) {
-  if (wide.empty()) return {};
-  const int n = ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()),
-                                      nullptr, 0, nullptr, nullptr);
-  std::string text(static_cast<std::size_t>(n), '\0');
-  ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), text.data(), n,
-                        nullptr, nullptr);
-  return text;
-}
-
-std::string Text(HWND hwnd) {
-  std::wstring text(static_cast<std::size_t>(::GetWindowTextLengthW(hwnd)) + 1, L'\0');
-  text.resize(
-      static_cast<std::size_t>(::GetWindowTextW(hwnd, text.data(), static_cast<int>(text.size()))));
-  return Utf8(text);
-}
 
 // Answers the Save Image dialog with queued paths and records error boxes.
 class FakeImageDialogs final : public win32::ImageDialogs {
@@ -82,16 +72,6 @@ class FakeImageDialogs final : public win32::ImageDialogs {
   std::vector<std::string> errors;
   std::vector<HWND> owners;
 };
-
-void Pump(TMainForm& form) {
-  MSG message;
-  while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-    if (message.message == WM_QUIT) continue;
-    if (form.TranslateAccelerator(&message)) continue;
-    ::TranslateMessage(&message);
-    ::DispatchMessageW(&message);
-  }
-}
 
 std::string CellText(HWND table, int row, int column) {
   wchar_t text[256] = {};
@@ -373,30 +353,6 @@ TEST_F(Win32RepetitionsTest, ADashIsGreyAndNeverColoured) {
             ColorRef(test::kExpectedReplacedColor));
 }
 
-// What a menu item reads: its caption (without the mnemonic's '&'), the
-// mnemonic and the shortcut after the tab.
-struct MenuReading {
-  std::string caption;
-  char mnemonic = 0;
-  std::string shortcut;
-};
-MenuReading ReadMenuItem(HMENU menu, UINT position) {
-  wchar_t text[256] = {};
-  ::GetMenuStringW(menu, position, text, 256, MF_BYPOSITION);
-  const std::string all = Utf8(text);
-  MenuReading reading;
-  const std::size_t tab = all.find('\t');
-  const std::string caption = all.substr(0, tab);
-  if (tab != std::string::npos) reading.shortcut = all.substr(tab + 1);
-  const std::size_t amp = caption.find('&');
-  if (amp != std::string::npos && amp + 1 < caption.size()) {
-    reading.mnemonic =
-        static_cast<char>(std::toupper(static_cast<unsigned char>(caption[amp + 1])));
-  }
-  reading.caption = PlainCaption(caption);
-  return reading;
-}
-
 TEST_F(Win32RepetitionsTest, MenusAndShortcutsAsTheSharedTableSays) {
   TRepetitionsWindow* window = RunAndOpen("run.csv");
   ASSERT_NE(window, nullptr);
@@ -460,12 +416,6 @@ TEST_F(Win32RepetitionsTest, EachSideOnItsOwnScaleOnlyWhenAsked) {
   EXPECT_GT(left.RangeY(1).second, right.RangeY(1).second);
   window->ToggleEachSideOwnScale();
   EXPECT_EQ(left.RangeY(1), right.RangeY(1));
-}
-
-SIZE ClientSize(HWND hwnd) {
-  RECT r;
-  ::GetClientRect(hwnd, &r);
-  return {r.right, r.bottom};
 }
 
 TEST_F(Win32RepetitionsTest, OpensAtItsSizeOrAsLargeAsTheScreenAllows) {
