@@ -580,6 +580,17 @@ bool BecomeNobodyIfRoot() {
           ::setresuid(kNobody, kNobody, kNobody) == 0);
 }
 
+// Whether the user the drop-box test runs the tool as can reach the tool and
+// the I/O shim: not when the build lies below a folder closed to others
+// (a clone in a folder made by mktemp -d, say).
+bool NobodyReachesTheTool() {
+  const int status = InChild([] {
+    if (!BecomeNobodyIfRoot()) return 2;
+    return ::access(T310FIX_PATH, X_OK) == 0 && ::access(T310_IO_SHIM_PATH, R_OK) == 0 ? 0 : 1;
+  });
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 // A drop box: a folder the user may enter and write but not list (0333, or
 // 1733 owned by someone else). It cannot be opened to be synced, so the rename
 // is made durable by syncing the file system that holds it, through the new
@@ -587,6 +598,10 @@ bool BecomeNobodyIfRoot() {
 // that syncfs() took the folder sync's place. Run as nobody when this is
 // root (root may list any folder).
 TEST_F(FileSafetyTest, AFolderThatCannotBeListedIsSyncedThroughItsFileSystem) {
+  if (!NobodyReachesTheTool()) {
+    GTEST_SKIP() << "user 65534 cannot reach " << T310FIX_PATH
+                 << " or the I/O shim: a folder above the build is closed to other users";
+  }
   ASSERT_EQ(::chmod(dir.str().c_str(), 0755), 0);
   const uid_t user = ::geteuid() == 0 ? kNobody : ::geteuid();
   const std::string folder = dir / "drop";
