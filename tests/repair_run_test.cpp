@@ -352,7 +352,8 @@ TEST_F(RepairRunTest, RowsFormattedAlongsideGiveTheSameFile) {
       const int up = i >= 800 ? 0 : i % 40 < 20 ? i % 40 : 40 - i % 40;
       data.push_back("1608336000." + std::to_string(1000 + i % 9000) + ", " + std::to_string(i) +
                      ", " + std::to_string(up / 10.0) + ", 1.5, " + std::to_string(up * 7) + ", " +
-                     std::to_string(-i) + ", " + std::to_string(up / 10.0) + ", 2.5, 3, 1.25, -0.75");
+                     std::to_string(-i) + ", " + std::to_string(up / 10.0) +
+                     ", 2.5, 3, 1.25, -0.75");
     }
     WriteFile(dir / "big.csv", SourceWith({"1, 5, 6"}, data));
     std::string files[2];

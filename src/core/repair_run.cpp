@@ -323,10 +323,9 @@ bool RepairEngine::Run::ReadRepLines() {
 
 bool RepairEngine::Run::ReadDataLines() {
   TSample* samples = engine_.samples_.get();
-  sampleRows_ = std::make_unique<SampleRowFormatter>(
-      samples, engine_.outputFormat_,
-      engine_.formatAlongside_ ? SampleRowFormatter::Threads::Two
-                               : SampleRowFormatter::Threads::One);
+  const auto threads = engine_.formatAlongside_ ? SampleRowFormatter::Threads::Two
+                                                : SampleRowFormatter::Threads::One;
+  sampleRows_ = std::make_unique<SampleRowFormatter>(samples, engine_.outputFormat_, threads);
   while (!reader_->AtEnd()) {
     if (!ReadLine()) return false;
     if (dataLines_ == MaxSamples) {
