@@ -15,6 +15,7 @@
 #include "fault_env.h"
 #include "memory_env.h"
 #include "output_file.h"
+#include "sample_rows.h"
 
 namespace t310 {
 namespace {
@@ -227,7 +228,10 @@ TEST(CorrectedFileTables, WholeText) {
   for (const TablesCase& c : cases) {
     SCOPED_TRACE(c.name);
     MemoryOutput file(OutputFile::kDefaultBufferSize);
-    WriteTables(*file.out, left, right, c.rows, c.samples);
+    WriteRepTable(*file.out, left, right, c.rows);
+    SampleRowFormatter rows(c.samples.data(), CorrectedFileFormat(),
+                            SampleRowFormatter::Threads::One);
+    for (const std::string& text : rows.Finish(c.samples.size())) file.out->WriteLines(text);
     EXPECT_TRUE(file.out->Commit().ok());
     EXPECT_EQ(file.memory.FileAt("/m/final"), c.expected);
   }
@@ -257,6 +261,30 @@ TEST(CorrectedFileOutput, BufferReachesTheFileWhenFullAndAtCommit) {
   EXPECT_EQ(file.memory.Names("/m/"), std::set<std::string>{"final"})
       << "a file moved into place stays";
   EXPECT_TRUE(file.memory.misuses().empty());
+}
+
+// Whole lines handed over at once keep their place among the buffered ones:
+// a block that fits waits in the buffer, a larger one follows what is
+// buffered straight to the file.
+TEST(CorrectedFileOutput, LinesHandedOverWholeKeepTheirPlace) {
+  MemoryOutput file(16);
+  OutputFile& out = *file.out;
+  out.WriteLine("ab");
+  out.WriteLines("cd\r\nef\r\n");
+  EXPECT_TRUE(file.Appends().empty()) << "12 of 16 bytes buffered";
+  out.WriteLines("0123456789\r\n");
+  EXPECT_EQ(file.Appends(), (std::vector<std::size_t>{12, 12}));
+  out.WriteLine("z");
+  EXPECT_TRUE(out.Commit().ok());
+  EXPECT_EQ(file.memory.FileAt("/m/final"), "ab\r\ncd\r\nef\r\n0123456789\r\nz\r\n");
+
+  MemoryOutput failing(16);
+  failing.env.FailAt(test::IoOp::Append, 1, kIoDiskFull);
+  failing.out->WriteLine("ab");
+  failing.out->WriteLines("0123456789abcdef\r\n");
+  EXPECT_EQ(failing.out->status().code, kIoDiskFull);
+  EXPECT_EQ(failing.Appends().size(), 1u) << "the block is skipped after the failed flush";
+  EXPECT_EQ(failing.out->Commit().code, kIoDiskFull);
 }
 
 TEST(CorrectedFileOutput, FirstFailureIsKeptAndLaterWritesAreSkipped) {

@@ -386,6 +386,35 @@ TEST_F(FileSafetyTest, EverySignalThatEndsTheProcessRemovesTheTemporaryFile) {
   }
 }
 
+// A signal to the process while the sample rows are formatted on a second
+// thread, whichever thread takes it: the temporary file goes all the same.
+TEST_F(FileSafetyTest, ASignalWhileRowsAreFormattedAlongsideRemovesTheTemporaryFile) {
+  std::string big = "Key Number\r\n2\r\n3\r\n4\r\n5\r\n\r\nDateTime\r\n";
+  for (int i = 0; i < 8000; ++i) big += "1608336000.0000, 1, 0.5, 1, 10, 1, 0, 0, 0\r\n";
+  for (int sig : {SIGINT, SIGTERM}) {
+    SCOPED_TRACE(strsignal(sig));
+    WriteFile(source, big);
+
+    const int status = InChild([&] {
+      SetUpProcess();
+      CountingEnv env(4096);
+      // Past 4,000 data lines: the second thread has long started.
+      env.after = [&](const IoPoint& p) {
+        if (p.op == IoOp::Read && p.offset >= 180000) ::kill(::getpid(), sig);
+      };
+      RecordingProgress p;
+      RepairEngine engine(&env);
+      engine.FormatRowsAlongside(true);
+      engine.ProcessFile(source, EchoSettings{}, p);
+      return 0;  // not reached
+    });
+
+    ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
+    EXPECT_EQ(WTERMSIG(status), sig);
+    EXPECT_EQ(dir.Names(), std::set<std::string>{"run.csv"});
+  }
+}
+
 // The program's own call that creates the temporary file has made it but not
 // yet returned when a signal comes: the signal waits until the file is
 // registered, and then removes it. (t310fix has one thread; the window

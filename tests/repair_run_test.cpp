@@ -339,6 +339,38 @@ TEST_F(RepairRunTest, CapacityLimits) {
   }
 }
 
+// The sample rows may be formatted on a second thread while the file is
+// read: the corrected file is the same as when one thread does everything,
+// for a data section shorter than the point where the thread starts, at it,
+// and the largest there is.
+TEST_F(RepairRunTest, RowsFormattedAlongsideGiveTheSameFile) {
+  for (int lines : {3, 1024, 40001}) {
+    SCOPED_TRACE(std::to_string(lines) + " data lines");
+    std::vector<std::string> data;
+    for (int i = 0; i < lines; ++i) {
+      // Reps on both sides, within the table's 99.
+      const int up = i >= 800 ? 0 : i % 40 < 20 ? i % 40 : 40 - i % 40;
+      data.push_back("1608336000." + std::to_string(1000 + i % 9000) + ", " + std::to_string(i) +
+                     ", " + std::to_string(up / 10.0) + ", 1.5, " + std::to_string(up * 7) + ", " +
+                     std::to_string(-i) + ", " + std::to_string(up / 10.0) +
+                     ", 2.5, 3, 1.25, -0.75");
+    }
+    WriteFile(dir / "big.csv", SourceWith({"1, 5, 6"}, data));
+    std::string files[2];
+    for (bool alongside : {false, true}) {
+      RepairEngine engine;
+      engine.FormatRowsAlongside(alongside);
+      ASSERT_EQ(engine.ProcessFile(dir / "big.csv", echo, progress).Outcome, RunOutcome::Done)
+          << ::testing::PrintToString(progress.warnings);
+      files[alongside] = ReadFile(dir / "bigFIXED.csv");
+    }
+    EXPECT_EQ(files[0], files[1]);
+    EXPECT_NE(files[1].find("\r\n1608336000.1001, 1.000, 0.1000, 1.5000, 7.0, -1.000, 0.1000, "
+                            "2.5000, 3.0, 1.25, -0.75\r\n"),
+              std::string::npos);
+  }
+}
+
 TEST_F(RepairRunTest, SectionsAndLineRules) {
   const std::string up = "1608336000.0000, 1, 0.5, 1, 10, 1, 0, 0, 0";
   const std::string down = "1608336000.0000, 1, 0.0, 1, 10, 1, 0, 0, 0";

@@ -71,8 +71,8 @@ void AppendSampleRow(std::string& out, const TSample& s, const TFormatSettings& 
   SampleRowPattern().AppendTo(out, args, format.DecimalSeparator);
 }
 
-void WriteTables(OutputFile& out, const RepTable& left, const RepTable& right, int rows,
-                 std::span<const TSample> samples, const TFormatSettings& format) {
+void WriteRepTable(OutputFile& out, const RepTable& left, const RepTable& right, int rows,
+                   const TFormatSettings& format) {
   out.WriteLine(kRepTableHeader);
   for (int e = 1; e <= rows && e < MaxReps; ++e) {
     AppendRepRow(out.LineBuffer(), e, left[static_cast<std::size_t>(e)],
@@ -81,10 +81,6 @@ void WriteTables(OutputFile& out, const RepTable& left, const RepTable& right, i
   }
   out.WriteLine("");
   out.WriteLine(kSampleTableHeader);
-  for (const TSample& s : samples) {
-    AppendSampleRow(out.LineBuffer(), s, format);
-    out.EndLine();
-  }
 }
 
 }  // namespace t310

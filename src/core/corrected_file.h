@@ -47,8 +47,9 @@ void AppendRepRow(std::string& out, int entry, const TRepSummary& left, const TR
 void AppendSampleRow(std::string& out, const TSample& sample,
                      const TFormatSettings& format = CorrectedFileFormat());
 
-void WriteTables(OutputFile& out, const RepTable& left, const RepTable& right, int rows,
-                 std::span<const TSample> samples,
-                 const TFormatSettings& format = CorrectedFileFormat());
+// Everything before the sample rows (AppendSampleRow(), one per sample slot):
+// the rep table, the empty line and the sample table's header.
+void WriteRepTable(OutputFile& out, const RepTable& left, const RepTable& right, int rows,
+                   const TFormatSettings& format = CorrectedFileFormat());
 
 }  // namespace t310

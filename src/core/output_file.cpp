@@ -33,8 +33,18 @@ void OutputFile::WriteLine(std::string_view text) {
 }
 
 void OutputFile::EndLine() {
-  buffer_.append("\r\n");
+  buffer_.append(kLineBreak);
   if (buffer_.size() >= bufferSize_) Flush();
+}
+
+void OutputFile::WriteLines(std::string_view text) {
+  if (buffer_.size() + text.size() < bufferSize_) {
+    buffer_.append(text);
+    return;
+  }
+  // A large block goes to the file as it is, after what is buffered.
+  Flush();
+  if (status_.ok() && !text.empty()) status_ = file_->Append(text);
 }
 
 void OutputFile::Flush() {

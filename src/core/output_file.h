@@ -4,7 +4,8 @@
 // Create() makes the new file in the folder of finalName
 // (Folder::CreateTemporary: private to its owner until complete). Lines are
 // written with WriteLine(), or built in LineBuffer() and ended with
-// EndLine(); each ends with CR LF and reaches the file through a buffer,
+// EndLine(), or handed over whole, already ended (WriteLines()); each ends
+// with CR LF and reaches the file through a buffer,
 // whenever it fills and at Commit(). The first failure is kept and every
 // later write skipped, so a caller checks status() once at the end, or after
 // any write whose failure it must act on. Commit() writes what is buffered,
@@ -25,6 +26,8 @@ namespace t310 {
 class OutputFile {
  public:
   static constexpr std::size_t kDefaultBufferSize = 64 * 1024;
+  // What ends every line of the file.
+  static constexpr std::string_view kLineBreak = "\r\n";
 
   // permissions: the source's, for a new corrected file (see
   // Folder::CreateTemporary). folder must outlive the file.
@@ -39,6 +42,8 @@ class OutputFile {
   void WriteLine(std::string_view text);
   std::string& LineBuffer() { return buffer_; }
   void EndLine();
+  // Writes text made of whole lines, each already ended by kLineBreak.
+  void WriteLines(std::string_view text);
 
   // The first failure of a write so far, or ok.
   IoStatus status() const { return status_; }

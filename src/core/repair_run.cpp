@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <new>
 #include <optional>
+#include <thread>
 #include <vector>
 
 #include "io_result.h"
@@ -10,6 +11,7 @@
 #include "messages.h"
 #include "number_format.h"
 #include "output_file.h"
+#include "sample_rows.h"
 #include "source_format.h"
 #include "unix_time.h"
 
@@ -153,6 +155,8 @@ class RepairEngine::Run {
   FileState atOpen_;
   std::unique_ptr<LineReader> reader_;
   std::unique_ptr<OutputFile> out_;
+  // Declared after out_: it stops before the file goes.
+  std::unique_ptr<SampleRowFormatter> sampleRows_;
   bool inHeader_ = true;
   std::string line_;
   std::string caption_;
@@ -319,6 +323,9 @@ bool RepairEngine::Run::ReadRepLines() {
 
 bool RepairEngine::Run::ReadDataLines() {
   TSample* samples = engine_.samples_.get();
+  const auto threads = engine_.formatAlongside_ ? SampleRowFormatter::Threads::Two
+                                                : SampleRowFormatter::Threads::One;
+  sampleRows_ = std::make_unique<SampleRowFormatter>(samples, engine_.outputFormat_, threads);
   while (!reader_->AtEnd()) {
     if (!ReadLine()) return false;
     if (dataLines_ == MaxSamples) {
@@ -332,6 +339,7 @@ bool RepairEngine::Run::ReadDataLines() {
     }
     if (seen_) seen_->IsSample.push_back(isSample);
     result_.DataLines = ++dataLines_;
+    sampleRows_->Publish(static_cast<std::size_t>(dataLines_));
     SetCount(ProgressLabel::DataLinesLabel, kDataLinesCaption, dataLines_);
   }
   // Looking for the end reads ahead, and that read can fail too.
@@ -395,9 +403,10 @@ void RepairEngine::Run::KeepDetails() {
 }
 
 bool RepairEngine::Run::WriteAndCommit() {
-  const std::span<const TSample> samples(engine_.samples_.get(),
-                                         static_cast<std::size_t>(dataLines_));
-  WriteTables(*out_, *left_, *right_, detection_.RowCount, samples, engine_.outputFormat_);
+  WriteRepTable(*out_, *left_, *right_, detection_.RowCount, engine_.outputFormat_);
+  for (const std::string& rows : sampleRows_->Finish(static_cast<std::size_t>(dataLines_))) {
+    out_->WriteLines(rows);
+  }
   // Room for the file's entry before it is moved into place: once it is,
   // the batch must know it, even short of memory.
   if (engine_.rememberWritten_) engine_.written_.reserve(engine_.written_.size() + 1);
@@ -434,6 +443,7 @@ void RepairEngine::Run::HandOver() {
 RepairEngine::RepairEngine(Env* env, TFormatSettings outputFormat)
     : env_(env != nullptr ? env : Env::Default()),
       outputFormat_(std::move(outputFormat)),
+      formatAlongside_(std::thread::hardware_concurrency() > 1),
       samples_(new TSample[MaxSamples]) {
   std::fill_n(samples_.get(), MaxSamples, ZeroSample);
 }

@@ -138,6 +138,11 @@ class RepairEngine {
     written_.clear();
   }
 
+  // Whether the sample rows are formatted on a second thread while the data
+  // lines are read (on by default where the machine has more than one
+  // processor). The corrected file is the same either way.
+  void FormatRowsAlongside(bool on) { formatAlongside_ = on; }
+
   // A run refuses a source that is this file, where the front end's
   // standard output goes (as cat refuses "input file is output file"): it
   // would read its own echo back and grow the source, or get a summary
@@ -150,6 +155,7 @@ class RepairEngine {
   Env* env_;
   TFormatSettings outputFormat_;
   bool rememberWritten_ = false;
+  bool formatAlongside_;
   std::vector<FileState> written_;      // corrected files written while guarding
   FileState standardOutput_;            // refused as a source
   std::unique_ptr<TSample[]> samples_;  // FSamples: one slot per data line

@@ -1,0 +1,82 @@
+// The sample table's rows of a corrected file, formatted while the source is
+// still being read.
+//
+// A run fills the sample table slot by slot and tells the formatter how many
+// slots are final (Publish()). Once the table is large enough for it to pay,
+// rows are formatted from the final slots on a thread of the formatter's own,
+// so that by the end of the reading most of the table's text is ready; a
+// small table, a formatter told to use one thread, or a thread that cannot be
+// started leaves all the work to Finish(). Either way the text is the same:
+// one row per slot, in slot order, each ended by OutputFile's line break.
+//
+// The formatter only reads slots it has been told are final and the run only
+// writes slots past them, so neither waits for the other. Finish() formats
+// what is left, waits for the thread and hands the text over; an exception
+// the thread met (out of memory) is thrown there, on the run's thread, so a
+// run reports it like any other. The destructor stops the thread and waits
+// for it, whatever state the run ended in.
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <exception>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "corrected_file.h"
+#include "datadefs.h"
+
+namespace t310 {
+
+class SampleRowFormatter {
+ public:
+  enum class Threads { One, Two };
+  // How one row is made (AppendSampleRow(); tests put in one that fails).
+  using RowFunction = void (*)(std::string& out, const TSample& sample,
+                               const TFormatSettings& format);
+
+  // From this many final slots on, a second thread formats alongside.
+  static constexpr std::size_t kThreadFrom = 1024;
+
+  // samples and format must outlive the formatter.
+  SampleRowFormatter(const TSample* samples, const TFormatSettings& format, Threads threads,
+                     RowFunction row = &AppendSampleRow);
+  ~SampleRowFormatter();
+  SampleRowFormatter(const SampleRowFormatter&) = delete;
+  SampleRowFormatter& operator=(const SampleRowFormatter&) = delete;
+
+  // Slots [0, count) hold their final values; count never decreases.
+  void Publish(std::size_t count);
+
+  // The rows of slots [0, count) (all published), in pieces to be written
+  // one after another. Call once.
+  const std::vector<std::string>& Finish(std::size_t count);
+
+ private:
+  void StartThread();
+  void FormatOnThread();
+  // Formats slots [from, to) into the text.
+  void FormatRows(std::size_t from, std::size_t to);
+
+  const TSample* samples_;
+  const TFormatSettings& format_;
+  const bool twoThreads_;
+  const RowFunction row_;
+  std::vector<std::string> text_;  // pieces of about kPieceSize bytes
+  std::size_t formatted_ = 0;      // slots whose rows are in text_
+
+  std::thread thread_;
+  bool tried_ = false;    // a thread was asked for
+  std::size_t told_ = 0;  // the count last handed to the thread
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  // Under mutex_:
+  std::size_t published_ = 0;
+  bool finishing_ = false;  // no slot will be published any more
+  bool stopping_ = false;   // the rows are not wanted any more
+  std::exception_ptr error_;
+};
+
+}  // namespace t310
