@@ -1,7 +1,10 @@
 #include "strops.h"
 
+#include <cfloat>
 #include <charconv>
 #include <cstddef>
+#include <cstdint>
+#include <iterator>
 #include <limits>
 #include <system_error>
 
@@ -34,6 +37,23 @@ double ConvertUnsigned(std::string_view text) {
   return value;
 }
 
+// A mantissa below this still fits 64 bits after one more digit.
+constexpr std::uint64_t kMantissaLimit = 1'000'000'000'000'000'000;
+
+// The powers of ten a double holds exactly: 10^22 = 2^22 * 5^22, 5^22 < 2^53.
+constexpr double kExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                        1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                        1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// With a mantissa m that a double holds exactly and an exact power of ten, the
+// value m / 10^k is one IEEE division, which rounds correctly. That holds only
+// where double arithmetic is done in double (not where x87 registers round
+// twice); elsewhere everything takes the library's conversion.
+bool FitsShortcut(std::uint64_t mantissa, std::size_t decimals) {
+  constexpr std::size_t kMaxDecimals = std::size(kExactPowersOfTen) - 1;
+  return FLT_EVAL_METHOD == 0 && mantissa <= (std::uint64_t{1} << 53) && decimals <= kMaxDecimals;
+}
+
 }  // namespace
 
 std::int32_t TakeInteger(std::string_view& line) {
@@ -54,6 +74,61 @@ std::int32_t TakeInteger(std::string_view& line) {
 }
 
 double TakeReal(std::string_view& line) {
+  const char* p = line.data();
+  const char* const end = p + line.size();
+  while (p != end && !IsDigit(static_cast<unsigned char>(*p)) && *p != '-') ++p;
+  const bool negative = p != end && *p == '-';
+  if (negative) ++p;
+  const char* const body = p;
+
+  // One pass over the run: its digits as one integer while it fits, where the
+  // point stands, and whether the run is a number at all.
+  std::uint64_t mantissa = 0;
+  bool mantissaFull = false;
+  const char* point = nullptr;
+  bool malformed = false;
+  for (; p != end; ++p) {
+    const unsigned digit = static_cast<unsigned>(static_cast<unsigned char>(*p)) - '0';
+    if (digit < 10) {
+      if (mantissa < kMantissaLimit) {
+        mantissa = mantissa * 10 + digit;
+      } else {
+        mantissaFull = true;
+      }
+    } else if (*p == '.') {
+      if (point != nullptr) malformed = true;
+      point = p;
+    } else if (*p == '-') {
+      malformed = true;
+    } else {
+      break;
+    }
+  }
+  line.remove_prefix(static_cast<std::size_t>(p - line.data()));
+  if (malformed || p == body) return 0.0;  // also an empty run or a lone '-'
+
+  if (!mantissaFull) {
+    if (mantissa == 0) return negative ? -0.0 : 0.0;
+    std::size_t decimals = point == nullptr ? 0 : static_cast<std::size_t>(p - point - 1);
+    if (!FitsShortcut(mantissa, decimals)) {
+      // Zeros at the end of the fraction change nothing but may be in the way.
+      while (decimals > 0 && mantissa % 10 == 0) {
+        mantissa /= 10;
+        --decimals;
+      }
+    }
+    if (FitsShortcut(mantissa, decimals)) {
+      const double value = static_cast<double>(mantissa) / kExactPowersOfTen[decimals];
+      return negative ? -value : value;
+    }
+  }
+  const double value = ConvertUnsigned(std::string_view(body, static_cast<std::size_t>(p - body)));
+  return negative ? -value : value;
+}
+
+namespace detail {
+
+double TakeRealExact(std::string_view& line) {
   std::size_t i = 0;
   while (i < line.size()) {
     unsigned char c = static_cast<unsigned char>(line[i]);
@@ -80,5 +155,7 @@ double TakeReal(std::string_view& line) {
   double value = ConvertUnsigned(token);
   return negative ? -value : value;
 }
+
+}  // namespace detail
 
 }  // namespace t310
