@@ -37,8 +37,20 @@ double ConvertUnsigned(std::string_view text) {
   return value;
 }
 
-// A mantissa below this still fits 64 bits after one more digit.
-constexpr std::uint64_t kMantissaLimit = 1'000'000'000'000'000'000;
+// Reads the digits from p on into mantissa (mantissa * 10 + digit, wrapping
+// past 2^64: the caller counts the digits) and returns the first byte that is
+// not one.
+const char* TakeDigits(const char* p, const char* end, std::uint64_t& mantissa) {
+  for (; p != end; ++p) {
+    const unsigned digit = static_cast<unsigned>(static_cast<unsigned char>(*p)) - '0';
+    if (digit >= 10) break;
+    mantissa = mantissa * 10 + digit;
+  }
+  return p;
+}
+
+// Any 19 digits fit 64 bits.
+constexpr std::ptrdiff_t kMantissaDigits = 19;
 
 // The powers of ten a double holds exactly: 10^22 = 2^22 * 5^22, 5^22 < 2^53.
 constexpr double kExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
@@ -81,33 +93,24 @@ double TakeReal(std::string_view& line) {
   if (negative) ++p;
   const char* const body = p;
 
-  // One pass over the run: its digits as one integer while it fits, where the
-  // point stands, and whether the run is a number at all.
+  // One pass over the run: its digits as one integer and where the point
+  // stands; a second point or a '-' makes it no number.
   std::uint64_t mantissa = 0;
-  bool mantissaFull = false;
   const char* point = nullptr;
+  p = TakeDigits(p, end, mantissa);
+  if (p != end && *p == '.') {
+    point = p;
+    p = TakeDigits(p + 1, end, mantissa);
+  }
   bool malformed = false;
-  for (; p != end; ++p) {
-    const unsigned digit = static_cast<unsigned>(static_cast<unsigned char>(*p)) - '0';
-    if (digit < 10) {
-      if (mantissa < kMantissaLimit) {
-        mantissa = mantissa * 10 + digit;
-      } else {
-        mantissaFull = true;
-      }
-    } else if (*p == '.') {
-      if (point != nullptr) malformed = true;
-      point = p;
-    } else if (*p == '-') {
-      malformed = true;
-    } else {
-      break;
-    }
+  for (; p != end && (IsDigit(static_cast<unsigned char>(*p)) || *p == '.' || *p == '-'); ++p) {
+    malformed = true;
   }
   line.remove_prefix(static_cast<std::size_t>(p - line.data()));
   if (malformed || p == body) return 0.0;  // also an empty run or a lone '-'
 
-  if (!mantissaFull) {
+  const std::ptrdiff_t digits = (p - body) - (point == nullptr ? 0 : 1);
+  if (digits <= kMantissaDigits) {
     if (mantissa == 0) return negative ? -0.0 : 0.0;
     std::size_t decimals = point == nullptr ? 0 : static_cast<std::size_t>(p - point - 1);
     if (!FitsShortcut(mantissa, decimals)) {
