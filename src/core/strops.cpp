@@ -109,7 +109,11 @@ double TakeReal(std::string_view& line) {
   line.remove_prefix(static_cast<std::size_t>(p - line.data()));
   if (malformed || p == body) return 0.0;  // also an empty run or a lone '-'
 
-  const std::ptrdiff_t digits = (p - body) - (point == nullptr ? 0 : 1);
+  std::ptrdiff_t digits = (p - body) - (point == nullptr ? 0 : 1);
+  if (digits > kMantissaDigits) {
+    // Zeros in front, as in "0.000000000000000000001", add nothing to it.
+    for (const char* q = body; q != p && (*q == '0' || *q == '.'); ++q) digits -= *q == '0';
+  }
   if (digits <= kMantissaDigits) {
     if (mantissa == 0) return negative ? -0.0 : 0.0;
     std::size_t decimals = point == nullptr ? 0 : static_cast<std::size_t>(p - point - 1);
