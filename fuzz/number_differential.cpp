@@ -173,8 +173,8 @@ std::string Unsigned(Rng& rng) {
     case 1:
     case 2:
       return Tie(rng, Near(rng, -25, 25));
-    case 3:  // any magnitude: these have hundreds of digits
-      return Tie(rng, AnyFinite(rng));
+    case 3:  // any magnitude: hundreds of digits, slow to write, so fewer
+      return Tie(rng, OneIn(rng, 4) ? AnyFinite(rng) : Near(rng, -40, 40));
     case 4:
     case 5:
       return Nines(rng);
