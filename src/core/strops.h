@@ -33,4 +33,5 @@ namespace detail {
 double TakeRealExact(std::string_view& line);
 
 }  // namespace detail
+
 }  // namespace t310
