@@ -1,7 +1,7 @@
 // Number texts and field scanning over a max-size sample table (40,001 lines
 // of 11 values), beside the C library's snprintf("%.4f") and strtod on the same
-// values, measured in the same run. The "per_value" counters are time per
-// number.
+// values, measured in the same run; field scanning also without its shortcut
+// (detail::TakeRealExact). The "per_value" counters are time per number.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -111,6 +111,21 @@ void BM_TakeRealSampleLines(benchmark::State& state) {
   SetPerValue(state);
 }
 BENCHMARK(BM_TakeRealSampleLines)->Unit(benchmark::kMillisecond);
+
+// The same fields through the library's conversion alone: what the shortcut
+// saves.
+void BM_TakeRealExactSampleLines(benchmark::State& state) {
+  for (auto _ : state) {
+    double sum = 0;
+    for (const std::string& text : Lines()) {
+      std::string_view line = text;
+      for (int k = 0; k < kValuesPerLine; ++k) sum += t310::detail::TakeRealExact(line);
+    }
+    benchmark::DoNotOptimize(sum);
+  }
+  SetPerValue(state);
+}
+BENCHMARK(BM_TakeRealExactSampleLines)->Unit(benchmark::kMillisecond);
 
 void BM_StrtodSampleLines(benchmark::State& state) {
   for (auto _ : state) {

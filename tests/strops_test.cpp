@@ -95,6 +95,40 @@ TEST(TakeReal, Table) {
   }
 }
 
+// Fields at the edges of the exact shortcut (a mantissa of at most 2^53 and at
+// most 22 decimals, at most 19 digits read into it) and just past them. The
+// expected values are the compiler's own correctly rounded literals.
+TEST(TakeReal, AtTheEdgesOfTheShortcut) {
+  const RealCase cases[] = {
+      {"9007199254740992", 9007199254740992.0, ""},  // 2^53
+      {"9007199254740993", 9007199254740993.0, ""},  // 2^53 + 1: a tie, to even
+      {"9007199254740995", 9007199254740995.0, ""},
+      {"-0.009007199254740995", -0.009007199254740995, ""},
+      {"0.009007199254740993", 0.009007199254740993, ""},
+      {"18014398509481983", 18014398509481983.0, ""},  // 2^54 - 1
+      {"0.0000000000000000000009007199254740991", 0.0000000000000000000009007199254740991, ""},
+      {"0.00000000000000000000009007199254740991", 0.00000000000000000000009007199254740991, ""},
+      {"0.000000009007199254740990", 0.000000009007199254740990, ""},  // 23 decimals after the zero
+      {"0.0000000000000000000001", 0.0000000000000000000001, ""},      // 1e-22
+      {"0.00000000000000000000001", 0.00000000000000000000001, ""},    // 1e-23
+      {"9999999999999999999", 9999999999999999999.0, ""},              // 19 digits
+      {"-.55343616696267972296", -.55343616696267972296, ""},          // 20 digits
+      {"18446744073709551617", 18446744073709551617.0, ""},            // 2^64 + 1
+      {"000000000000000000000000123.5", 123.5, ""},
+      {"1608336000.12340000000000000000", 1608336000.1234, ""},
+      {"1.00000000000000000000000000000000000000001", 1.0, ""},
+  };
+  for (const RealCase& c : cases) {
+    std::string_view line = c.line;
+    const double value = TakeReal(line);
+    EXPECT_EQ(value, c.expected) << '"' << c.line << '"';
+    EXPECT_EQ(std::signbit(value), std::signbit(c.expected)) << c.line;
+    EXPECT_EQ(line, c.rest) << '"' << c.line << '"';
+    std::string_view exactLine = c.line;
+    EXPECT_EQ(detail::TakeRealExact(exactLine), c.expected) << '"' << c.line << '"';
+  }
+}
+
 TEST(TakeReal, MinusBeforeZeroGivesNegativeZero) {
   for (const char* text : {"-0", "-0.000", "-.", "-0.", "-0000,5"}) {
     std::string_view line = text;

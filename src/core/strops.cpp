@@ -1,7 +1,10 @@
 #include "strops.h"
 
+#include <cfloat>
 #include <charconv>
 #include <cstddef>
+#include <cstdint>
+#include <iterator>
 #include <limits>
 #include <system_error>
 
@@ -34,6 +37,35 @@ double ConvertUnsigned(std::string_view text) {
   return value;
 }
 
+// Reads the digits from p on into mantissa (mantissa * 10 + digit, wrapping
+// past 2^64: the caller counts the digits) and returns the first byte that is
+// not one.
+const char* TakeDigits(const char* p, const char* end, std::uint64_t& mantissa) {
+  for (; p != end; ++p) {
+    const unsigned digit = static_cast<unsigned>(static_cast<unsigned char>(*p)) - '0';
+    if (digit >= 10) break;
+    mantissa = mantissa * 10 + digit;
+  }
+  return p;
+}
+
+// Any 19 digits fit 64 bits.
+constexpr std::ptrdiff_t kMantissaDigits = 19;
+
+// The powers of ten a double holds exactly: 10^22 = 2^22 * 5^22, 5^22 < 2^53.
+constexpr double kExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                        1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                        1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// With a mantissa m that a double holds exactly and an exact power of ten, the
+// value m / 10^k is one IEEE division, which rounds correctly. That holds only
+// where double arithmetic is done in double (not where x87 registers round
+// twice); elsewhere everything takes the library's conversion.
+bool FitsShortcut(std::uint64_t mantissa, std::size_t decimals) {
+  constexpr std::size_t kMaxDecimals = std::size(kExactPowersOfTen) - 1;
+  return FLT_EVAL_METHOD == 0 && mantissa <= (std::uint64_t{1} << 53) && decimals <= kMaxDecimals;
+}
+
 }  // namespace
 
 std::int32_t TakeInteger(std::string_view& line) {
@@ -54,6 +86,56 @@ std::int32_t TakeInteger(std::string_view& line) {
 }
 
 double TakeReal(std::string_view& line) {
+  const char* p = line.data();
+  const char* const end = p + line.size();
+  while (p != end && !IsDigit(static_cast<unsigned char>(*p)) && *p != '-') ++p;
+  const bool negative = p != end && *p == '-';
+  if (negative) ++p;
+  const char* const body = p;
+
+  // One pass over the run: its digits as one integer and where the point
+  // stands; a second point or a '-' makes it no number.
+  std::uint64_t mantissa = 0;
+  const char* point = nullptr;
+  p = TakeDigits(p, end, mantissa);
+  if (p != end && *p == '.') {
+    point = p;
+    p = TakeDigits(p + 1, end, mantissa);
+  }
+  bool malformed = false;
+  for (; p != end && (IsDigit(static_cast<unsigned char>(*p)) || *p == '.' || *p == '-'); ++p) {
+    malformed = true;
+  }
+  line.remove_prefix(static_cast<std::size_t>(p - line.data()));
+  if (malformed || p == body) return 0.0;  // also an empty run or a lone '-'
+
+  std::ptrdiff_t digits = (p - body) - (point == nullptr ? 0 : 1);
+  if (digits > kMantissaDigits) {
+    // Zeros in front, as in "0.000000000000000000001", add nothing to it.
+    for (const char* q = body; q != p && (*q == '0' || *q == '.'); ++q) digits -= *q == '0';
+  }
+  if (digits <= kMantissaDigits) {
+    if (mantissa == 0) return negative ? -0.0 : 0.0;
+    std::size_t decimals = point == nullptr ? 0 : static_cast<std::size_t>(p - point - 1);
+    if (!FitsShortcut(mantissa, decimals)) {
+      // Zeros at the end of the fraction change nothing but may be in the way.
+      while (decimals > 0 && mantissa % 10 == 0) {
+        mantissa /= 10;
+        --decimals;
+      }
+    }
+    if (FitsShortcut(mantissa, decimals)) {
+      const double value = static_cast<double>(mantissa) / kExactPowersOfTen[decimals];
+      return negative ? -value : value;
+    }
+  }
+  const double value = ConvertUnsigned(std::string_view(body, static_cast<std::size_t>(p - body)));
+  return negative ? -value : value;
+}
+
+namespace detail {
+
+double TakeRealExact(std::string_view& line) {
   std::size_t i = 0;
   while (i < line.size()) {
     unsigned char c = static_cast<unsigned char>(line[i]);
@@ -80,5 +162,7 @@ double TakeReal(std::string_view& line) {
   double value = ConvertUnsigned(token);
   return negative ? -value : value;
 }
+
+}  // namespace detail
 
 }  // namespace t310

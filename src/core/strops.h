@@ -24,4 +24,14 @@ std::int32_t TakeInteger(std::string_view& line);
 // of its sign, too small a one a zero of its sign.
 double TakeReal(std::string_view& line);
 
+namespace detail {
+
+// TakeReal() with every value converted by the C++ library's correctly rounded
+// conversion. TakeReal() takes a shortcut for the fields that allow an exact
+// one and must agree with this bit for bit on every line; tests hold them
+// against each other.
+double TakeRealExact(std::string_view& line);
+
+}  // namespace detail
+
 }  // namespace t310
