@@ -28,9 +28,8 @@ class RowText {
   // A "%Width.Precisionf" field.
   template <int Width, int Precision>
   void Fixed(double value) {
-    static_assert(Width <= detail::kMaxFastFixedText);
     if (oneByteSeparator_) {
-      char* end = detail::WriteFixedFast<Precision>(at_, value, Width, separator_[0]);
+      char* end = detail::WriteFixedFast<Precision, Width>(at_, value, separator_[0]);
       if (end != nullptr) {
         at_ = end;
         return;

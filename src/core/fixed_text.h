@@ -46,6 +46,9 @@ inline constexpr std::uint64_t kPowersOfTenU64[] = {1,
                                                     1000000000000000000,
                                                     10000000000000000000u};
 
+inline constexpr char kBlanks[] = "                                ";
+static_assert(sizeof kBlanks > kMaxFastFixedText);
+
 // Decimal digits of v, 1 for 0.
 inline int DecimalLength(std::uint64_t v) {
   // bit_width * log10(2), rounded down, is the length or one less.
@@ -56,7 +59,9 @@ inline int DecimalLength(std::uint64_t v) {
 }
 
 // Writes the digits of v so that they end at end; returns where they start.
-inline char* WriteDigitsBackward(char* end, std::uint64_t v) {
+// 32-bit arithmetic, where the value allows it, is the quicker.
+template <typename Unsigned>
+inline char* WriteDigitsBackward(char* end, Unsigned v) {
   while (v >= 100) {
     end -= 2;
     std::memcpy(end, kDigitPairs + 2 * (v % 100), 2);
@@ -81,21 +86,24 @@ inline bool RoundedUnits(double value, std::uint64_t* units) {
   static_assert(Precision >= 0 && Precision <= 9);
   const double scaled = std::fabs(value) * static_cast<double>(kPowersOfTenU64[Precision]);
   if (!(scaled < 0x1p50)) return false;  // NaN, infinities and large values too
-  const auto whole = static_cast<std::uint64_t>(scaled);
+  // Signed, as the value is known to fit: the quicker conversion.
+  const auto whole = static_cast<std::int64_t>(scaled);
   const double fraction = scaled - static_cast<double>(whole);  // exact
   // Bounds the error of `scaled` (half an ulp) plus that of the 18-digit
   // rounding (5e-18 relative), with room to spare.
   const double tolerance = scaled * 0x1p-50 + 0x1p-60;
   if (std::fabs(fraction - 0.5) <= tolerance) return false;
-  *units = whole + (fraction > 0.5 ? 1 : 0);
+  *units = static_cast<std::uint64_t>(whole) + (fraction > 0.5 ? 1 : 0);
   return true;
 }
 
-// Writes the "%w.pf" text of value at `at`, with a one-character decimal
-// separator, and returns its end; or returns nullptr, writing nothing, where
-// it declines. `at` needs room for max(width, kMaxFastFixedText) characters.
-template <int Precision>
-inline char* WriteFixedFast(char* at, double value, int width, char decimalSeparator) {
+// Writes the "%Width.Precisionf" text of value at `at`, with a one-character
+// decimal separator, and returns its end; or returns nullptr, writing
+// nothing, where it declines. `at` needs room for
+// max(Width, kMaxFastFixedText) characters.
+template <int Precision, int Width = 0>
+inline char* WriteFixedFast(char* at, double value, char decimalSeparator) {
+  static_assert(Width >= 0 && Width <= kMaxFastFixedText);
   std::uint64_t units;
   if (!RoundedUnits<Precision>(value, &units)) return nullptr;
   constexpr std::uint64_t kScale = kPowersOfTenU64[Precision];
@@ -103,7 +111,12 @@ inline char* WriteFixedFast(char* at, double value, int width, char decimalSepar
   auto decimals = static_cast<std::uint32_t>(units - whole * kScale);
   const bool minus = units != 0 && std::signbit(value);
   const int length = (minus ? 1 : 0) + DecimalLength(whole) + (Precision > 0 ? 1 + Precision : 0);
-  for (int i = length; i < width; ++i) *at++ = ' ';
+  constexpr int kShortest = Precision > 0 ? 2 + Precision : 1;  // "0.000"
+  if constexpr (Width > kShortest) {
+    // Blanks over the whole width, the text then over their right end.
+    std::memcpy(at, kBlanks, Width);
+    if (length < Width) at += Width - length;
+  }
   if (minus) *at = '-';
   char* const end = at + length;
   char* p = end;
@@ -116,12 +129,16 @@ inline char* WriteFixedFast(char* at, double value, int width, char decimalSepar
     if constexpr (Precision % 2 == 1) *--p = static_cast<char>('0' + decimals);
     *--p = decimalSeparator;
   }
-  WriteDigitsBackward(p, whole);
+  if (whole <= UINT32_MAX) {
+    WriteDigitsBackward(p, static_cast<std::uint32_t>(whole));
+  } else {
+    WriteDigitsBackward(p, whole);
+  }
   return end;
 }
 
-// The same with the precision chosen at run time; nullptr also for a
+// The unpadded text with the precision chosen at run time; nullptr also for a
 // precision outside 0..9.
-char* WriteFixedFast(char* at, double value, int width, int precision, char decimalSeparator);
+char* WriteFixedFast(char* at, double value, int precision, char decimalSeparator);
 
 }  // namespace t310::detail

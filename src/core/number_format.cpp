@@ -93,7 +93,7 @@ namespace detail {
 
 namespace {
 
-using FastWriter = char* (*)(char*, double, int, char);
+using FastWriter = char* (*)(char*, double, char);
 constexpr FastWriter kFastWriters[] = {
     &WriteFixedFast<0>, &WriteFixedFast<1>, &WriteFixedFast<2>, &WriteFixedFast<3>,
     &WriteFixedFast<4>, &WriteFixedFast<5>, &WriteFixedFast<6>, &WriteFixedFast<7>,
@@ -102,9 +102,9 @@ constexpr FastWriter kFastWriters[] = {
 
 }  // namespace
 
-char* WriteFixedFast(char* at, double value, int width, int precision, char decimalSeparator) {
+char* WriteFixedFast(char* at, double value, int precision, char decimalSeparator) {
   if (precision < 0 || precision > 9) return nullptr;
-  return kFastWriters[precision](at, value, width, decimalSeparator);
+  return kFastWriters[precision](at, value, decimalSeparator);
 }
 
 bool AppendFixedFast(std::string& out, double value, int width, int precision,
@@ -113,7 +113,7 @@ bool AppendFixedFast(std::string& out, double value, int width, int precision,
   // put in afterwards, and the padding counts its real length.
   const bool oneByte = decimalSeparator.size() == 1;
   char text[kMaxFastFixedText];
-  const char* end = WriteFixedFast(text, value, 0, precision, oneByte ? decimalSeparator[0] : '.');
+  const char* end = WriteFixedFast(text, value, precision, oneByte ? decimalSeparator[0] : '.');
   if (end == nullptr) return false;
   const bool splice = !oneByte && precision > 0;
   std::size_t length = static_cast<std::size_t>(end - text);
