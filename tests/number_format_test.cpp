@@ -190,13 +190,7 @@ TEST(FormatFixed, FastPathAgreesWithTheDigitStrings) {
 // pairs, a large value it still decides, and its blanks; every text is the
 // plain decimal value.
 TEST(FormatFixed, QuickWriterDigitCountsAndBounds) {
-  struct Case {
-    double value;
-    int width;
-    int precision;
-    const char* expected;
-  };
-  const Case cases[] = {
+  const FixedCase cases[] = {
       {0.0, 1, 0, "0"},
       {9.0, 1, 0, "9"},
       {10.0, 1, 0, "10"},
@@ -213,7 +207,7 @@ TEST(FormatFixed, QuickWriterDigitCountsAndBounds) {
       {-7.0, 8, 3, "  -7.000"},
       {-0.0001, 8, 3, "   0.000"},
   };
-  for (const Case& c : cases) {
+  for (const FixedCase& c : cases) {
     std::string out = "<";
     EXPECT_TRUE(detail::AppendFixedFast(out, c.value, c.width, c.precision, ".")) << c.expected;
     EXPECT_EQ(out, std::string("<") + c.expected);
