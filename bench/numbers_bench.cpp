@@ -1,7 +1,9 @@
 // Number texts and field scanning over a max-size sample table (40,001 lines
 // of 11 values), beside the C library's snprintf("%.4f") and strtod on the same
 // values, measured in the same run; field scanning also without its shortcut
-// (detail::TakeRealExact). The "per_value" counters are time per number.
+// (detail::TakeRealExact); and the corrected file's sample rows made by its
+// row writer beside the same rows through their printf-style pattern. The
+// "per_value" counters are time per number, "per_row" time per row.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -11,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "corrected_file.h"
 #include "datadefs.h"
 #include "number_format.h"
 #include "strops.h"
@@ -62,6 +65,13 @@ void SetPerValue(benchmark::State& state) {
       benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
+void SetPerRow(benchmark::State& state) {
+  state.counters["per_row"] = benchmark::Counter(
+      static_cast<double>(MaxSamples),
+      benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+// The sample rows through the pattern "%7.4f, %4.3f, ...".
 void BM_FormatSampleRows(benchmark::State& state) {
   const t310::FormatPattern pattern(
       "%7.4f, %4.3f, %2.4f, %4.4f, %3.1f, %4.3f, %2.4f, %4.4f, %3.1f, %2.2f, %2.2f");
@@ -77,8 +87,42 @@ void BM_FormatSampleRows(benchmark::State& state) {
     benchmark::DoNotOptimize(out.data());
   }
   SetPerValue(state);
+  SetPerRow(state);
 }
 BENCHMARK(BM_FormatSampleRows)->Unit(benchmark::kMillisecond);
+
+// The same rows by the corrected file's row writer, the text it writes.
+void BM_AppendSampleRows(benchmark::State& state) {
+  std::vector<t310::TSample> samples;
+  samples.reserve(MaxSamples);
+  for (const std::vector<double>& v : Samples()) {
+    t310::TSample s{};
+    s.DateTime = v[0];
+    s.LeftForce = v[1];
+    s.LeftPosition = v[2];
+    s.LeftVelocity = v[3];
+    s.LeftPower = v[4];
+    s.RightForce = v[5];
+    s.RightPosition = v[6];
+    s.RightVelocity = v[7];
+    s.RightPower = v[8];
+    s.LeftAccel = v[9];
+    s.RightAccel = v[10];
+    samples.push_back(s);
+  }
+  std::string out;
+  for (auto _ : state) {
+    out.clear();
+    for (const t310::TSample& s : samples) {
+      t310::AppendSampleRow(out, s);
+      out.append("\r\n");
+    }
+    benchmark::DoNotOptimize(out.data());
+  }
+  SetPerValue(state);
+  SetPerRow(state);
+}
+BENCHMARK(BM_AppendSampleRows)->Unit(benchmark::kMillisecond);
 
 void BM_SnprintfSampleRows(benchmark::State& state) {
   std::string out;
@@ -96,6 +140,7 @@ void BM_SnprintfSampleRows(benchmark::State& state) {
     benchmark::DoNotOptimize(out.data());
   }
   SetPerValue(state);
+  SetPerRow(state);
 }
 BENCHMARK(BM_SnprintfSampleRows)->Unit(benchmark::kMillisecond);
 

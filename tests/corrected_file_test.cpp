@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <limits>
 #include <locale>
 #include <memory>
 #include <set>
@@ -118,6 +119,65 @@ TEST(CorrectedFileRows, SampleRows) {
     std::string out = "keep|";
     AppendSampleRow(out, c.sample);
     EXPECT_EQ(out, std::string("keep|") + c.expected);
+  }
+}
+
+// Fields the quick writer leaves to the digit strings (NaN, infinities,
+// exact halves, values of 1e18 and more or past 2^50 after scaling) sit among
+// ones it takes, and the row keeps its order. Record order: DateTime,
+// LeftForce, LeftPosition, LeftVelocity, LeftPower, LeftAccel, RightForce,
+// RightPosition, RightVelocity, RightPower, RightAccel.
+TEST(CorrectedFileRows, ValuesOffTheQuickWayKeepTheirPlace) {
+  const double inf = std::numeric_limits<double>::infinity();
+  // 1.5e18 -> "1.5E018" (three exponent digits at %4.3f); 1e18 -> "1E18" at
+  // %3.1f; 123456789012345678 is the double 123456789012345680, whose 18
+  // digits are all shown; -1e-300 and 1e-320 round to 0.00 without sign.
+  const TSample s{std::numeric_limits<double>::quiet_NaN(),
+                  1.5e18,
+                  0.25,
+                  -inf,
+                  2.25,
+                  1e-320,
+                  inf,
+                  -0.0,
+                  123456789012345678.0,
+                  1e18,
+                  -1e-300};
+  std::string out = "keep|";
+  AppendSampleRow(out, s);
+  EXPECT_EQ(out,
+            "keep|    NAN, 1.5E018, 0.2500, -INF, 2.3,  INF, 0.0000, "
+            "123456789012345680.0000, 1E18, 0.00, 0.00");
+}
+
+// The corrected file always has ".", but the rows take any separator: one
+// byte on the quick way, a longer one (U+066B, two bytes) on the other.
+TEST(CorrectedFileRows, OtherDecimalSeparators) {
+  TSample s = ZeroSample;
+  s.DateTime = 1608336000.5;
+  s.LeftPower = -2.25;
+  s.RightAccel = 0.125;
+  // No field but the fixed zeros needs blanks, whatever the separator's length.
+  const TRepSummary summary{1608336000.25, 0, 0.5, 0, 12.25, 1234.5, 0.1};
+  for (const char* separator : {",", "\xD9\xAB"}) {
+    SCOPED_TRACE(separator);
+    TFormatSettings format = CorrectedFileFormat();
+    format.DecimalSeparator = separator;
+    const std::string d = separator;
+    std::string sample;
+    AppendSampleRow(sample, s, format);
+    EXPECT_EQ(sample, "1608336000" + d + "5000, 0" + d + "000, 0" + d + "0000, 0" + d + "0000, -2" +
+                          d + "3, 0" + d + "000, 0" + d + "0000, 0" + d + "0000, 0" + d + "0, 0" +
+                          d + "00, 0" + d + "13");
+    std::string rep;
+    AppendRepRow(rep, 7, summary, summary, format);
+    const std::string head = "7, 12" + d + "3, 12" + d + "3, 0" + d + "5000, 0" + d + "5000, 0" +
+                             d + "0000, 0" + d + "0000, 0" + d + "000, 0" + d + "000, 1608336000" +
+                             d + "250, 1608336000" + d + "250, ";
+    const std::string tail = ", 1234" + d + "5, 1234" + d + "5, 0" + d + "10, 0" + d + "10";
+    ASSERT_GT(rep.size(), head.size() + tail.size());
+    EXPECT_EQ(rep.substr(0, head.size()), head);
+    EXPECT_EQ(rep.substr(rep.size() - tail.size()), tail);
   }
 }
 

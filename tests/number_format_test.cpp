@@ -186,6 +186,34 @@ TEST(FormatFixed, FastPathAgreesWithTheDigitStrings) {
   EXPECT_EQ(out, "1608336000.0123-0.4123659.8");
 }
 
+// The quick writer's digit counts, the switch from 32-bit to 64-bit digit
+// pairs, a large value it still decides, and its blanks; every text is the
+// plain decimal value.
+TEST(FormatFixed, QuickWriterDigitCountsAndBounds) {
+  const FixedCase cases[] = {
+      {0.0, 1, 0, "0"},
+      {9.0, 1, 0, "9"},
+      {10.0, 1, 0, "10"},
+      {99.0, 1, 0, "99"},
+      {100.0, 1, 0, "100"},
+      {-1000.0, 1, 0, "-1000"},
+      {4294967295.0, 1, 1, "4294967295.0"},
+      {4294967296.0, 1, 1, "4294967296.0"},
+      {-4294967296.7, 1, 1, "-4294967296.7"},
+      {281474976710655.0, 1, 0, "281474976710655"},  // 2^48 - 1: the margin near 2^50 is 1
+      {0.000000001, 1, 9, "0.000000001"},
+      {-0.987654321, 1, 9, "-0.987654321"},
+      {7.0, 8, 3, "   7.000"},
+      {-7.0, 8, 3, "  -7.000"},
+      {-0.0001, 8, 3, "   0.000"},
+  };
+  for (const FixedCase& c : cases) {
+    std::string out = "<";
+    EXPECT_TRUE(detail::AppendFixedFast(out, c.value, c.width, c.precision, ".")) << c.expected;
+    EXPECT_EQ(out, std::string("<") + c.expected);
+  }
+}
+
 TEST(FormatPattern, CorrectedFileRowsOfZeroRecords) {
   FormatPattern sample(
       "%7.4f, %4.3f, %2.4f, %4.4f, %3.1f, %4.3f, %2.4f, %4.4f, %3.1f, %2.2f, %2.2f");

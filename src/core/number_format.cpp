@@ -5,6 +5,8 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "fixed_text.h"
+
 namespace t310 {
 namespace {
 
@@ -85,50 +87,48 @@ void AppendExponentForm(std::string& out, const Digits& d, bool negative, int pr
   out.append(exponent, r.ptr);
 }
 
-constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
-
 }  // namespace
 
 namespace detail {
 
-// The two roundings only differ from one half-away rounding of the exact
-// value when that value lies within about 1e-17 (relative) of a half at the
-// p-th decimal. Away from such a half, |value| * 10^p in double precision
-// (one rounding, 10^p exact) is close enough to decide the rounding, and the
-// result is an integer of at most 16 digits, so no digit beyond the 18th
-// significant one can show. Near a half this declines, and the digit-string
-// path decides.
+namespace {
+
+using FastWriter = char* (*)(char*, double, char);
+constexpr FastWriter kFastWriters[] = {
+    &WriteFixedFast<0>, &WriteFixedFast<1>, &WriteFixedFast<2>, &WriteFixedFast<3>,
+    &WriteFixedFast<4>, &WriteFixedFast<5>, &WriteFixedFast<6>, &WriteFixedFast<7>,
+    &WriteFixedFast<8>, &WriteFixedFast<9>,
+};
+
+}  // namespace
+
+char* WriteFixedFast(char* at, double value, int precision, char decimalSeparator) {
+  if (precision < 0 || precision > 9) return nullptr;
+  return kFastWriters[precision](at, value, decimalSeparator);
+}
+
 bool AppendFixedFast(std::string& out, double value, int width, int precision,
                      std::string_view decimalSeparator) {
-  if (precision < 0 || precision > 9) return false;
-  const double scaled = std::fabs(value) * kPowersOfTen[precision];
-  if (!(scaled < 0x1p50)) return false;  // NaN, infinities and large values too
-  const double whole = std::floor(scaled);
-  const double fraction = scaled - whole;  // exact
-  // Bounds the error of `scaled` (half an ulp) plus that of the 18-digit
-  // rounding (5e-18 relative), with room to spare.
-  const double tolerance = scaled * 0x1p-50 + 0x1p-60;
-  if (std::fabs(fraction - 0.5) <= tolerance) return false;
-  std::uint64_t units = static_cast<std::uint64_t>(whole) + (fraction > 0.5 ? 1 : 0);
-
-  char digits[24];
-  char* end = digits + sizeof digits;
-  char* first = end;
-  do {
-    *--first = static_cast<char>('0' + units % 10);
-    units /= 10;
-  } while (units != 0);
-  const bool nonZero = !(first + 1 == end && *first == '0');
-  while (end - first < precision + 1) *--first = '0';
-
-  const std::size_t start = out.size();
-  if (nonZero && std::signbit(value)) out.push_back('-');
-  out.append(first, end - precision);
-  if (precision > 0) {
-    out.append(decimalSeparator);
-    out.append(end - precision, end);
+  // Written unpadded; a separator of other than one byte (U+066B is two) is
+  // put in afterwards, and the padding counts its real length.
+  const bool oneByte = decimalSeparator.size() == 1;
+  char text[kMaxFastFixedText];
+  const char* end = WriteFixedFast(text, value, precision, oneByte ? decimalSeparator[0] : '.');
+  if (end == nullptr) return false;
+  const bool splice = !oneByte && precision > 0;
+  std::size_t length = static_cast<std::size_t>(end - text);
+  if (splice) length = length - 1 + decimalSeparator.size();
+  if (width > 0 && length < static_cast<std::size_t>(width)) {
+    out.append(static_cast<std::size_t>(width) - length, ' ');
   }
-  PadLeft(out, start, width);
+  if (!splice) {
+    out.append(text, static_cast<std::size_t>(end - text));
+  } else {
+    const char* point = end - precision - 1;
+    out.append(text, static_cast<std::size_t>(point - text));
+    out.append(decimalSeparator);
+    out.append(point + 1, end);
+  }
   return true;
 }
 

@@ -38,6 +38,8 @@ namespace detail {
 // one against the other. The fast one handles precisions up to 9 and values
 // below 2^50 after scaling, away from a half at the cut, and returns false
 // (appending nothing) for everything else; the other handles every value.
+// The fast one is fixed_text.h's WriteFixedFast(), which writes into a char
+// buffer.
 bool AppendFixedFast(std::string& out, double value, int width, int precision,
                      std::string_view decimalSeparator);
 void AppendFixedByDigits(std::string& out, double value, int width, int precision,
