@@ -84,6 +84,38 @@ TEST_F(RepairRunTest, FullRun) {
           "DataLinesLabel: Data Lines Read = 7", "line: Done"));
 }
 
+// A front end that does not show the counts (as t310fix) is handed them
+// as numbers: no caption text is built for it, line by line.
+TEST_F(RepairRunTest, CountsReachTheFrontEndAsNumbers) {
+  class CountsOnly final : public RecordingProgress {
+   public:
+    void SetLabel(ProgressLabel label, std::string_view caption) override {
+      ++labelsSet;
+      RecordingProgress::SetLabel(label, caption);
+    }
+    void SetCount(ProgressLabel label, std::string_view caption, int count) override {
+      counts.push_back(std::string(label == ProgressLabel::RepLinesLabel ? "rep " : "data ") +
+                       std::string(caption) + std::to_string(count));
+    }
+    int labelsSet = 0;
+    std::vector<std::string> counts;
+  } countsOnly;
+  const std::string source = dir / "run.csv";
+  WriteFile(source, kSource);
+
+  RepairEngine engine;
+  ASSERT_EQ(engine.ProcessFile(source, echo, countsOnly).Outcome, RunOutcome::Done);
+
+  EXPECT_EQ(countsOnly.labelsSet, 1) << "the file name only";
+  EXPECT_EQ(countsOnly.lastCaption[0], "Current Source File = " + source);
+  EXPECT_THAT(countsOnly.counts, ElementsAre("rep Rep Lines Read = 1", "rep Rep Lines Read = 2",
+                                             "data Data Lines Read = 1", "data Data Lines Read = 2",
+                                             "data Data Lines Read = 3", "data Data Lines Read = 4",
+                                             "data Data Lines Read = 5", "data Data Lines Read = 6",
+                                             "data Data Lines Read = 7"));
+  EXPECT_EQ(ReadFile(dir / "runFIXED.csv"), kExpectedCorrected);
+}
+
 TEST_F(RepairRunTest, EchoFollowsTheScreenSettingsAndTheFileDoesNot) {
   const std::string source = dir / "run.csv";
   WriteFile(source, kSource);

@@ -155,7 +155,6 @@ class RepairEngine::Run {
   std::unique_ptr<OutputFile> out_;
   bool inHeader_ = true;
   std::string line_;
-  std::string caption_;
   int dataLines_ = 0;
   DetectionResult detection_;
 };
@@ -218,10 +217,8 @@ bool RepairEngine::Run::ReadLine() {
 }
 
 void RepairEngine::Run::SetCount(ProgressLabel label, std::string_view caption, int count) {
-  // The data-line caption changes on every line: its storage is reused.
-  caption_.assign(caption);
-  AppendInteger(caption_, count);
-  progress_.SetLabel(label, caption_);
+  // The front end builds the text, and only if it shows it.
+  progress_.SetCount(label, caption, count);
 }
 
 bool RepairEngine::Run::OpenSource() {
