@@ -140,7 +140,11 @@ TEST_F(RepairRunTest, TwoRunsOnOneEngineStartAfresh) {
   WriteFile(dir / "b.csv",
             "Key Number\r\n2\r\n3\r\n4\r\n5\r\n0\r\nheader\r\n"
             "1608336000.00, 1, 0.5, 1, 10, 1, 0.5, 1, 10\r\n");
+  const auto isZero = [](const TSample& s) {
+    return std::memcmp(&s, &ZeroSample, sizeof(TSample)) == 0;
+  };
   RepairEngine engine;
+  EXPECT_TRUE(std::all_of(engine.Samples().begin(), engine.Samples().end(), isZero));
   ASSERT_EQ(engine.ProcessFile(dir / "a.csv", echo, progress).Outcome, RunOutcome::Done);
   RunResult second = engine.ProcessFile(dir / "b.csv", echo, progress);
   ASSERT_EQ(second.Outcome, RunOutcome::Done);
@@ -150,9 +154,6 @@ TEST_F(RepairRunTest, TwoRunsOnOneEngineStartAfresh) {
                 "1608336000.0000, 1.000, 0.5000, 1.0000, 10.0, 1.000, 0.5000, 1.0000, 10.0, "
                 "0.00, 0.00\r\n");
   // The table holds only the second file's sample; a refused run empties it.
-  const auto isZero = [](const TSample& s) {
-    return std::memcmp(&s, &ZeroSample, sizeof(TSample)) == 0;
-  };
   EXPECT_FALSE(isZero(engine.Samples()[0]));
   EXPECT_TRUE(std::all_of(engine.Samples().begin() + 1, engine.Samples().end(), isZero));
   engine.ProcessFile(dir / "cFIXED.csv", echo, progress);

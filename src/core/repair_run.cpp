@@ -1,8 +1,10 @@
 #include "repair_run.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <new>
 #include <optional>
+#include <type_traits>
 #include <vector>
 
 #include "io_result.h"
@@ -431,8 +433,12 @@ void RepairEngine::Run::HandOver() {
 RepairEngine::RepairEngine(Env* env, TFormatSettings outputFormat)
     : env_(env != nullptr ? env : Env::Default()),
       outputFormat_(std::move(outputFormat)),
-      samples_(new TSample[MaxSamples]) {
-  std::fill_n(samples_.get(), MaxSamples, ZeroSample);
+      // All bits zero is the zero record. A block this large comes as fresh
+      // pages that are zeroed when first touched, so a small file pays only
+      // for the slots it fills.
+      samples_(static_cast<TSample*>(std::calloc(MaxSamples, sizeof(TSample)))) {
+  static_assert(std::is_trivially_copyable_v<TSample> && std::is_standard_layout_v<TSample>);
+  if (samples_ == nullptr) throw std::bad_alloc();
 }
 
 RepairEngine::~RepairEngine() = default;
