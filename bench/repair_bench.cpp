@@ -89,6 +89,8 @@ bool MakeFiles(BenchFiles& files) {
 class CountingProgress final : public t310::Progress {
  public:
   void SetLabel(t310::ProgressLabel, std::string_view caption) override { bytes += caption.size(); }
+  // The counts are not shown, as in t310fix.
+  void SetCount(t310::ProgressLabel, std::string_view, int) override {}
   void AppendLine(std::string_view line) override {
     bytes += line.size();
     ++lines;
@@ -110,6 +112,7 @@ class CollectingProgress final : public t310::Progress {
   void SetLabel(t310::ProgressLabel, std::string_view caption) override {
     captionBytes += caption.size();
   }
+  void SetCount(t310::ProgressLabel, std::string_view, int) override {}
   void AppendLine(std::string_view line) override {
     text.append(line);
     text.append("\r\n");

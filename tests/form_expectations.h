@@ -233,10 +233,10 @@ void DriveBatchRun(Progress& progress) {
   progress.SetLabel(ProgressLabel::NameLabel, "Current Source File = /data/M\xfcller.csv");
   progress.AppendLine("");  // an empty first line is a line of its own
   progress.AppendLine("Key Number,1");
-  progress.SetLabel(ProgressLabel::RepLinesLabel, "Rep Lines Read = 1");
+  progress.SetCount(ProgressLabel::RepLinesLabel, "Rep Lines Read = ", 1);
   for (int i = 1; i <= kBatchDataLines; ++i) {
     progress.AppendLine(BatchDataLine(i));
-    progress.SetLabel(ProgressLabel::DataLinesLabel, "Data Lines Read = " + std::to_string(i));
+    progress.SetCount(ProgressLabel::DataLinesLabel, "Data Lines Read = ", i);
     if (i == kBatchWarnAfter) {
       progress.Warn(RunWarning{RunReason::ChangedWhileRead, "", "Something to say"});
     }

@@ -57,6 +57,15 @@ TEST(LineReader, LineEndsCtrlZAndTheEndOfTheFile) {
        {"a"}},
       {"Ctrl-Z alone", "\x1A", {}},
       {"CR before Ctrl-Z", "a\r\x1A", {"a"}},
+      {"several CRs in one line", "a\rb\r\rc\r\nd\re", {"abc", "de"}},
+      {"CRs and a Ctrl-Z in one line",
+       "a\rb\r\x1A"
+       "c\r\nd\n",
+       {"ab"}},
+      {"CR after a Ctrl-Z is not read",
+       "a\nb\x1A"
+       "\r\nc",
+       {"a", "b"}},
       {"other bytes pass",
        std::string("x\0y\xff\x7f\t,;\n", 9),
        {std::string("x\0y\xff\x7f\t,;", 8)}},
@@ -101,6 +110,8 @@ TEST(LineReader, ALineLongerThanTheLimitStopsTheReading) {
        "12345678",
        3},
       {"the limit is reached before a Ctrl-Z", "123456789\x1A", {}, "12345678", 1},
+      {"the limit is passed after a CR", "12345\r6789\n", {}, "12345678", 1},
+      {"the limit is passed between CRs before a Ctrl-Z", "12\r34\r56789\x1A", {}, "12345678", 1},
   };
   for (std::size_t bufferSize : {std::size_t{1}, std::size_t{3}, std::size_t{8}, std::size_t{64}}) {
     for (const auto& c : cases) {
@@ -121,8 +132,10 @@ TEST(LineReader, ALineLongerThanTheLimitStopsTheReading) {
       EXPECT_FALSE(reader.ReadLine(&line));
     }
   }
-  // Exactly at the limit, with and without a line break after it.
-  for (const std::string bytes : {"12345678", "12345678\n12345678"}) {
+  // Exactly at the limit, with and without a line break or a Ctrl-Z after it.
+  for (const std::string bytes : {"12345678", "12345678\n12345678",
+                                  "1234\r5678\x1A"
+                                  "9"}) {
     StringSequentialFile file(bytes);
     LineReader reader(&file, 3, kLimit);
     std::string beyond;

@@ -84,6 +84,38 @@ TEST_F(RepairRunTest, FullRun) {
           "DataLinesLabel: Data Lines Read = 7", "line: Done"));
 }
 
+// A front end that does not show the counts (as t310fix) is handed them
+// as numbers: no caption text is built for it, line by line.
+TEST_F(RepairRunTest, CountsReachTheFrontEndAsNumbers) {
+  class CountsOnly final : public RecordingProgress {
+   public:
+    void SetLabel(ProgressLabel label, std::string_view caption) override {
+      ++labelsSet;
+      RecordingProgress::SetLabel(label, caption);
+    }
+    void SetCount(ProgressLabel label, std::string_view caption, int count) override {
+      counts.push_back(std::string(label == ProgressLabel::RepLinesLabel ? "rep " : "data ") +
+                       std::string(caption) + std::to_string(count));
+    }
+    int labelsSet = 0;
+    std::vector<std::string> counts;
+  } countsOnly;
+  const std::string source = dir / "run.csv";
+  WriteFile(source, kSource);
+
+  RepairEngine engine;
+  ASSERT_EQ(engine.ProcessFile(source, echo, countsOnly).Outcome, RunOutcome::Done);
+
+  EXPECT_EQ(countsOnly.labelsSet, 1) << "the file name only";
+  EXPECT_EQ(countsOnly.lastCaption[0], "Current Source File = " + source);
+  EXPECT_THAT(countsOnly.counts, ElementsAre("rep Rep Lines Read = 1", "rep Rep Lines Read = 2",
+                                             "data Data Lines Read = 1", "data Data Lines Read = 2",
+                                             "data Data Lines Read = 3", "data Data Lines Read = 4",
+                                             "data Data Lines Read = 5", "data Data Lines Read = 6",
+                                             "data Data Lines Read = 7"));
+  EXPECT_EQ(ReadFile(dir / "runFIXED.csv"), kExpectedCorrected);
+}
+
 TEST_F(RepairRunTest, EchoFollowsTheScreenSettingsAndTheFileDoesNot) {
   const std::string source = dir / "run.csv";
   WriteFile(source, kSource);
@@ -108,7 +140,11 @@ TEST_F(RepairRunTest, TwoRunsOnOneEngineStartAfresh) {
   WriteFile(dir / "b.csv",
             "Key Number\r\n2\r\n3\r\n4\r\n5\r\n0\r\nheader\r\n"
             "1608336000.00, 1, 0.5, 1, 10, 1, 0.5, 1, 10\r\n");
+  const auto isZero = [](const TSample& s) {
+    return std::memcmp(&s, &ZeroSample, sizeof(TSample)) == 0;
+  };
   RepairEngine engine;
+  EXPECT_TRUE(std::all_of(engine.Samples().begin(), engine.Samples().end(), isZero));
   ASSERT_EQ(engine.ProcessFile(dir / "a.csv", echo, progress).Outcome, RunOutcome::Done);
   RunResult second = engine.ProcessFile(dir / "b.csv", echo, progress);
   ASSERT_EQ(second.Outcome, RunOutcome::Done);
@@ -118,9 +154,6 @@ TEST_F(RepairRunTest, TwoRunsOnOneEngineStartAfresh) {
                 "1608336000.0000, 1.000, 0.5000, 1.0000, 10.0, 1.000, 0.5000, 1.0000, 10.0, "
                 "0.00, 0.00\r\n");
   // The table holds only the second file's sample; a refused run empties it.
-  const auto isZero = [](const TSample& s) {
-    return std::memcmp(&s, &ZeroSample, sizeof(TSample)) == 0;
-  };
   EXPECT_FALSE(isZero(engine.Samples()[0]));
   EXPECT_TRUE(std::all_of(engine.Samples().begin() + 1, engine.Samples().end(), isZero));
   engine.ProcessFile(dir / "cFIXED.csv", echo, progress);

@@ -123,6 +123,26 @@ TEST(BatchedProgressTest, ShowsWhatEveryCallShowsInFewerPaints) {
   }
 }
 
+// A count's caption is shown with the last count given before the paint, and
+// a label's last call decides whether it shows a count or a plain caption.
+TEST(BatchedProgressTest, ALabelShowsItsLastCaptionOrCount) {
+  RecordingView view;
+  FakeFormDialogs dialogs;
+  auto now = std::chrono::steady_clock::time_point{};
+  BatchedProgress progress(view, dialogs, 16ms, [&] { return now; });
+  for (int i = 1; i <= 1000; ++i) progress.SetCount(ProgressLabel::DataLinesLabel, "Lines ", i);
+  progress.SetCount(ProgressLabel::RepLinesLabel, "Reps ", 7);
+  progress.SetLabel(ProgressLabel::RepLinesLabel, "Reps: none");
+  progress.SetLabel(ProgressLabel::NameLabel, "Name");
+  progress.SetCount(ProgressLabel::NameLabel, "Files ", -2);
+  EXPECT_THAT(view.events, ElementsAre()) << "nothing is due before the interval";
+  progress.Flush();
+  progress.SetCount(ProgressLabel::DataLinesLabel, "Data ", 0);
+  progress.Flush();
+  EXPECT_THAT(view.events, ElementsAre("caption Files -2", "caption Reps: none",
+                                       "caption Lines 1000", "caption Data 0"));
+}
+
 TEST(BatchedProgressTest, AnIoErrorIsReportedWithTheSystemsTextAfterWhatCameBefore) {
   RecordingView view;
   FakeFormDialogs dialogs;

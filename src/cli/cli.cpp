@@ -47,6 +47,7 @@ class StreamProgress final : public Progress {
   void StartFile(const std::string& path) { path_ = path; }
 
   void SetLabel(ProgressLabel, std::string_view) override {}
+  void SetCount(ProgressLabel, std::string_view, int) override {}
 
   void AppendLine(std::string_view line) override {
     if (echo_) out_ << line << '\n';

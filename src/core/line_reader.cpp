@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 namespace t310 {
 
@@ -74,28 +75,38 @@ bool LineReader::ReadLine(std::string* line) {
   for (;;) {
     if (pos_ == end_ && !Fill()) break;
     const char* data = buffer_.get();
-    std::size_t i = pos_;
-    // Copy runs of ordinary bytes at once; only LF, CR and Ctrl-Z need a look.
-    while (i < end_) {
-      char c = data[i];
-      if (c == '\n' || c == '\r' || c == kCtrlZ) break;
-      ++i;
+    const char* begin = data + pos_;
+    const char* stop = data + end_;
+    // The line's bytes in this buffer end at its LF, or sooner at a Ctrl-Z.
+    const char* lf = static_cast<const char*>(std::memchr(begin, '\n', end_ - pos_));
+    const char* last = lf != nullptr ? lf : stop;
+    const char* ctrlZ = static_cast<const char*>(std::memchr(begin, kCtrlZ, last - begin));
+    if (ctrlZ != nullptr) last = ctrlZ;
+    // Kept in runs between the CRs it drops.
+    for (const char* run = begin;;) {
+      const char* cr = static_cast<const char*>(std::memchr(run, '\r', last - run));
+      const char* runEnd = cr != nullptr ? cr : last;
+      const std::size_t n = static_cast<std::size_t>(runEnd - run);
+      if (n > maxLineLength_ - line->size()) {
+        line->append(run, maxLineLength_ - line->size());
+        tooLong_ = true;
+        finished_ = true;
+        pos_ = end_;
+        return false;
+      }
+      line->append(run, n);
+      if (cr == nullptr) break;
+      run = cr + 1;
     }
-    if (i - pos_ > maxLineLength_ - line->size()) {
-      line->append(data + pos_, maxLineLength_ - line->size());
-      tooLong_ = true;
-      finished_ = true;
-      pos_ = end_;
-      return false;
+    if (ctrlZ != nullptr) {
+      EndAtCtrlZ(static_cast<std::size_t>(ctrlZ - data));
+      break;
     }
-    line->append(data + pos_, i - pos_);
-    pos_ = i;
-    if (i == end_) continue;
-    char c = data[i];
-    ++pos_;
-    if (c == '\r') continue;
-    if (c == kCtrlZ) EndAtCtrlZ(i);
-    break;
+    if (lf != nullptr) {
+      pos_ = static_cast<std::size_t>(lf - data) + 1;
+      break;
+    }
+    pos_ = end_;
   }
   return status_.ok() && !tooLong_;
 }

@@ -16,6 +16,11 @@ class Progress {
   // Sets a label's caption; it should show at once, as the run does not
   // return to the front end's event loop until it ends.
   virtual void SetLabel(ProgressLabel label, std::string_view caption) = 0;
+  // Sets a count label's caption to caption followed by count as %d. The
+  // counts change on every line read: a front end that shows its labels only
+  // now and then, or not at all, keeps the two and builds the text only when
+  // it shows it. By default the text is built at once and given to SetLabel().
+  virtual void SetCount(ProgressLabel label, std::string_view caption, int count);
   // Appends one line to the text box (SummaryData).
   virtual void AppendLine(std::string_view line) = 0;
   // Shows a warning (its Text) and returns once the user has seen it.

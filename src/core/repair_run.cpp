@@ -1,9 +1,11 @@
 #include "repair_run.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <new>
 #include <optional>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 #include "io_result.h"
@@ -159,7 +161,6 @@ class RepairEngine::Run {
   std::unique_ptr<SampleRowFormatter> sampleRows_;
   bool inHeader_ = true;
   std::string line_;
-  std::string caption_;
   int dataLines_ = 0;
   DetectionResult detection_;
 };
@@ -222,10 +223,8 @@ bool RepairEngine::Run::ReadLine() {
 }
 
 void RepairEngine::Run::SetCount(ProgressLabel label, std::string_view caption, int count) {
-  // The data-line caption changes on every line: its storage is reused.
-  caption_.assign(caption);
-  AppendInteger(caption_, count);
-  progress_.SetLabel(label, caption_);
+  // The front end builds the text, and only if it shows it.
+  progress_.SetCount(label, caption, count);
 }
 
 bool RepairEngine::Run::OpenSource() {
@@ -444,8 +443,12 @@ RepairEngine::RepairEngine(Env* env, TFormatSettings outputFormat)
     : env_(env != nullptr ? env : Env::Default()),
       outputFormat_(std::move(outputFormat)),
       formatAlongside_(std::thread::hardware_concurrency() > 1),
-      samples_(new TSample[MaxSamples]) {
-  std::fill_n(samples_.get(), MaxSamples, ZeroSample);
+      // All bits zero is the zero record. A block this large comes as fresh
+      // pages that are zeroed when first touched, so a small file pays only
+      // for the slots it fills.
+      samples_(static_cast<TSample*>(std::calloc(MaxSamples, sizeof(TSample)))) {
+  static_assert(std::is_trivially_copyable_v<TSample> && std::is_standard_layout_v<TSample>);
+  if (samples_ == nullptr) throw std::bad_alloc();
 }
 
 RepairEngine::~RepairEngine() = default;

@@ -37,6 +37,7 @@
 #pragma once
 
 #include <array>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
@@ -158,7 +159,10 @@ class RepairEngine {
   bool formatAlongside_;
   std::vector<FileState> written_;      // corrected files written while guarding
   FileState standardOutput_;            // refused as a source
-  std::unique_ptr<TSample[]> samples_;  // FSamples: one slot per data line
+  struct FreeSamples {
+    void operator()(TSample* p) const { std::free(p); }
+  };
+  std::unique_ptr<TSample[], FreeSamples> samples_;  // FSamples: one slot per data line
   std::size_t samplesInUse_ = 0;        // slots past this hold the zero record
   RepDetector detector_;
 };

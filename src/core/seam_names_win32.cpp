@@ -72,6 +72,7 @@ T310_CHECK_MEMBER(EnvWrapper, SyncFolder);
 T310_CHECK_MEMBER(EnvWrapper, RemoveFile);
 
 T310_CHECK_MEMBER(Progress, SetLabel);
+T310_CHECK_MEMBER(Progress, SetCount);
 T310_CHECK_MEMBER(Progress, AppendLine);
 T310_CHECK_MEMBER(Progress, Warn);
 T310_CHECK_MEMBER(Progress, ReportIoError);

@@ -2,6 +2,7 @@
 
 #include "form_dialogs.h"
 #include "form_texts.h"
+#include "number_format.h"
 
 namespace t310 {
 
@@ -20,6 +21,16 @@ BatchedProgress::~BatchedProgress() {
 void BatchedProgress::SetLabel(ProgressLabel label, std::string_view caption) {
   const int i = static_cast<int>(label);
   pendingCaptions_[i].assign(caption);
+  counted_[i] = false;
+  captionPending_[i] = true;
+  FlushIfDue();
+}
+
+void BatchedProgress::SetCount(ProgressLabel label, std::string_view caption, int count) {
+  const int i = static_cast<int>(label);
+  if (pendingCaptions_[i] != caption) pendingCaptions_[i].assign(caption);
+  pendingCounts_[i] = count;
+  counted_[i] = true;
   captionPending_[i] = true;
   FlushIfDue();
 }
@@ -52,7 +63,13 @@ void BatchedProgress::Flush() {
   ++flushes_;
   for (int i = 0; i < 3; ++i) {
     if (!captionPending_[i]) continue;
-    display_.ShowCaption(static_cast<ProgressLabel>(i), pendingCaptions_[i]);
+    if (counted_[i]) {
+      shownCount_.assign(pendingCaptions_[i]);
+      AppendInteger(shownCount_, pendingCounts_[i]);
+      display_.ShowCaption(static_cast<ProgressLabel>(i), shownCount_);
+    } else {
+      display_.ShowCaption(static_cast<ProgressLabel>(i), pendingCaptions_[i]);
+    }
     captionPending_[i] = false;
   }
   if (pendingLineCount_ > 0) {

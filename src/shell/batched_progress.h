@@ -54,6 +54,8 @@ class BatchedProgress : public Progress {
   ~BatchedProgress() override;
 
   void SetLabel(ProgressLabel label, std::string_view caption) override;
+  // Keeps caption and count; their text is built only when it is shown.
+  void SetCount(ProgressLabel label, std::string_view caption, int count) override;
   void AppendLine(std::string_view line) override;
   void Warn(const RunWarning& warning) override;
   void ReportIoError(int code) override;
@@ -73,8 +75,12 @@ class BatchedProgress : public Progress {
   std::chrono::steady_clock::time_point lastFlush_;
   std::string pendingLines_;
   int pendingLineCount_ = 0;
+  // By label: the caption to show, followed by pendingCounts_ when counted.
   std::string pendingCaptions_[3];
+  int pendingCounts_[3] = {0, 0, 0};
+  bool counted_[3] = {false, false, false};
   bool captionPending_[3] = {false, false, false};
+  std::string shownCount_;  // the text of a counted caption, built to show it
   int flushes_ = 0;
 };
 
