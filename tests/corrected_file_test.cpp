@@ -289,9 +289,9 @@ TEST(CorrectedFileTables, WholeText) {
     SCOPED_TRACE(c.name);
     MemoryOutput file(OutputFile::kDefaultBufferSize);
     WriteRepTable(*file.out, left, right, c.rows);
-    SampleRowFormatter rows(c.samples.data(), CorrectedFileFormat(),
+    SampleRowFormatter rows(c.samples.data(), c.samples.size(), CorrectedFileFormat(),
                             SampleRowFormatter::Threads::One);
-    for (const std::string& text : rows.Finish(c.samples.size())) file.out->WriteLines(text);
+    file.out->WriteLines(rows.Finish(c.samples.size()));
     EXPECT_TRUE(file.out->Commit().ok());
     EXPECT_EQ(file.memory.FileAt("/m/final"), c.expected);
   }

@@ -26,9 +26,19 @@ void RowFailingAt1500(std::string& out, const TSample& sample, const TFormatSett
   NumberRow(out, sample, format);
 }
 
-std::string Expected(std::size_t count) {
+// Every seventh row far longer than the room a row is given.
+void LongRows(std::string& out, const TSample& sample, const TFormatSettings& format) {
+  NumberRow(out, sample, format);
+  if (static_cast<long>(sample.LeftForce) % 7 == 0) out.append(5000, 'x');
+}
+
+std::string Expected(std::size_t count, bool longRows = false) {
   std::string text;
-  for (std::size_t i = 0; i < count; ++i) text += std::to_string(i) + "\r\n";
+  for (std::size_t i = 0; i < count; ++i) {
+    text += std::to_string(i);
+    if (longRows && i % 7 == 0) text += std::string(5000, 'x');
+    text += "\r\n";
+  }
   return text;
 }
 
@@ -37,17 +47,12 @@ std::string Expected(std::size_t count) {
 std::string FormatAsARunDoes(Threads threads, std::size_t count,
                              SampleRowFormatter::RowFunction row, std::vector<TSample>& table) {
   table.assign(count + 1, ZeroSample);
-  SampleRowFormatter rows(table.data(), CorrectedFileFormat(), threads, row);
+  SampleRowFormatter rows(table.data(), table.size(), CorrectedFileFormat(), threads, row);
   for (std::size_t i = 0; i < count; ++i) {
     table[i].LeftForce = static_cast<double>(i);
     rows.Publish(i + 1);
   }
-  std::string text;
-  for (const std::string& piece : rows.Finish(count)) {
-    EXPECT_TRUE(piece.ends_with(OutputFile::kLineBreak)) << "pieces hold whole rows";
-    text += piece;
-  }
-  return text;
+  return std::string(rows.Finish(count));
 }
 
 TEST(SampleRowFormatter, EveryRowOnceAndInOrderWithOneOrTwoThreads) {
@@ -60,6 +65,16 @@ TEST(SampleRowFormatter, EveryRowOnceAndInOrderWithOneOrTwoThreads) {
       std::vector<TSample> table;
       EXPECT_EQ(FormatAsARunDoes(threads, count, &NumberRow, table), Expected(count));
     }
+  }
+}
+
+// The text is given room for ordinary rows; longer ones move it to a larger
+// block, wherever they come.
+TEST(SampleRowFormatter, RowsLongerThanTheirRoomKeepEveryByte) {
+  for (Threads threads : {Threads::One, Threads::Two}) {
+    SCOPED_TRACE(threads == Threads::Two ? "two threads" : "one thread");
+    std::vector<TSample> table;
+    EXPECT_EQ(FormatAsARunDoes(threads, 3000, &LongRows, table), Expected(3000, true));
   }
 }
 
@@ -79,7 +94,8 @@ TEST(SampleRowFormatter, ARunThatEndsEarlyStopsTheThread) {
   for (std::size_t published : {SampleRowFormatter::kThreadFrom, std::size_t{3000}}) {
     std::vector<TSample> table(published, ZeroSample);
     {
-      SampleRowFormatter rows(table.data(), CorrectedFileFormat(), Threads::Two, &NumberRow);
+      SampleRowFormatter rows(table.data(), table.size(), CorrectedFileFormat(), Threads::Two,
+                              &NumberRow);
       for (std::size_t i = 1; i <= published; ++i) rows.Publish(i);
     }
     SUCCEED() << "the destructor returned";

@@ -1,7 +1,6 @@
 #include "repair_run.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <new>
 #include <optional>
 #include <thread>
@@ -77,7 +76,7 @@ class RepairEngine::Run {
     left_->fill(ZeroRepSummary);
     right_->fill(ZeroRepSummary);
     // Slots past those the last run filled still hold the zero record.
-    std::fill_n(engine.samples_.get(), engine.samplesInUse_, ZeroSample);
+    std::fill_n(engine.samples_, engine.samplesInUse_, ZeroSample);
     engine.samplesInUse_ = 0;
   }
 
@@ -321,10 +320,11 @@ bool RepairEngine::Run::ReadRepLines() {
 }
 
 bool RepairEngine::Run::ReadDataLines() {
-  TSample* samples = engine_.samples_.get();
+  TSample* samples = engine_.samples_;
   const auto threads = engine_.formatAlongside_ ? SampleRowFormatter::Threads::Two
                                                 : SampleRowFormatter::Threads::One;
-  sampleRows_ = std::make_unique<SampleRowFormatter>(samples, engine_.outputFormat_, threads);
+  sampleRows_ =
+      std::make_unique<SampleRowFormatter>(samples, MaxSamples, engine_.outputFormat_, threads);
   while (!reader_->AtEnd()) {
     if (!ReadLine()) return false;
     if (dataLines_ == MaxSamples) {
@@ -370,7 +370,7 @@ bool RepairEngine::Run::CheckSourceUnchanged() {
 }
 
 bool RepairEngine::Run::DetectReps() {
-  const std::span<const TSample> samples(engine_.samples_.get(),
+  const std::span<const TSample> samples(engine_.samples_,
                                          static_cast<std::size_t>(dataLines_));
   if (seen_) {
     seen_->SourceLeft = *left_;
@@ -398,14 +398,12 @@ void RepairEngine::Run::KeepDetails() {
   seen_->Left = *left_;
   seen_->Right = *right_;
   seen_->RowCount = detection_.RowCount;
-  seen_->Samples.assign(engine_.samples_.get(), engine_.samples_.get() + dataLines_);
+  seen_->Samples.assign(engine_.samples_, engine_.samples_ + dataLines_);
 }
 
 bool RepairEngine::Run::WriteAndCommit() {
   WriteRepTable(*out_, *left_, *right_, detection_.RowCount, engine_.outputFormat_);
-  for (const std::string& rows : sampleRows_->Finish(static_cast<std::size_t>(dataLines_))) {
-    out_->WriteLines(rows);
-  }
+  out_->WriteLines(sampleRows_->Finish(static_cast<std::size_t>(dataLines_)));
   // Room for the file's entry before it is moved into place: once it is,
   // the batch must know it, even short of memory.
   if (engine_.rememberWritten_) engine_.written_.reserve(engine_.written_.size() + 1);
@@ -443,12 +441,11 @@ RepairEngine::RepairEngine(Env* env, TFormatSettings outputFormat)
     : env_(env != nullptr ? env : Env::Default()),
       outputFormat_(std::move(outputFormat)),
       formatAlongside_(std::thread::hardware_concurrency() > 1),
-      // All bits zero is the zero record. A block this large comes as fresh
-      // pages that are zeroed when first touched, so a small file pays only
-      // for the slots it fills.
-      samples_(static_cast<TSample*>(std::calloc(MaxSamples, sizeof(TSample)))) {
+      // All bits zero is the zero record, and the block's pages are zeroed
+      // when first touched: a small file pays only for the slots it fills.
+      sampleBlock_(MaxSamples * sizeof(TSample)),
+      samples_(reinterpret_cast<TSample*>(sampleBlock_.data())) {
   static_assert(std::is_trivially_copyable_v<TSample> && std::is_standard_layout_v<TSample>);
-  if (samples_ == nullptr) throw std::bad_alloc();
 }
 
 RepairEngine::~RepairEngine() = default;

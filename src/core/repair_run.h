@@ -37,7 +37,6 @@
 #pragma once
 
 #include <array>
-#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
@@ -47,6 +46,7 @@
 #include "datadefs.h"
 #include "env.h"
 #include "messages.h"
+#include "page_block.h"
 #include "progress.h"
 #include "regional_settings.h"
 #include "rep_detector.h"
@@ -129,7 +129,7 @@ class RepairEngine {
                         RepairDetails* details = nullptr);
 
   // The sample table of the last run (slots past its data lines hold zeros).
-  std::span<const TSample> Samples() const { return {samples_.get(), MaxSamples}; }
+  std::span<const TSample> Samples() const { return {samples_, MaxSamples}; }
 
   // When on, a run refuses to replace a corrected file that an earlier run of
   // this engine wrote since: in a batch, two sources with one corrected name
@@ -159,11 +159,9 @@ class RepairEngine {
   bool formatAlongside_;
   std::vector<FileState> written_;      // corrected files written while guarding
   FileState standardOutput_;            // refused as a source
-  struct FreeSamples {
-    void operator()(TSample* p) const { std::free(p); }
-  };
-  std::unique_ptr<TSample[], FreeSamples> samples_;  // FSamples: one slot per data line
-  std::size_t samplesInUse_ = 0;        // slots past this hold the zero record
+  PageBlock sampleBlock_;
+  TSample* samples_;              // FSamples, in sampleBlock_: one slot per data line
+  std::size_t samplesInUse_ = 0;  // slots past this hold the zero record
   RepDetector detector_;
 };
 

@@ -1,6 +1,7 @@
 #include "sample_rows.h"
 
 #include <algorithm>
+#include <cstring>
 #include <system_error>
 
 #include "output_file.h"
@@ -8,8 +9,13 @@
 namespace t310 {
 
 namespace {
-// About a write's worth of text per piece.
-constexpr std::size_t kPieceSize = OutputFile::kDefaultBufferSize;
+// Room enough for a row of ordinary numbers, so that the text is made once:
+// a number is at most 24 characters beside its decimal separator, even in
+// the exponent form of the largest doubles. A longer row still fits: the
+// text then moves to a larger block.
+std::size_t RowRoom(const TFormatSettings& format) {
+  return 11 * (32 + format.DecimalSeparator.size()) + OutputFile::kLineBreak.size();
+}
 // Slots handed to the thread at a time: few enough wake-ups to cost nothing,
 // often enough that it keeps up with the reading.
 constexpr std::size_t kHandOverEvery = 256;
@@ -17,9 +23,14 @@ constexpr std::size_t kHandOverEvery = 256;
 constexpr std::size_t kMostRowsAtOnce = 4096;
 }  // namespace
 
-SampleRowFormatter::SampleRowFormatter(const TSample* samples, const TFormatSettings& format,
-                                       Threads threads, RowFunction row)
-    : samples_(samples), format_(format), twoThreads_(threads == Threads::Two), row_(row) {}
+SampleRowFormatter::SampleRowFormatter(const TSample* samples, std::size_t slots,
+                                       const TFormatSettings& format, Threads threads,
+                                       RowFunction row)
+    : samples_(samples),
+      slots_(slots),
+      format_(format),
+      twoThreads_(threads == Threads::Two),
+      makeRow_(row) {}
 
 SampleRowFormatter::~SampleRowFormatter() {
   if (!thread_.joinable()) return;
@@ -70,7 +81,7 @@ void SampleRowFormatter::FormatOnThread() {
         upTo = std::min(published_, formatted_ + kMostRowsAtOnce);
         last = finishing_ && upTo == published_;
       }
-      FormatRows(formatted_, upTo);
+      FormatRows(formatted_, upTo, slots_);
       if (last) return;
     }
   } catch (...) {
@@ -79,21 +90,25 @@ void SampleRowFormatter::FormatOnThread() {
   }
 }
 
-void SampleRowFormatter::FormatRows(std::size_t from, std::size_t to) {
+void SampleRowFormatter::FormatRows(std::size_t from, std::size_t to, std::size_t rows) {
+  if (from == to) return;
+  if (text_.data() == nullptr) text_ = PageBlock(rows * RowRoom(format_));
   for (std::size_t i = from; i < to; ++i) {
-    if (text_.empty() || text_.back().size() >= kPieceSize) {
-      std::string piece;
-      piece.reserve(kPieceSize + 512);
-      text_.push_back(std::move(piece));
+    row_.clear();
+    makeRow_(row_, samples_[i], format_);
+    row_.append(OutputFile::kLineBreak);
+    if (row_.size() > text_.size() - textSize_) {
+      PageBlock larger(2 * text_.size() + row_.size());
+      std::memcpy(larger.data(), text_.data(), textSize_);
+      text_ = std::move(larger);
     }
-    std::string& piece = text_.back();
-    row_(piece, samples_[i], format_);
-    piece.append(OutputFile::kLineBreak);
+    std::memcpy(text_.data() + textSize_, row_.data(), row_.size());
+    textSize_ += row_.size();
     formatted_ = i + 1;
   }
 }
 
-const std::vector<std::string>& SampleRowFormatter::Finish(std::size_t count) {
+std::string_view SampleRowFormatter::Finish(std::size_t count) {
   if (thread_.joinable()) {
     {
       std::lock_guard<std::mutex> lock(mutex_);
@@ -104,8 +119,8 @@ const std::vector<std::string>& SampleRowFormatter::Finish(std::size_t count) {
     thread_.join();
     if (error_) std::rethrow_exception(error_);
   }
-  FormatRows(formatted_, count);
-  return text_;
+  FormatRows(formatted_, count, count);
+  return {text_.data(), textSize_};
 }
 
 }  // namespace t310

@@ -7,7 +7,9 @@
 // so that by the end of the reading most of the table's text is ready; a
 // small table, a formatter told to use one thread, or a thread that cannot be
 // started leaves all the work to Finish(). Either way the text is the same:
-// one row per slot, in slot order, each ended by OutputFile's line break.
+// one row per slot, in slot order, each ended by OutputFile's line break. It
+// is kept in one PageBlock, sized for the whole table once a thread formats
+// alongside, or for the rows there are when Finish() does it all.
 //
 // The formatter only reads slots it has been told are final and the run only
 // writes slots past them, so neither waits for the other. Finish() formats
@@ -22,11 +24,12 @@
 #include <exception>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
-#include <vector>
 
 #include "corrected_file.h"
 #include "datadefs.h"
+#include "page_block.h"
 
 namespace t310 {
 
@@ -40,9 +43,9 @@ class SampleRowFormatter {
   // From this many final slots on, a second thread formats alongside.
   static constexpr std::size_t kThreadFrom = 1024;
 
-  // samples and format must outlive the formatter.
-  SampleRowFormatter(const TSample* samples, const TFormatSettings& format, Threads threads,
-                     RowFunction row = &AppendSampleRow);
+  // samples (a table of slots slots) and format must outlive the formatter.
+  SampleRowFormatter(const TSample* samples, std::size_t slots, const TFormatSettings& format,
+                     Threads threads, RowFunction row = &AppendSampleRow);
   ~SampleRowFormatter();
   SampleRowFormatter(const SampleRowFormatter&) = delete;
   SampleRowFormatter& operator=(const SampleRowFormatter&) = delete;
@@ -50,22 +53,26 @@ class SampleRowFormatter {
   // Slots [0, count) hold their final values; count never decreases.
   void Publish(std::size_t count);
 
-  // The rows of slots [0, count) (all published), in pieces to be written
-  // one after another. Call once.
-  const std::vector<std::string>& Finish(std::size_t count);
+  // The rows of slots [0, count) (all published). Call once; the text lives
+  // as long as the formatter.
+  std::string_view Finish(std::size_t count);
 
  private:
   void StartThread();
   void FormatOnThread();
-  // Formats slots [from, to) into the text.
-  void FormatRows(std::size_t from, std::size_t to);
+  // Formats slots [from, to) into the text, which has room for rows rows
+  // when it is first made.
+  void FormatRows(std::size_t from, std::size_t to, std::size_t rows);
 
   const TSample* samples_;
+  const std::size_t slots_;
   const TFormatSettings& format_;
   const bool twoThreads_;
-  const RowFunction row_;
-  std::vector<std::string> text_;  // pieces of about kPieceSize bytes
-  std::size_t formatted_ = 0;      // slots whose rows are in text_
+  const RowFunction makeRow_;
+  PageBlock text_;
+  std::size_t textSize_ = 0;
+  std::string row_;            // the row being made
+  std::size_t formatted_ = 0;  // slots whose rows are in text_
 
   std::thread thread_;
   bool tried_ = false;    // a thread was asked for
