@@ -323,20 +323,25 @@ TEST(CorrectedFileOutput, BufferReachesTheFileWhenFullAndAtCommit) {
   EXPECT_TRUE(file.memory.misuses().empty());
 }
 
-// Whole lines handed over at once keep their place among the buffered ones:
-// a block that fits waits in the buffer, a larger one follows what is
-// buffered straight to the file.
-TEST(CorrectedFileOutput, LinesHandedOverWholeKeepTheirPlace) {
+// Lines handed over many at once keep their place among the buffered ones
+// and reach the file in pieces of the buffer's size, as lines written one by
+// one would: a failure can come between any two of them.
+TEST(CorrectedFileOutput, LinesHandedOverManyAtOnceKeepTheirPlace) {
   MemoryOutput file(16);
   OutputFile& out = *file.out;
   out.WriteLine("ab");
   out.WriteLines("cd\r\nef\r\n");
   EXPECT_TRUE(file.Appends().empty()) << "12 of 16 bytes buffered";
   out.WriteLines("0123456789\r\n");
-  EXPECT_EQ(file.Appends(), (std::vector<std::size_t>{12, 12}));
+  EXPECT_EQ(file.Appends(), (std::vector<std::size_t>{16})) << "8 bytes buffered";
+  out.WriteLines("abcdefghijklmnopqrstuvwxyz0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ\r\n");
+  EXPECT_EQ(file.Appends(), (std::vector<std::size_t>{16, 16, 16, 16, 16}));
   out.WriteLine("z");
   EXPECT_TRUE(out.Commit().ok());
-  EXPECT_EQ(file.memory.FileAt("/m/final"), "ab\r\ncd\r\nef\r\n0123456789\r\nz\r\n");
+  EXPECT_EQ(file.Appends(), (std::vector<std::size_t>{16, 16, 16, 16, 16, 11}));
+  EXPECT_EQ(file.memory.FileAt("/m/final"),
+            "ab\r\ncd\r\nef\r\n0123456789\r\nabcdefghijklmnopqrstuvwxyz0123456789"
+            "ABCDEFGHIJKLMNOPQRSTUVWXYZ\r\nz\r\n");
 
   MemoryOutput failing(16);
   failing.env.FailAt(test::IoOp::Append, 1, kIoDiskFull);

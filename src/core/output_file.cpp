@@ -1,5 +1,7 @@
 #include "output_file.h"
 
+#include <algorithm>
+
 #include "io_result.h"
 
 namespace t310 {
@@ -19,7 +21,9 @@ IoStatus OutputFile::Create(Folder* folder, const std::string& finalName, unsign
 }
 
 OutputFile::OutputFile(Folder* folder, std::string finalName, std::size_t bufferSize)
-    : folder_(folder), finalName_(std::move(finalName)), bufferSize_(bufferSize) {
+    : folder_(folder),
+      finalName_(std::move(finalName)),
+      bufferSize_(std::max<std::size_t>(bufferSize, 1)) {
   buffer_.reserve(bufferSize + 256);
 }
 
@@ -38,13 +42,19 @@ void OutputFile::EndLine() {
 }
 
 void OutputFile::WriteLines(std::string_view text) {
-  if (buffer_.size() + text.size() < bufferSize_) {
-    buffer_.append(text);
-    return;
+  // In pieces of the buffer's size, as the same lines written one by one
+  // would reach the file; what is buffered goes first.
+  while (!text.empty()) {
+    if (buffer_.empty() && text.size() >= bufferSize_) {
+      if (status_.ok()) status_ = file_->Append(text.substr(0, bufferSize_));
+      text.remove_prefix(bufferSize_);
+      continue;
+    }
+    const std::size_t take = std::min(text.size(), bufferSize_ - buffer_.size());
+    buffer_.append(text.substr(0, take));
+    text.remove_prefix(take);
+    if (buffer_.size() >= bufferSize_) Flush();
   }
-  // A large block goes to the file as it is, after what is buffered.
-  Flush();
-  if (status_.ok() && !text.empty()) status_ = file_->Append(text);
 }
 
 void OutputFile::Flush() {
