@@ -289,9 +289,10 @@ TEST(CorrectedFileTables, WholeText) {
     SCOPED_TRACE(c.name);
     MemoryOutput file(OutputFile::kDefaultBufferSize);
     WriteRepTable(*file.out, left, right, c.rows);
-    SampleRowFormatter rows(c.samples.data(), c.samples.size(), CorrectedFileFormat(),
+    std::vector<TSample> samples = c.samples;
+    SampleRowFormatter rows(samples.data(), samples.size(), CorrectedFileFormat(),
                             SampleRowFormatter::Threads::One);
-    file.out->WriteLines(rows.Finish(c.samples.size()));
+    file.out->WriteLines(rows.Finish(samples.size()));
     EXPECT_TRUE(file.out->Commit().ok());
     EXPECT_EQ(file.memory.FileAt("/m/final"), c.expected);
   }

@@ -383,17 +383,33 @@ TEST_F(RepairRunTest, RowsFormattedAlongsideGiveTheSameFile) {
     for (int i = 0; i < lines; ++i) {
       // Reps on both sides, within the table's 99.
       const int up = i >= 800 ? 0 : i % 40 < 20 ? i % 40 : 40 - i % 40;
-      data.push_back("1608336000." + std::to_string(1000 + i % 9000) + ", " + std::to_string(i) +
-                     ", " + std::to_string(up / 10.0) + ", 1.5, " + std::to_string(up * 7) + ", " +
-                     std::to_string(-i) + ", " + std::to_string(up / 10.0) +
-                     ", 2.5, 3, 1.25, -0.75");
+      std::string line = "1608336000." + std::to_string(1000 + i % 9000) + ", " +
+                         std::to_string(i) + ", " + std::to_string(up / 10.0) + ", 1.5, " +
+                         std::to_string(up * 7) + ", " + std::to_string(-i) + ", " +
+                         std::to_string(up / 10.0) + ", 2.5, 3";
+      // Among them lines of other shapes, wherever they fall: no sample, no
+      // accelerations, a long one, odd numbers.
+      if (i % 13 == 5) {
+        line = "no sample";
+      } else if (i % 11 == 3) {
+        line += ",,";
+      } else if (i % 17 == 2) {
+        line += ", 1.25, -0.75" + std::string(300, ' ') + "9";
+      } else if (i % 19 == 7) {
+        line += ", -0, 1e5, -.5, 5., 00012.50000000000000000000001";
+      } else {
+        line += ", 1.25, -0.75";
+      }
+      data.push_back(line);
     }
     WriteFile(dir / "big.csv", SourceWith({"1, 5, 6"}, data));
     std::string files[2];
+    RepairDetails details[2];
     for (bool alongside : {false, true}) {
       RepairEngine engine;
       engine.FormatRowsAlongside(alongside);
-      ASSERT_EQ(engine.ProcessFile(dir / "big.csv", echo, progress).Outcome, RunOutcome::Done)
+      ASSERT_EQ(engine.ProcessFile(dir / "big.csv", echo, progress, &details[alongside]).Outcome,
+                RunOutcome::Done)
           << ::testing::PrintToString(progress.warnings);
       files[alongside] = ReadFile(dir / "bigFIXED.csv");
     }
@@ -401,6 +417,13 @@ TEST_F(RepairRunTest, RowsFormattedAlongsideGiveTheSameFile) {
     EXPECT_NE(files[1].find("\r\n1608336000.1001, 1.000, 0.1000, 1.5000, 7.0, -1.000, 0.1000, "
                             "2.5000, 3.0, 1.25, -0.75\r\n"),
               std::string::npos);
+    ASSERT_EQ(details[0].Samples.size(), static_cast<std::size_t>(lines));
+    ASSERT_EQ(details[1].Samples.size(), static_cast<std::size_t>(lines));
+    EXPECT_EQ(std::memcmp(details[0].Samples.data(), details[1].Samples.data(),
+                          lines * sizeof(TSample)),
+              0)
+        << "the sample tables differ";
+    EXPECT_EQ(details[0].RowCount, details[1].RowCount);
   }
 }
 

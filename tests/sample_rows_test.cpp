@@ -9,6 +9,7 @@
 #include "corrected_file.h"
 #include "datadefs.h"
 #include "output_file.h"
+#include "source_format.h"
 
 namespace t310 {
 namespace {
@@ -43,16 +44,33 @@ std::string Expected(std::size_t count, bool longRows = false) {
 }
 
 // Fills the table as a run does: each slot is written just before it is
-// published, while the formatter may be reading the slots before it.
+// published, while the formatter may be reading the slots before it, unless
+// the formatter takes its line ("<i>.5, <i>", every fifth padded past what it
+// takes) to read itself. Once finished, every slot holds its value.
 std::string FormatAsARunDoes(Threads threads, std::size_t count,
-                             SampleRowFormatter::RowFunction row, std::vector<TSample>& table) {
+                             SampleRowFormatter::RowFunction row, std::vector<TSample>& table,
+                             std::size_t* taken = nullptr) {
   table.assign(count + 1, ZeroSample);
   SampleRowFormatter rows(table.data(), table.size(), CorrectedFileFormat(), threads, row);
+  std::size_t took = 0;
   for (std::size_t i = 0; i < count; ++i) {
-    table[i].LeftForce = static_cast<double>(i);
+    std::string line = std::to_string(i) + ".5, " + std::to_string(i);
+    if (i % 5 == 0) line.append(300, ' ');
+    if (rows.Take(i, line)) {
+      ++took;
+    } else {
+      table[i].DateTime = static_cast<double>(i) + 0.5;
+      table[i].LeftForce = static_cast<double>(i);
+    }
     rows.Publish(i + 1);
   }
-  return std::string(rows.Finish(count));
+  std::string text(rows.Finish(count));
+  for (std::size_t i = 0; i < count; ++i) {
+    EXPECT_EQ(table[i].DateTime, static_cast<double>(i) + 0.5) << "slot " << i;
+    EXPECT_EQ(table[i].LeftForce, static_cast<double>(i)) << "slot " << i;
+  }
+  if (taken != nullptr) *taken = took;
+  return text;
 }
 
 TEST(SampleRowFormatter, EveryRowOnceAndInOrderWithOneOrTwoThreads) {
@@ -63,7 +81,16 @@ TEST(SampleRowFormatter, EveryRowOnceAndInOrderWithOneOrTwoThreads) {
       SCOPED_TRACE((threads == Threads::Two ? "two threads, " : "one thread, ") +
                    std::to_string(count) + " slots");
       std::vector<TSample> table;
-      EXPECT_EQ(FormatAsARunDoes(threads, count, &NumberRow, table), Expected(count));
+      std::size_t taken = 0;
+      EXPECT_EQ(FormatAsARunDoes(threads, count, &NumberRow, table, &taken), Expected(count));
+      // Lines are taken only from a running thread, and then about three
+      // in eight of the short ones.
+      if (threads == Threads::One || count <= kFrom) {
+        EXPECT_EQ(taken, 0u);
+      } else if (count >= 5000) {
+        EXPECT_GT(taken, (count - kFrom) / 4);
+        EXPECT_LT(taken, (count - kFrom) / 2);
+      }
     }
   }
 }

@@ -158,6 +158,7 @@ class RepairEngine::Run {
   std::unique_ptr<OutputFile> out_;
   // Declared after out_: it stops before the file goes.
   std::unique_ptr<SampleRowFormatter> sampleRows_;
+  std::string_view sampleText_;  // the sample table's rows, once all are made
   bool inHeader_ = true;
   std::string line_;
   int dataLines_ = 0;
@@ -333,7 +334,8 @@ bool RepairEngine::Run::ReadDataLines() {
     progress_.AppendLine(line_);
     const bool isSample = IsSampleLine(line_);
     if (isSample) {
-      samples[dataLines_] = ParseSampleLine(line_);
+      const auto slot = static_cast<std::size_t>(dataLines_);
+      if (!sampleRows_->Take(slot, line_)) samples[slot] = ParseSampleLine(line_);
       engine_.samplesInUse_ = static_cast<std::size_t>(dataLines_) + 1;
     }
     if (seen_) seen_->IsSample.push_back(isSample);
@@ -370,6 +372,9 @@ bool RepairEngine::Run::CheckSourceUnchanged() {
 }
 
 bool RepairEngine::Run::DetectReps() {
+  // Every slot is final once the rows are made: some lines are read into
+  // their slots where the rows are formatted.
+  sampleText_ = sampleRows_->Finish(static_cast<std::size_t>(dataLines_));
   const std::span<const TSample> samples(engine_.samples_,
                                          static_cast<std::size_t>(dataLines_));
   if (seen_) {
@@ -403,7 +408,7 @@ void RepairEngine::Run::KeepDetails() {
 
 bool RepairEngine::Run::WriteAndCommit() {
   WriteRepTable(*out_, *left_, *right_, detection_.RowCount, engine_.outputFormat_);
-  out_->WriteLines(sampleRows_->Finish(static_cast<std::size_t>(dataLines_)));
+  out_->WriteLines(sampleText_);
   // Room for the file's entry before it is moved into place: once it is,
   // the batch must know it, even short of memory.
   if (engine_.rememberWritten_) engine_.written_.reserve(engine_.written_.size() + 1);

@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "output_file.h"
+#include "source_format.h"
 
 namespace t310 {
 
@@ -21,9 +22,21 @@ std::size_t RowRoom(const TFormatSettings& format) {
 constexpr std::size_t kHandOverEvery = 256;
 // The most rows the thread formats before it looks whether it should stop.
 constexpr std::size_t kMostRowsAtOnce = 4096;
+// The share of sample lines the thread reads: three in eight.
+bool IsSlotToTake(std::size_t slot) {
+  return slot % 8 < 3;
+}
+// A real data line has about 100 bytes; a longer one is read by the run, so
+// that the copies fit a block made once.
+constexpr std::size_t kMostBytesTaken = 256;
+// A taken line's room in the block: a multiple of 8, so that every line's
+// head is aligned.
+std::size_t PaddedLength(std::size_t length) {
+  return (length + 7) / 8 * 8;
+}
 }  // namespace
 
-SampleRowFormatter::SampleRowFormatter(const TSample* samples, std::size_t slots,
+SampleRowFormatter::SampleRowFormatter(TSample* samples, std::size_t slots,
                                        const TFormatSettings& format, Threads threads,
                                        RowFunction row)
     : samples_(samples),
@@ -48,6 +61,7 @@ void SampleRowFormatter::Publish(std::size_t count) {
     {
       std::lock_guard<std::mutex> lock(mutex_);
       published_ = count;
+      takenPublished_ = linesSize_;
     }
     told_ = count;
     wake_.notify_one();
@@ -58,6 +72,16 @@ void SampleRowFormatter::Publish(std::size_t count) {
     told_ = count;
     StartThread();
   }
+}
+
+bool SampleRowFormatter::Take(std::size_t slot, std::string_view line) {
+  if (!thread_.joinable() || !IsSlotToTake(slot) || line.size() > kMostBytesTaken) return false;
+  if (lines_.data() == nullptr) lines_ = PageBlock(slots_ * (sizeof(TakenLine) + kMostBytesTaken));
+  const TakenLine head{static_cast<std::uint32_t>(slot), static_cast<std::uint32_t>(line.size())};
+  std::memcpy(lines_.data() + linesSize_, &head, sizeof head);
+  std::memcpy(lines_.data() + linesSize_ + sizeof head, line.data(), line.size());
+  linesSize_ += sizeof head + PaddedLength(line.size());
+  return true;
 }
 
 void SampleRowFormatter::StartThread() {
@@ -73,15 +97,17 @@ void SampleRowFormatter::FormatOnThread() {
   try {
     for (;;) {
       std::size_t upTo = 0;
+      std::size_t taken = 0;
       bool last = false;
       {
         std::unique_lock<std::mutex> lock(mutex_);
         wake_.wait(lock, [this] { return stopping_ || finishing_ || published_ > formatted_; });
         if (stopping_) return;
         upTo = std::min(published_, formatted_ + kMostRowsAtOnce);
+        taken = takenPublished_;
         last = finishing_ && upTo == published_;
       }
-      FormatRows(formatted_, upTo, slots_);
+      FormatRows(formatted_, upTo, slots_, taken);
       if (last) return;
     }
   } catch (...) {
@@ -90,10 +116,20 @@ void SampleRowFormatter::FormatOnThread() {
   }
 }
 
-void SampleRowFormatter::FormatRows(std::size_t from, std::size_t to, std::size_t rows) {
+void SampleRowFormatter::FormatRows(std::size_t from, std::size_t to, std::size_t rows,
+                                    std::size_t taken) {
   if (from == to) return;
   if (text_.data() == nullptr) text_ = PageBlock(rows * RowRoom(format_));
   for (std::size_t i = from; i < to; ++i) {
+    if (nextTaken_ < taken) {
+      TakenLine head;
+      std::memcpy(&head, lines_.data() + nextTaken_, sizeof head);
+      if (head.slot == i) {
+        const char* line = lines_.data() + nextTaken_ + sizeof head;
+        samples_[i] = ParseSampleLine(std::string_view(line, head.length));
+        nextTaken_ += sizeof head + PaddedLength(head.length);
+      }
+    }
     row_.clear();
     makeRow_(row_, samples_[i], format_);
     row_.append(OutputFile::kLineBreak);
@@ -113,13 +149,14 @@ std::string_view SampleRowFormatter::Finish(std::size_t count) {
     {
       std::lock_guard<std::mutex> lock(mutex_);
       published_ = count;
+      takenPublished_ = linesSize_;
       finishing_ = true;
     }
     wake_.notify_one();
     thread_.join();
     if (error_) std::rethrow_exception(error_);
   }
-  FormatRows(formatted_, count, count);
+  FormatRows(formatted_, count, count, linesSize_);
   return {text_.data(), textSize_};
 }
 

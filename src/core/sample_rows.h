@@ -11,6 +11,12 @@
 // is kept in one PageBlock, sized for the whole table once a thread formats
 // alongside, or for the rows there are when Finish() does it all.
 //
+// Reading a sample line costs more than formatting its row, so once the
+// thread runs the run hands it some of the sample lines (Take()), about
+// three in eight, which the thread reads into their slots before it formats
+// them: both threads then have about as much to do. Slots whose lines were
+// handed over are final only once Finish() has returned.
+//
 // The formatter only reads slots it has been told are final and the run only
 // writes slots past them, so neither waits for the other. Finish() formats
 // what is left, waits for the thread and hands the text over; an exception
@@ -21,6 +27,7 @@
 
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <exception>
 #include <mutex>
 #include <string>
@@ -44,14 +51,21 @@ class SampleRowFormatter {
   static constexpr std::size_t kThreadFrom = 1024;
 
   // samples (a table of slots slots) and format must outlive the formatter.
-  SampleRowFormatter(const TSample* samples, std::size_t slots, const TFormatSettings& format,
+  SampleRowFormatter(TSample* samples, std::size_t slots, const TFormatSettings& format,
                      Threads threads, RowFunction row = &AppendSampleRow);
   ~SampleRowFormatter();
   SampleRowFormatter(const SampleRowFormatter&) = delete;
   SampleRowFormatter& operator=(const SampleRowFormatter&) = delete;
 
-  // Slots [0, count) hold their final values; count never decreases.
+  // Slots [0, count) hold their final values or have been taken; count
+  // never decreases.
   void Publish(std::size_t count);
+
+  // Offers the sample line of slot, the next one to be published, whose slot
+  // still holds the zero record. Returns true when the formatter takes it: it
+  // keeps a copy and reads it into the slot itself; false leaves the reading
+  // to the run.
+  bool Take(std::size_t slot, std::string_view line);
 
   // The rows of slots [0, count) (all published). Call once; the text lives
   // as long as the formatter.
@@ -61,10 +75,18 @@ class SampleRowFormatter {
   void StartThread();
   void FormatOnThread();
   // Formats slots [from, to) into the text, which has room for rows rows
-  // when it is first made.
-  void FormatRows(std::size_t from, std::size_t to, std::size_t rows);
+  // when it is first made; first reads the taken lines among them, of those
+  // in the first taken bytes of lines_, into their slots.
+  void FormatRows(std::size_t from, std::size_t to, std::size_t rows, std::size_t taken);
 
-  const TSample* samples_;
+  // What comes before each line taken in lines_ (the line then follows,
+  // padded to a multiple of 8 bytes).
+  struct TakenLine {
+    std::uint32_t slot;
+    std::uint32_t length;
+  };
+
+  TSample* samples_;
   const std::size_t slots_;
   const TFormatSettings& format_;
   const bool twoThreads_;
@@ -73,6 +95,11 @@ class SampleRowFormatter {
   std::size_t textSize_ = 0;
   std::string row_;            // the row being made
   std::size_t formatted_ = 0;  // slots whose rows are in text_
+  // The lines taken, in slot order, in a block made once, so that the thread
+  // can read what is published while the run adds more.
+  PageBlock lines_;
+  std::size_t linesSize_ = 0;  // the run's side
+  std::size_t nextTaken_ = 0;  // where the first line not yet read into its slot is
 
   std::thread thread_;
   bool tried_ = false;    // a thread was asked for
@@ -81,8 +108,9 @@ class SampleRowFormatter {
   std::condition_variable wake_;
   // Under mutex_:
   std::size_t published_ = 0;
-  bool finishing_ = false;  // no slot will be published any more
-  bool stopping_ = false;   // the rows are not wanted any more
+  std::size_t takenPublished_ = 0;  // the bytes of lines_ whose slots are published
+  bool finishing_ = false;          // no slot will be published any more
+  bool stopping_ = false;           // the rows are not wanted any more
   std::exception_ptr error_;
 };
 
