@@ -417,7 +417,7 @@ TEST_F(FileSafetyTest, ASignalWhileRowsAreFormattedAlongsideRemovesTheTemporaryF
 
 // The program's own call that creates the temporary file has made it but not
 // yet returned when a signal comes: the signal waits until the file is
-// registered, and then removes it. (t310fix has one thread; the window
+// registered, and then removes it. (t310fix has one thread then; the window
 // program's test does the same with the toolkit's threads.)
 TEST_F(FileSafetyTest, ASignalWhileTheTemporaryFileIsCreated) {
   WriteFile(source, kSmallSource);
