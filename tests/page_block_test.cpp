@@ -12,8 +12,8 @@ namespace {
 // byte, and handed over whole by a move.
 TEST(PageBlock, ZeroedWritableAndMovable) {
   constexpr std::size_t kLarge = std::size_t{2} << 20;
-  for (std::size_t bytes : {std::size_t{2}, std::size_t{4096}, kLarge - 1, kLarge,
-                            5 * kLarge + 3}) {
+  for (std::size_t bytes :
+       {std::size_t{2}, std::size_t{4096}, kLarge - 1, kLarge, 5 * kLarge + 3}) {
     SCOPED_TRACE(bytes);
     PageBlock block(bytes);
     ASSERT_NE(block.data(), nullptr);

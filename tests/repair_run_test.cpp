@@ -419,9 +419,9 @@ TEST_F(RepairRunTest, RowsFormattedAlongsideGiveTheSameFile) {
               std::string::npos);
     ASSERT_EQ(details[0].Samples.size(), static_cast<std::size_t>(lines));
     ASSERT_EQ(details[1].Samples.size(), static_cast<std::size_t>(lines));
-    EXPECT_EQ(std::memcmp(details[0].Samples.data(), details[1].Samples.data(),
-                          lines * sizeof(TSample)),
-              0)
+    EXPECT_EQ(
+        std::memcmp(details[0].Samples.data(), details[1].Samples.data(), lines * sizeof(TSample)),
+        0)
         << "the sample tables differ";
     EXPECT_EQ(details[0].RowCount, details[1].RowCount);
   }

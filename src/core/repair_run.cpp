@@ -375,8 +375,7 @@ bool RepairEngine::Run::DetectReps() {
   // Every slot is final once the rows are made: some lines are read into
   // their slots where the rows are formatted.
   sampleText_ = sampleRows_->Finish(static_cast<std::size_t>(dataLines_));
-  const std::span<const TSample> samples(engine_.samples_,
-                                         static_cast<std::size_t>(dataLines_));
+  const std::span<const TSample> samples(engine_.samples_, static_cast<std::size_t>(dataLines_));
   if (seen_) {
     seen_->SourceLeft = *left_;
     seen_->SourceRight = *right_;
