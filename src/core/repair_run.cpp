@@ -134,7 +134,6 @@ class RepairEngine::Run {
   // the run was given, unless their folder has been moved since it was opened.
   std::string SourceNow() const { return folder_->PathOf(sourceName_); }
   std::string CorrectedNow() const { return folder_->PathOf(correctedName_); }
-  void SetCount(ProgressLabel label, std::string_view caption, int count);
   // Fills in what the front end asked to see of a run about to be done.
   void KeepDetails();
 
@@ -222,11 +221,6 @@ bool RepairEngine::Run::ReadLine() {
   return FailIo(reader_->status(), RunReason::CannotRead, SourceNow());
 }
 
-void RepairEngine::Run::SetCount(ProgressLabel label, std::string_view caption, int count) {
-  // The front end builds the text, and only if it shows it.
-  progress_.SetCount(label, caption, count);
-}
-
 bool RepairEngine::Run::OpenSource() {
   if (path_.find("FIXED") != std::string::npos) {
     return Refuse(RunReason::AlreadyProcessed, {.Path = path_});
@@ -312,7 +306,7 @@ bool RepairEngine::Run::ReadRepLines() {
     if (rep.Number == 0) break;
     if (seen_) seen_->SourceHasEntry[entry] = true;
     ++result_.RepLines;
-    SetCount(ProgressLabel::RepLinesLabel, kRepLinesCaption, result_.RepLines);
+    progress_.SetCount(ProgressLabel::RepLinesLabel, kRepLinesCaption, result_.RepLines);
     progress_.AppendLine(RepEchoLine(rep.Number, rep.Left, rep.Right, echo_));
   }
   if (!ReadLine()) return false;  // the data section's column header, dropped
@@ -336,12 +330,12 @@ bool RepairEngine::Run::ReadDataLines() {
     if (isSample) {
       const auto slot = static_cast<std::size_t>(dataLines_);
       if (!sampleRows_->Take(slot, line_)) samples[slot] = ParseSampleLine(line_);
-      engine_.samplesInUse_ = static_cast<std::size_t>(dataLines_) + 1;
+      engine_.samplesInUse_ = slot + 1;
     }
     if (seen_) seen_->IsSample.push_back(isSample);
     result_.DataLines = ++dataLines_;
     sampleRows_->Publish(static_cast<std::size_t>(dataLines_));
-    SetCount(ProgressLabel::DataLinesLabel, kDataLinesCaption, dataLines_);
+    progress_.SetCount(ProgressLabel::DataLinesLabel, kDataLinesCaption, dataLines_);
   }
   // Looking for the end reads ahead, and that read can fail too.
   if (!reader_->status().ok()) return FailIo(reader_->status(), RunReason::CannotRead, SourceNow());
