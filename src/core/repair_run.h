@@ -87,6 +87,11 @@ struct RunResult {
   int DataLines = 0;
   std::array<int, 2> RepsClosed{0, 0};  // by Side
   int RepRows = 0;
+  // Once Done: the rep entries (1 up) whose values in the corrected file
+  // differ from the source's rep lines, by Side, in rising order; as the
+  // before/after report marks them (ReportRow::Changed). Both empty: the
+  // source's rep table already was the recomputed one.
+  std::array<std::vector<int>, 2> ChangedReps;
 };
 
 // What a successful run read and recomputed, for front ends that show it.
@@ -144,6 +149,11 @@ class RepairEngine {
   // processor). The corrected file is the same either way.
   void FormatRowsAlongside(bool on) { formatAlongside_ = on; }
 
+  // When on, a run reads and recomputes the source as a repair does but
+  // creates no file: Done then means checked, and the result's ChangedReps
+  // say what a repair would change. No "Done" line ends the echo.
+  void CheckOnly(bool on) { checkOnly_ = on; }
+
   // A run refuses a source that is this file, where the front end's
   // standard output goes (as cat refuses "input file is output file"): it
   // would read its own echo back and grow the source, or get a summary
@@ -157,6 +167,7 @@ class RepairEngine {
   TFormatSettings outputFormat_;
   bool rememberWritten_ = false;
   bool formatAlongside_;
+  bool checkOnly_ = false;
   std::vector<FileState> written_;      // corrected files written while guarding
   FileState standardOutput_;            // refused as a source
   PageBlock sampleBlock_;

@@ -101,13 +101,6 @@ void FormController::SettingsChanged() {
   screen_ = CaptureRegionalSettings();
 }
 
-bool IsDataFileName(std::string_view path) {
-  if (path.size() < 4) return false;
-  std::string suffix(path.substr(path.size() - 4));
-  for (char& c : suffix) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return suffix == ".csv";
-}
-
 std::vector<std::string> DataFilesAmong(
     const std::vector<std::string>& paths,
     const std::function<bool(const std::string&)>& isRegularFile) {

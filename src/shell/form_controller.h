@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "batched_progress.h"
+#include "data_files.h"
 #include "regional_settings.h"
 #include "repair_run.h"
 #include "unix_time.h"
@@ -114,9 +115,6 @@ class FormController {
   std::deque<std::string> queued_;
   std::chrono::milliseconds interval_ = kEchoPaintInterval;
 };
-
-// Whether a file's name ends in ".csv", in any case: what a drop accepts.
-bool IsDataFileName(std::string_view path);
 
 // The dropped paths that name data files, in the order they were dropped;
 // isRegularFile keeps folders and devices out.
