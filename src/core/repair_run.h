@@ -168,8 +168,8 @@ class RepairEngine {
   bool rememberWritten_ = false;
   bool formatAlongside_;
   bool checkOnly_ = false;
-  std::vector<FileState> written_;      // corrected files written while guarding
-  FileState standardOutput_;            // refused as a source
+  std::vector<FileState> written_;  // corrected files written while guarding
+  FileState standardOutput_;        // refused as a source
   PageBlock sampleBlock_;
   TSample* samples_;              // FSamples, in sampleBlock_: one slot per data line
   std::size_t samplesInUse_ = 0;  // slots past this hold the zero record
