@@ -108,7 +108,9 @@ TEST(CliPosix, ASingleC1ByteInANameIsEscaped) {
 
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out, test::SmallSummary("c1\\x9b2J.csv", "c1\\x9b2JFIXED.csv"));
-  EXPECT_EQ(run.err, "t310fix: x\\x9b2J.csv: File format not recognized\n");
+  EXPECT_EQ(run.err,
+            "t310fix: x\\x9b2J.csv: File format not recognized\n"
+            "2 files: 1 repaired, 0 already correct, 1 refused, 0 failed\n");
 }
 
 }  // namespace
