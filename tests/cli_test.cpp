@@ -851,7 +851,10 @@ TEST_F(CliTest, ManyJobsStillRefuseASecondSourceOfOneCorrectedFile) {
   for (int round = 0; round < 5; ++round) {
     SCOPED_TRACE(round);
     TempDir caseDir;
-    fs::create_directory_symlink(caseDir.str(), caseDir / "link");
+    // Where links cannot be made (Windows without the privilege), the folder
+    // is named by its own path only.
+    std::error_code noLink;
+    fs::create_directory_symlink(caseDir.str(), caseDir / "link", noLink);
     WriteFile(caseDir / "run.csv", kSource);
     WriteFile(caseDir / "run.csv.bak", kSource);
     std::vector<std::string> args = {"-j", "4", caseDir / "run.csv"};
@@ -861,7 +864,7 @@ TEST_F(CliTest, ManyJobsStillRefuseASecondSourceOfOneCorrectedFile) {
       WriteFile(path, kGood);
       args.push_back(path);
       expected += Filled(FileKinds()[1].repairText, path);
-      if (i == 2) {
+      if (i == 2 && !noLink) {
         args.push_back(caseDir / "link/run.csv");
         expected += "t310fix: Cannot process " + caseDir / "link/run.csv" +
                     ", its corrected file " + caseDir / "link/runFIXED.csv" +
@@ -871,7 +874,8 @@ TEST_F(CliTest, ManyJobsStillRefuseASecondSourceOfOneCorrectedFile) {
     args.push_back(caseDir / "run.csv.bak");
     expected += "t310fix: Cannot process " + caseDir / "run.csv.bak" + ", its corrected file " +
                 caseDir / "runFIXED.csv" + " was already written in this batch\n";
-    expected += "9 files: 1 repaired, 6 already correct, 2 refused, 0 failed\n";
+    expected += noLink ? "8 files: 1 repaired, 6 already correct, 1 refused, 0 failed\n"
+                       : "9 files: 1 repaired, 6 already correct, 2 refused, 0 failed\n";
     std::ostringstream both;
 
     EXPECT_EQ(RunT310Fix(args, both, both, echo), 1);
