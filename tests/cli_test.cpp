@@ -905,5 +905,34 @@ TEST_F(CliTest, BinaryReportsFailureInItsStatus) {
             "run.csv -> runFIXED.csv: 2 rep lines, 5 data lines, reps closed: left 1, right 1\n");
 }
 
+// A folder stands for the data files under it, in the byte order of their
+// names (a subfolder's where its name sorts), named with the platform's
+// delimiter; a corrected file and a file without ".csv" are left out without
+// a word, and a name in any script works.
+TEST_F(CliTest, BinaryRunsTheDataFilesOfAFolder) {
+  fs::create_directories(test::PathOf(dir / "data/sub"));
+  WriteFile(dir / "data/a.csv", kSource);
+  WriteFile(dir / "data/aFIXED.csv", kSource);
+  WriteFile(dir / "data/notes.txt", "Notes\r\n");
+  WriteFile(dir / "data/sub/b.CSV", kGood);
+  WriteFile(dir / "data/\xe6\xb5\x8b\xe8\xaf\x95.csv", kSource);  // U+6D4B U+8BD5
+  const std::string sep(1, PathDelimiters()[0]);
+  const std::string data = "data" + sep;
+
+  const ProgramRun run =
+      RunBinary(dir.str(), {{"LC_ALL", "C"}, {"TZ", "UTC"}}, {"-j", "2", "data"});
+
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, data + "a.csv -> " + data +
+                         "aFIXED.csv: 2 rep lines, 5 data lines, reps closed: left 1, right 1\n" +
+                         data + "sub" + sep + "b.CSV -> " + data + "sub" + sep +
+                         "bFIXED.csv: 1 rep lines, 3 data lines, reps closed: left 1, right 1\n" +
+                         data + "\xe6\xb5\x8b\xe8\xaf\x95.csv -> " + data +
+                         "\xe6\xb5\x8b\xe8\xaf\x95"
+                         "FIXED.csv: 2 rep lines, 5 data lines, reps closed: left 1, right 1\n");
+  EXPECT_EQ(run.err, "3 files: 2 repaired, 1 already correct, 0 refused, 0 failed\n");
+  EXPECT_TRUE(fs::exists(test::PathOf(dir / "data/sub/bFIXED.csv")));
+}
+
 }  // namespace
 }  // namespace t310
