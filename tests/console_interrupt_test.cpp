@@ -21,12 +21,25 @@ namespace {
 
 using test::TempDir;
 
-// Whether a temporary file of a run is in dir.
-bool HasTemporaryFile(const TempDir& dir) {
+// How many temporary files of runs are in dir.
+int TemporaryFiles(const TempDir& dir) {
+  int count = 0;
   for (const std::string& name : dir.Names()) {
-    if (name.rfind(".t310correx-", 0) == 0) return true;
+    if (name.rfind(".t310correx-", 0) == 0) ++count;
   }
-  return false;
+  return count;
+}
+
+bool HasTemporaryFile(const TempDir& dir) {
+  return TemporaryFiles(dir) > 0;
+}
+
+// 40,000 samples: their echo is more than a pipe holds, so that the run
+// waits, with its temporary file, for a reader that never comes.
+void WriteLongSource(const std::string& path) {
+  std::ofstream source(test::PathOf(path), std::ios::binary);
+  source << "Key Number,1\r\n2\r\n3\r\n4\r\n5\r\n0\r\nDateTime\r\n";
+  for (int i = 0; i < 40000; ++i) source << "1600000000.0000, 1, 0.5, 1, 1, 1, 0.5, 1, 1\r\n";
 }
 
 TEST(ConsoleInterrupt, CtrlCRemovesTheTemporaryFileAndEndsWithTheInterruptStatus) {
@@ -35,13 +48,7 @@ TEST(ConsoleInterrupt, CtrlCRemovesTheTemporaryFileAndEndsWithTheInterruptStatus
   }
   TempDir dir;
   TempDir other;
-  {
-    // 40,000 samples: their echo is more than a pipe holds, so that the run
-    // waits, with its temporary file, for a reader that never comes.
-    std::ofstream source(test::PathOf(dir / "run.csv"), std::ios::binary);
-    source << "Key Number,1\r\n2\r\n3\r\n4\r\n5\r\n0\r\nDateTime\r\n";
-    for (int i = 0; i < 40000; ++i) source << "1600000000.0000, 1, 0.5, 1, 1, 1, 0.5, 1, 1\r\n";
-  }
+  WriteLongSource(dir / "run.csv");
   SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
   HANDLE pipeRead = nullptr;
   HANDLE pipeWrite = nullptr;
@@ -73,6 +80,46 @@ TEST(ConsoleInterrupt, CtrlCRemovesTheTemporaryFileAndEndsWithTheInterruptStatus
   ASSERT_TRUE(sent) << "GenerateConsoleCtrlEvent failed with " << error;
   EXPECT_EQ(code, static_cast<DWORD>(STATUS_CONTROL_C_EXIT));
   EXPECT_EQ(dir.Names(), std::set<std::string>{"run.csv"});
+}
+
+// The same with two files at once: the first one's echo fills the pipe, the
+// second waits to print with its temporary file made; Ctrl+C removes both.
+TEST(ConsoleInterrupt, CtrlCDuringTwoJobsRemovesBothTemporaryFiles) {
+  if (::GetConsoleCP() == 0) {
+    GTEST_SKIP() << "no console: run this program on a terminal (cmake/wine-console-run.sh)";
+  }
+  TempDir dir;
+  TempDir other;
+  WriteLongSource(dir / "a.csv");
+  WriteLongSource(dir / "b.csv");
+  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+  HANDLE pipeRead = nullptr;
+  HANDLE pipeWrite = nullptr;
+  ASSERT_TRUE(::CreatePipe(&pipeRead, &pipeWrite, &inherit, 0));
+  ::SetHandleInformation(pipeRead, HANDLE_FLAG_INHERIT, 0);
+  HANDLE err = test::InheritableFile(other / "stderr.txt");
+  HANDLE program = test::StartProgram(T310FIX_PATH, {"-j", "2", "--echo", "a.csv", "b.csv"},
+                                      dir.str(), pipeWrite, err, 0);
+  ::CloseHandle(pipeWrite);
+  ::CloseHandle(err);
+  ASSERT_NE(program, nullptr);
+  bool running = true;
+  while (running && TemporaryFiles(dir) < 2) {
+    running = ::WaitForSingleObject(program, 10) == WAIT_TIMEOUT;
+  }
+  ASSERT_TRUE(running) << "t310fix ended before it created both temporary files: "
+                       << test::ReadFile(other / "stderr.txt");
+
+  ::SetConsoleCtrlHandler(nullptr, TRUE);
+  const BOOL sent = ::GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0);
+  const DWORD error = ::GetLastError();
+  const DWORD code = test::WaitForExit(program);
+  ::SetConsoleCtrlHandler(nullptr, FALSE);
+  ::CloseHandle(pipeRead);
+
+  ASSERT_TRUE(sent) << "GenerateConsoleCtrlEvent failed with " << error;
+  EXPECT_EQ(code, static_cast<DWORD>(STATUS_CONTROL_C_EXIT));
+  EXPECT_EQ(dir.Names(), (std::set<std::string>{"a.csv", "b.csv"}));
 }
 
 }  // namespace
