@@ -14,6 +14,8 @@
 // itself (through a link), one that this engine has just written from another
 // source when asked to guard them, and a corrected file that cannot be
 // created; and after the reading, a source that changed while it was read.
+// A check-only run (CheckOnly) creates no file, so the refusals about the
+// corrected file do not apply; all others do.
 //
 // The failure policy, applied in one place (RepairEngine::Run::Stop()):
 // - every early end has a RunReason, carried by the result and the warning;
