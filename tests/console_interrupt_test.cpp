@@ -82,9 +82,11 @@ TEST(ConsoleInterrupt, CtrlCRemovesTheTemporaryFileAndEndsWithTheInterruptStatus
   EXPECT_EQ(dir.Names(), std::set<std::string>{"run.csv"});
 }
 
-// The same with two files at once: the first one's echo fills the pipe, the
-// second waits to print with its temporary file made; Ctrl+C removes both.
-TEST(ConsoleInterrupt, CtrlCDuringTwoJobsRemovesBothTemporaryFiles) {
+// The same with two files at once: the first one's echo fills the pipe and
+// waits there with its temporary file, the second one is repaired meanwhile
+// (its echo kept to follow the first's). Ctrl+C removes the first one's
+// temporary file and leaves the second one's repair.
+TEST(ConsoleInterrupt, CtrlCDuringTwoJobsRemovesTheTemporaryFile) {
   if (::GetConsoleCP() == 0) {
     GTEST_SKIP() << "no console: run this program on a terminal (cmake/wine-console-run.sh)";
   }
@@ -104,10 +106,10 @@ TEST(ConsoleInterrupt, CtrlCDuringTwoJobsRemovesBothTemporaryFiles) {
   ::CloseHandle(err);
   ASSERT_NE(program, nullptr);
   bool running = true;
-  while (running && TemporaryFiles(dir) < 2) {
+  while (running && !(TemporaryFiles(dir) == 1 && dir.Names().count("bFIXED.csv") == 1)) {
     running = ::WaitForSingleObject(program, 10) == WAIT_TIMEOUT;
   }
-  ASSERT_TRUE(running) << "t310fix ended before it created both temporary files: "
+  ASSERT_TRUE(running) << "t310fix ended before the second file was repaired: "
                        << test::ReadFile(other / "stderr.txt");
 
   ::SetConsoleCtrlHandler(nullptr, TRUE);
@@ -119,7 +121,7 @@ TEST(ConsoleInterrupt, CtrlCDuringTwoJobsRemovesBothTemporaryFiles) {
 
   ASSERT_TRUE(sent) << "GenerateConsoleCtrlEvent failed with " << error;
   EXPECT_EQ(code, static_cast<DWORD>(STATUS_CONTROL_C_EXIT));
-  EXPECT_EQ(dir.Names(), (std::set<std::string>{"a.csv", "b.csv"}));
+  EXPECT_EQ(dir.Names(), (std::set<std::string>{"a.csv", "b.csv", "bFIXED.csv"}));
 }
 
 }  // namespace

@@ -304,6 +304,7 @@ class Batch {
       // A check writes nothing, and a folder that could not be read is no file.
       if (!options.check && item.ErrorCode == 0) entry.key = CorrectedNameKey(item.Path);
     }
+    flush_.reserve(entries_.size() + 1);
   }
 
   // Runs every file on up to workers threads, the calling one among them.
@@ -474,21 +475,26 @@ class Batch {
   }
 
   void Print(std::size_t index, bool toErr, std::string_view text) {
-    const std::lock_guard lock(mutex_);
-    if (index == head_) {
-      Write(toErr, text);
+    std::unique_lock state(mutex_);
+    if (index != head_) {
+      std::vector<Piece>& pieces = entries_[index].pieces;
+      if (!pieces.empty() && pieces.back().toErr == toErr) {
+        pieces.back().text += text;
+      } else {
+        pieces.push_back({toErr, std::string(text)});
+      }
       return;
     }
-    std::vector<Piece>& pieces = entries_[index].pieces;
-    if (!pieces.empty() && pieces.back().toErr == toErr) {
-      pieces.back().text += text;
-    } else {
-      pieces.push_back({toErr, std::string(text)});
-    }
+    // The file stays first until this thread finishes it, and what it kept
+    // before is written by then (its writer took outMutex_ before head_
+    // was let go). A slow standard output holds up this file only.
+    state.unlock();
+    const std::lock_guard out(outMutex_);
+    Write(toErr, text);
   }
 
-  // With mutex_ held: the streams are written by one thread at a time. out
-  // is flushed before err is written, so that, on a terminal, a warning
+  // With outMutex_ held: the streams are written by one thread at a time.
+  // out is flushed before err is written, so that, on a terminal, a warning
   // shows after the lines that led to it.
   void Write(bool toErr, std::string_view text) {
     if (toErr) {
@@ -500,45 +506,54 @@ class Batch {
   }
 
   void Finish(std::size_t index, FileEnd end) {
-    {
-      const std::lock_guard lock(mutex_);
-      Entry& entry = entries_[index];
-      entry.state = State::Finished;
-      switch (end) {
-        case FileEnd::Changed:
-          ++counts_.Changed;
-          break;
-        case FileEnd::Unchanged:
-          ++counts_.Unchanged;
-          break;
-        case FileEnd::Refused:
-          ++counts_.Refused;
-          break;
-        case FileEnd::Failed:
-          ++counts_.Failed;
-          break;
-      }
-      if (index == head_) {
-        WriteMemoryNote(entry);
-        // The next files in order print what they kept, and the first one
-        // still running prints straight away from now on.
-        while (++head_ < entries_.size()) {
-          Entry& next = entries_[head_];
-          for (const Piece& piece : next.pieces) Write(piece.toErr, piece.text);
-          std::vector<Piece>().swap(next.pieces);
-          if (next.state != State::Finished) break;
-          WriteMemoryNote(next);
-        }
-      }
+    std::unique_lock state(mutex_);
+    Entry& entry = entries_[index];
+    entry.state = State::Finished;
+    switch (end) {
+      case FileEnd::Changed:
+        ++counts_.Changed;
+        break;
+      case FileEnd::Unchanged:
+        ++counts_.Unchanged;
+        break;
+      case FileEnd::Refused:
+        ++counts_.Refused;
+        break;
+      case FileEnd::Failed:
+        ++counts_.Failed;
+        break;
     }
+    if (index != head_) {
+      state.unlock();
+      changed_.notify_all();
+      return;
+    }
+    // The next files in order print what they kept, and the first one still
+    // running prints straight away from then on. What they kept is taken
+    // here and written once the others may go on.
+    const std::lock_guard out(outMutex_);
+    flush_.clear();  // within the room reserved for every file
+    flush_.push_back({index, {}, entry.memoryNote});
+    while (++head_ < entries_.size()) {
+      Entry& next = entries_[head_];
+      const bool finished = next.state == State::Finished;
+      flush_.push_back({head_, std::move(next.pieces), finished && next.memoryNote});
+      next.pieces = {};
+      if (!finished) break;
+    }
+    state.unlock();
     changed_.notify_all();
+    for (const Kept& kept : flush_) {
+      for (const Piece& piece : kept.pieces) Write(piece.toErr, piece.text);
+      if (kept.memoryNote) WriteMemoryNote(entries_[kept.index].item.Path);
+    }
+    flush_.clear();
   }
 
-  void WriteMemoryNote(const Entry& entry) {
-    if (!entry.memoryNote) return;
+  void WriteMemoryNote(const std::string& path) {
     out_.flush();
     try {
-      err_ << "t310fix: " << EscapeControlCharacters(entry.item.Path) << ": "
+      err_ << "t310fix: " << EscapeControlCharacters(path) << ": "
            << IoErrorText(kIoNotEnoughMemory) << ".\n";
     } catch (const std::bad_alloc&) {
       err_ << "t310fix: Not enough memory.\n";
@@ -555,12 +570,21 @@ class Batch {
   int workers_ = 1;
   std::size_t lookahead_ = 1;
 
-  std::mutex mutex_;
+  std::mutex mutex_;  // guards the entries, next_, head_ and counts_
   std::condition_variable changed_;
   std::vector<Entry> entries_;
   std::size_t next_ = 0;  // the first file not started
   std::size_t head_ = 0;  // the first file not finished, which prints
   BatchCounts counts_;
+
+  // Taken after mutex_ where both are held.
+  std::mutex outMutex_;  // guards out_, err_ and flush_
+  struct Kept {
+    std::size_t index;
+    std::vector<Piece> pieces;
+    bool memoryNote;
+  };
+  std::vector<Kept> flush_;  // what Finish() writes, room for every file
 };
 
 }  // namespace
