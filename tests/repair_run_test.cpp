@@ -646,6 +646,47 @@ TEST_F(RepairRunTest, ACheckWritesNothing) {
                                                 "otherFIXED.csv", "oneFIXED.csv", "long.csv"}));
 }
 
+// The wait for the disk is the syncs and the move into place, and it ends
+// however they end; a check has none.
+TEST_F(RepairRunTest, DiskWaitsSpanTheSyncsAndTheMove) {
+  WriteFile(dir / "run.csv", kSource);
+  struct Recorder : DiskWait {
+    CountingEnv* env = nullptr;
+    std::vector<std::string> seen;
+    void Begins() override { seen.push_back("begins " + Counts()); }
+    void Ends() override { seen.push_back("ends " + Counts()); }
+    std::string Counts() const {
+      return std::to_string(env->Count(IoOp::Sync)) + " " +
+             std::to_string(env->Count(IoOp::Replace)) + " " +
+             std::to_string(env->Count(IoOp::SyncFolder));
+    }
+  };
+  const struct {
+    const char* name;
+    std::optional<IoOp> failing;
+    bool check;
+    std::vector<std::string> expected;  // syncs, moves, folder syncs
+  } cases[] = {
+      {"done", std::nullopt, false, {"begins 0 0 0", "ends 1 1 1"}},
+      {"the sync fails", IoOp::Sync, false, {"begins 0 0 0", "ends 1 0 0"}},
+      {"the move fails", IoOp::Replace, false, {"begins 0 0 0", "ends 1 1 0"}},
+      {"a check", std::nullopt, true, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CountingEnv env;
+    if (c.failing) env.FailAt(*c.failing, 1, 5);
+    Recorder recorder;
+    recorder.env = &env;
+    RepairEngine engine(&env);
+    engine.CheckOnly(c.check);
+    engine.TellDiskWaits(&recorder);
+    const RunResult r = engine.ProcessFile(dir / "run.csv", echo, progress);
+    EXPECT_EQ(r.Outcome, c.failing ? RunOutcome::Failed : RunOutcome::Done);
+    EXPECT_EQ(recorder.seen, c.expected);
+  }
+}
+
 TEST_F(RepairRunTest, RunsThatAreNotDoneLeaveTheDetailsAlone) {
   WriteFile(dir / "good.csv", kSource);
   WriteFile(dir / "bad.csv", "Key Number\r\n2\r\n3\r\n4\r\n5\r\n100, 1\r\n");
