@@ -9,7 +9,7 @@ namespace {
 
 // A folder being walked: its path, ending in a delimiter unless it is "",
 // and its entries still to come, last first.
-struct OpenFolder {
+struct FolderInWalk {
   std::string Path;
   std::vector<FolderEntry> Entries;
 };
@@ -22,7 +22,7 @@ std::string AsFolderPath(const std::string& path) {
 }
 
 // Lists the folder at path into *walk, or notes it as a failure in *items.
-void Enter(Env* env, const std::string& path, std::vector<OpenFolder>* walk,
+void Enter(Env* env, const std::string& path, std::vector<FolderInWalk>* walk,
            std::vector<BatchItem>* items) {
   std::vector<FolderEntry> entries;
   if (IoStatus s = env->ListFolder(path, &entries); !s.ok()) {
@@ -40,11 +40,11 @@ void Enter(Env* env, const std::string& path, std::vector<OpenFolder>* walk,
 // keeps its own stack of folders: a tree as deep as long paths allow takes
 // no more of the thread's stack than a flat one.
 void Walk(Env* env, const std::string& root, std::vector<BatchItem>* items) {
-  std::vector<OpenFolder> walk;
+  std::vector<FolderInWalk> walk;
   Enter(env, root, &walk, items);
   const std::size_t rootLength = walk.empty() ? 0 : walk.back().Path.size();
   while (!walk.empty()) {
-    OpenFolder& folder = walk.back();
+    FolderInWalk& folder = walk.back();
     if (folder.Entries.empty()) {
       walk.pop_back();
       continue;
@@ -53,7 +53,7 @@ void Walk(Env* env, const std::string& root, std::vector<BatchItem>* items) {
     folder.Entries.pop_back();
     std::string path = folder.Path + entry.Name;
     if (entry.Kind == EntryKind::Folder) {
-      Enter(env, path, &walk, items);  // invalidates folder
+      Enter(env, path, &walk, items);  // folder may move
       continue;
     }
     // A corrected file, or anything in a folder under root that the repair

@@ -396,11 +396,16 @@ class Win32Env final : public Env {
     }
     std::vector<FolderEntry> found;
     DWORD error = ERROR_NO_MORE_FILES;
-    do {
+    for (;;) {
       const std::wstring_view name = data.cFileName;
-      if (name == L"." || name == L"..") continue;
-      found.push_back({Utf8FromWide(name), KindOfEntry(path, ends, data)});
-    } while (::FindNextFileW(find, &data) || (error = ::GetLastError()) != ERROR_NO_MORE_FILES);
+      if (name != L"." && name != L"..") {
+        found.push_back({Utf8FromWide(name), KindOfEntry(path, ends, data)});
+      }
+      if (!::FindNextFileW(find, &data)) {
+        error = ::GetLastError();
+        break;
+      }
+    }
     ::FindClose(find);
     if (error != ERROR_NO_MORE_FILES) return IoStatus{IoResultFromWin32Error(error)};
     *entries = std::move(found);
