@@ -109,29 +109,40 @@ class DeepFolders {
     folders_.push_back(wide);
     return true;
   }
+  // Folders in top, one in the other, until the path of the deepest is past
+  // the classic limit; that path, or "" when one cannot be made.
+  std::string MakePastTheClassicLimit(const std::string& top) {
+    std::string folder = top;
+    while (folder.size() < 300) {
+      folder += "\\" + std::string(40, 'f');
+      if (!Make(folder)) return "";
+    }
+    return folder;
+  }
 
  private:
   std::vector<std::wstring> folders_;
 };
 
+// Writes bytes to a new file at path, however long.
+bool MakeFile(const std::string& path, std::string_view bytes) {
+  std::wstring wide;
+  if (!Win32Path(path, &wide)) return false;
+  HANDLE h = ::CreateFileW(wide.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  DWORD written = 0;
+  const bool ok = ::WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+  ::CloseHandle(h);
+  return ok && written == bytes.size();
+}
+
 TEST(Win32Env, RepairsAFileDeeperThanTheClassicPathLimit) {
   TempDir dir;
   DeepFolders deep;
-  std::string folder = dir.str();
-  while (folder.size() < 300) {
-    folder += "\\" + std::string(40, 'f');
-    ASSERT_TRUE(deep.Make(folder)) << ::GetLastError();
-  }
+  const std::string folder = deep.MakePastTheClassicLimit(dir.str());
+  ASSERT_NE(folder, "") << ::GetLastError();
   const std::string source = folder + "\\run.csv";
-  {
-    std::wstring wide;
-    ASSERT_TRUE(Win32Path(source, &wide));
-    HANDLE h = ::CreateFileW(wide.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
-    ASSERT_NE(h, INVALID_HANDLE_VALUE);
-    DWORD written = 0;
-    ::WriteFile(h, kSmallSource.data(), static_cast<DWORD>(kSmallSource.size()), &written, nullptr);
-    ::CloseHandle(h);
-  }
+  ASSERT_TRUE(MakeFile(source, kSmallSource)) << ::GetLastError();
   std::string output;
   EXPECT_EQ(RunTool({source}, &output), 0) << output;
   std::wstring corrected;
@@ -145,18 +156,6 @@ TEST(Win32Env, RepairsAFileDeeperThanTheClassicPathLimit) {
   ::CloseHandle(h);
   bytes.resize(read);
   EXPECT_EQ(bytes, kSmallCorrected);
-}
-
-// Writes bytes to a new file at path, however long.
-bool MakeFile(const std::string& path, std::string_view bytes) {
-  std::wstring wide;
-  if (!Win32Path(path, &wide)) return false;
-  HANDLE h = ::CreateFileW(wide.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return false;
-  DWORD written = 0;
-  const bool ok = ::WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
-  ::CloseHandle(h);
-  return ok && written == bytes.size();
 }
 
 // A junction at link to the folder target (a full path), made as mklink /J
@@ -202,11 +201,8 @@ bool MakeJunction(const std::string& link, const std::string& target) {
 TEST(Win32Env, WalksAFolderDeeperThanTheClassicPathLimit) {
   TempDir dir;
   DeepFolders deep;
-  std::string folder = dir.str();
-  while (folder.size() < 300) {
-    folder += "\\" + std::string(40, 'f');
-    ASSERT_TRUE(deep.Make(folder)) << ::GetLastError();
-  }
+  const std::string folder = deep.MakePastTheClassicLimit(dir.str());
+  ASSERT_NE(folder, "") << ::GetLastError();
   ASSERT_TRUE(MakeFile(folder + "\\run.csv", kSmallSource));
   ASSERT_TRUE(MakeFile(dir / "a.csv", kSmallSource));
 
