@@ -4,15 +4,18 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "cli.h"
 #include "data_files.h"
 #include "env_win32.h"
+#include "process_setup.h"
 #include "robust_fixtures.h"
 #include "test_files.h"
 #include "wide_text_win32.h"
@@ -251,6 +254,39 @@ TEST(Win32Env, LinksToFoldersAreNotFollowedBelowANamedFolder) {
   for (const std::string& made : links) {
     std::wstring wide;
     if (WideFromUtf8(made, &wide)) ::RemoveDirectoryW(wide.c_str());
+  }
+}
+
+// The list of temporary files the control handler removes, filled and
+// emptied by many threads at once as parallel runs do: it takes as many
+// files as it says, refuses one more, and every place comes free again.
+TEST(Win32Env, TemporaryFilesRegisteredOnManyThreadsAtOnce) {
+  constexpr int kThreads = 16;
+  constexpr int kEach = static_cast<int>(kMostTemporaryFiles) / kThreads;
+  auto name = [](int thread, int n) {
+    return "C:\\nowhere\\.t310correx-test-" + std::to_string(thread) + "-" + std::to_string(n);
+  };
+  for (int pass = 0; pass < 2; ++pass) {
+    SCOPED_TRACE(pass);
+    std::atomic<int> refused{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+      threads.emplace_back([&, t] {
+        for (int n = kEach; n < 500; ++n) {
+          if (!RegisterTemporaryFile(-1, name(t, n))) ++refused;
+          ForgetTemporaryFile(name(t, n));
+        }
+        for (int n = 0; n < kEach; ++n) {
+          if (!RegisterTemporaryFile(-1, name(t, n))) ++refused;
+        }
+      });
+    }
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_EQ(refused, 0);
+    EXPECT_FALSE(RegisterTemporaryFile(-1, "C:\\nowhere\\one too many"));
+    for (int t = 0; t < kThreads; ++t) {
+      for (int n = 0; n < kEach; ++n) ForgetTemporaryFile(name(t, n));
+    }
   }
 }
 
