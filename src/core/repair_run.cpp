@@ -429,8 +429,11 @@ bool RepairEngine::Run::WriteAndCommit() {
   // Room for the file's entry before it is moved into place: once it is,
   // the batch must know it, even short of memory.
   if (engine_.written_) engine_.written_->Reserve();
-  if (IoStatus s = out_->Commit(); !s.ok())
-    return FailIo(s, RunReason::CannotWrite, CorrectedNow());
+  DiskWait* wait = engine_.diskWait_;
+  if (wait != nullptr) wait->Begins();
+  const IoStatus committed = out_->Commit();
+  if (wait != nullptr) wait->Ends();
+  if (!committed.ok()) return FailIo(committed, RunReason::CannotWrite, CorrectedNow());
   // Where the files are now, should their folder have moved during the run.
   // Short of memory for the new names, the run keeps those it was given:
   // the file is in place, and the run must not be reported as failed.

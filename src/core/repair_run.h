@@ -137,6 +137,17 @@ class WrittenFiles {
   std::size_t reserved_ = 0;  // Reserve() calls not yet followed by Add()
 };
 
+// Told when a run starts and ends waiting for the disk to store its
+// corrected file (the syncs and the move into place, which take several
+// milliseconds and no processor): a batch on several threads can give the
+// processor to another file meanwhile.
+class DiskWait {
+ public:
+  virtual ~DiskWait() = default;
+  virtual void Begins() = 0;
+  virtual void Ends() = 0;
+};
+
 class RepairEngine {
  public:
   // env must outlive the engine; nullptr means Env::Default(). Every number
@@ -175,6 +186,10 @@ class RepairEngine {
   // say what a repair would change. No "Done" line ends the echo.
   void CheckOnly(bool on) { checkOnly_ = on; }
 
+  // Where a run says it waits for the disk (nullptr: nowhere); it must
+  // outlive the runs.
+  void TellDiskWaits(DiskWait* wait) { diskWait_ = wait; }
+
   // A run refuses a source that is this file, where the front end's
   // standard output goes (as cat refuses "input file is output file"): it
   // would read its own echo back and grow the source, or get a summary
@@ -188,6 +203,7 @@ class RepairEngine {
   TFormatSettings outputFormat_;
   bool formatAlongside_;
   bool checkOnly_ = false;
+  DiskWait* diskWait_ = nullptr;
   std::shared_ptr<WrittenFiles> written_;  // corrected files written while guarding
   FileState standardOutput_;        // refused as a source
   PageBlock sampleBlock_;
