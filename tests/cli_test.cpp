@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "fault_env.h"
+#include "io_result.h"
 #include "regex_matchers.h"
 #include "robust_fixtures.h"
 #include "test_files.h"
@@ -697,6 +698,12 @@ class BatchEnv final : public EnvWrapper {
     return EnvWrapper::OpenForReading(folder, name, file);
   }
 
+  // A folder named "locked" cannot be listed.
+  IoStatus ListFolder(const std::string& path, std::vector<FolderEntry>* entries) override {
+    if (path.ends_with("locked")) return IoStatus{kIoAccessDenied};
+    return EnvWrapper::ListFolder(path, entries);
+  }
+
   IoStatus MoveOver(Folder& folder, const std::string& from, const std::string& to) override {
     const IoStatus s = EnvWrapper::MoveOver(folder, from, to);
     Count(!check_);
@@ -903,6 +910,40 @@ TEST_F(CliTest, BinaryReportsFailureInItsStatus) {
             "2 files: 1 repaired, 0 already correct, 1 refused, 0 failed\n");
   EXPECT_EQ(run.out,
             "run.csv -> runFIXED.csv: 2 rep lines, 5 data lines, reps closed: left 1, right 1\n");
+}
+
+// A folder under a given one that cannot be listed is a failure in its
+// place; the files around it still run.
+TEST_F(CliTest, AFolderThatCannotBeListedFailsInItsPlace) {
+  fs::create_directories(test::PathOf(dir / "data/locked"));
+  WriteFile(dir / "data/a.csv", kSource);
+  WriteFile(dir / "data/locked/b.csv", kSource);
+  WriteFile(dir / "data/z.csv", kGood);
+  const std::string sep(1, PathDelimiters()[0]);
+  const std::string data = dir / "data";
+  for (const bool check : {false, true}) {
+    for (const char* jobs : {"-j1", "-j4"}) {
+      SCOPED_TRACE(std::string(check ? "check " : "repair ") + jobs);
+      std::vector<std::string> args = {jobs, data};
+      if (check) args.push_back("--check");
+      BatchEnv env;
+      std::ostringstream both;
+
+      const int status = RunT310Fix(args, both, both, echo, &env);
+
+      EXPECT_EQ(status, check ? 2 : 1);
+      const std::string a = data + sep + "a.csv";
+      const std::string z = data + sep + "z.csv";
+      const std::string locked = "t310fix: " + data + sep + "locked: File access denied.\n";
+      EXPECT_EQ(both.str(),
+                check ? a + ": rep table would change: left reps 1-2; right reps 1-2\n" + locked +
+                            z + ": rep table agrees\n" +
+                            "3 files: 1 would change, 1 already correct, 0 refused, 1 failed\n"
+                      : Filled(FileKinds()[0].repairText, a) + locked +
+                            Filled(FileKinds()[1].repairText, z) +
+                            "3 files: 1 repaired, 1 already correct, 0 refused, 1 failed\n");
+    }
+  }
 }
 
 // A folder stands for the data files under it, in the byte order of their
