@@ -10,8 +10,10 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "process_runner_win32.h"
 #include "test_files.h"
@@ -42,43 +44,64 @@ void WriteLongSource(const std::string& path) {
   for (int i = 0; i < 40000; ++i) source << "1600000000.0000, 1, 0.5, 1, 1, 1, 0.5, 1, 1\r\n";
 }
 
+struct Interrupted {
+  bool reached = false;  // ready() held while t310fix still ran
+  std::string err;       // what t310fix wrote to its standard error
+  BOOL sent = FALSE;
+  DWORD error = 0;  // of GenerateConsoleCtrlEvent()
+  DWORD code = 0;   // t310fix's exit code
+};
+
+// Starts t310fix with args in dir, its standard output a pipe nobody reads,
+// on the same console and in the same process group as this program, and
+// sends Ctrl+C once ready() holds.
+Interrupted InterruptWhen(const TempDir& dir, const std::vector<std::string>& args,
+                          const std::function<bool()>& ready) {
+  Interrupted run;
+  TempDir other;
+  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+  HANDLE pipeRead = nullptr;
+  HANDLE pipeWrite = nullptr;
+  if (!::CreatePipe(&pipeRead, &pipeWrite, &inherit, 0)) return run;
+  ::SetHandleInformation(pipeRead, HANDLE_FLAG_INHERIT, 0);
+  HANDLE err = test::InheritableFile(other / "stderr.txt");
+  HANDLE program = test::StartProgram(T310FIX_PATH, args, dir.str(), pipeWrite, err, 0);
+  ::CloseHandle(pipeWrite);
+  ::CloseHandle(err);
+  if (program == nullptr) {
+    ::CloseHandle(pipeRead);
+    return run;
+  }
+  bool running = true;
+  while (running && !ready()) running = ::WaitForSingleObject(program, 10) == WAIT_TIMEOUT;
+  run.reached = running;
+  if (running) {
+    // This program lets Ctrl+C pass; the event goes to every program on the
+    // console.
+    ::SetConsoleCtrlHandler(nullptr, TRUE);
+    run.sent = ::GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0);
+    run.error = ::GetLastError();
+  }
+  run.code = test::WaitForExit(program);
+  ::SetConsoleCtrlHandler(nullptr, FALSE);
+  ::CloseHandle(pipeRead);
+  run.err = test::ReadFile(other / "stderr.txt");
+  return run;
+}
+
 TEST(ConsoleInterrupt, CtrlCRemovesTheTemporaryFileAndEndsWithTheInterruptStatus) {
   if (::GetConsoleCP() == 0) {
     GTEST_SKIP() << "no console: run this program on a terminal (cmake/wine-console-run.sh)";
   }
   TempDir dir;
-  TempDir other;
   WriteLongSource(dir / "run.csv");
-  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-  HANDLE pipeRead = nullptr;
-  HANDLE pipeWrite = nullptr;
-  ASSERT_TRUE(::CreatePipe(&pipeRead, &pipeWrite, &inherit, 0));
-  ::SetHandleInformation(pipeRead, HANDLE_FLAG_INHERIT, 0);
-  HANDLE err = test::InheritableFile(other / "stderr.txt");
-  // On the same console, in the same process group: Ctrl+C reaches both.
-  HANDLE program =
-      test::StartProgram(T310FIX_PATH, {"--echo", "run.csv"}, dir.str(), pipeWrite, err, 0);
-  ::CloseHandle(pipeWrite);
-  ::CloseHandle(err);
-  ASSERT_NE(program, nullptr);
-  bool running = true;
-  while (running && !HasTemporaryFile(dir)) {
-    running = ::WaitForSingleObject(program, 10) == WAIT_TIMEOUT;
-  }
-  ASSERT_TRUE(running) << "t310fix ended before it created its temporary file: "
-                       << test::ReadFile(other / "stderr.txt");
 
-  // This program lets Ctrl+C pass; the event goes to every program on the
-  // console.
-  ::SetConsoleCtrlHandler(nullptr, TRUE);
-  const BOOL sent = ::GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0);
-  const DWORD error = ::GetLastError();
-  const DWORD code = test::WaitForExit(program);
-  ::SetConsoleCtrlHandler(nullptr, FALSE);
-  ::CloseHandle(pipeRead);
+  const Interrupted run =
+      InterruptWhen(dir, {"--echo", "run.csv"}, [&] { return HasTemporaryFile(dir); });
 
-  ASSERT_TRUE(sent) << "GenerateConsoleCtrlEvent failed with " << error;
-  EXPECT_EQ(code, static_cast<DWORD>(STATUS_CONTROL_C_EXIT));
+  ASSERT_TRUE(run.reached) << "t310fix ended before it created its temporary file: " << run.err;
+  ASSERT_TRUE(run.sent) << "GenerateConsoleCtrlEvent failed with " << run.error;
+  EXPECT_EQ(run.code, static_cast<DWORD>(STATUS_CONTROL_C_EXIT));
   EXPECT_EQ(dir.Names(), std::set<std::string>{"run.csv"});
 }
 
@@ -91,36 +114,16 @@ TEST(ConsoleInterrupt, CtrlCDuringTwoJobsRemovesTheTemporaryFile) {
     GTEST_SKIP() << "no console: run this program on a terminal (cmake/wine-console-run.sh)";
   }
   TempDir dir;
-  TempDir other;
   WriteLongSource(dir / "a.csv");
   WriteLongSource(dir / "b.csv");
-  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-  HANDLE pipeRead = nullptr;
-  HANDLE pipeWrite = nullptr;
-  ASSERT_TRUE(::CreatePipe(&pipeRead, &pipeWrite, &inherit, 0));
-  ::SetHandleInformation(pipeRead, HANDLE_FLAG_INHERIT, 0);
-  HANDLE err = test::InheritableFile(other / "stderr.txt");
-  HANDLE program = test::StartProgram(T310FIX_PATH, {"-j", "2", "--echo", "a.csv", "b.csv"},
-                                      dir.str(), pipeWrite, err, 0);
-  ::CloseHandle(pipeWrite);
-  ::CloseHandle(err);
-  ASSERT_NE(program, nullptr);
-  bool running = true;
-  while (running && !(TemporaryFiles(dir) == 1 && dir.Names().count("bFIXED.csv") == 1)) {
-    running = ::WaitForSingleObject(program, 10) == WAIT_TIMEOUT;
-  }
-  ASSERT_TRUE(running) << "t310fix ended before the second file was repaired: "
-                       << test::ReadFile(other / "stderr.txt");
 
-  ::SetConsoleCtrlHandler(nullptr, TRUE);
-  const BOOL sent = ::GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0);
-  const DWORD error = ::GetLastError();
-  const DWORD code = test::WaitForExit(program);
-  ::SetConsoleCtrlHandler(nullptr, FALSE);
-  ::CloseHandle(pipeRead);
+  const Interrupted run = InterruptWhen(dir, {"-j", "2", "--echo", "a.csv", "b.csv"}, [&] {
+    return TemporaryFiles(dir) == 1 && dir.Names().count("bFIXED.csv") == 1;
+  });
 
-  ASSERT_TRUE(sent) << "GenerateConsoleCtrlEvent failed with " << error;
-  EXPECT_EQ(code, static_cast<DWORD>(STATUS_CONTROL_C_EXIT));
+  ASSERT_TRUE(run.reached) << "t310fix ended before the second file was repaired: " << run.err;
+  ASSERT_TRUE(run.sent) << "GenerateConsoleCtrlEvent failed with " << run.error;
+  EXPECT_EQ(run.code, static_cast<DWORD>(STATUS_CONTROL_C_EXIT));
   EXPECT_EQ(dir.Names(), (std::set<std::string>{"a.csv", "b.csv", "bFIXED.csv"}));
 }
 
