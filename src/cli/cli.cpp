@@ -307,15 +307,20 @@ class Batch {
     flush_.reserve(entries_.size() + 1);
   }
 
-  // Runs every file on up to workers threads, the calling one among them.
-  void Run(int workers) {
-    workers_ = workers;
+  // Runs every file with up to jobs of them on the processors at once, the
+  // calling thread among those that run them. With more than one, a file
+  // that waits for the disk to store its corrected file lets another one
+  // have its processor meanwhile, on a thread of its own.
+  void Run(int jobs) {
+    jobs_ = jobs;
+    const std::size_t threadCount =
+        jobs == 1 ? 1 : std::min(entries_.size(), 2 * static_cast<std::size_t>(jobs));
     // How far past the file being printed the others may go: far enough to
     // keep every thread busy behind a long file, near enough that what they
     // keep to print stays small (an echo is up to 40,000 lines a file).
-    lookahead_ = static_cast<std::size_t>(workers) * (options_.echoLines ? 2 : 16);
+    lookahead_ = threadCount * (options_.echoLines ? 2 : 16);
     std::vector<std::thread> threads;
-    for (int i = 1; i < workers; ++i) {
+    for (std::size_t i = 1; i < threadCount; ++i) {
       try {
         threads.emplace_back([this] { Work(); });
       } catch (const std::system_error&) {
@@ -388,10 +393,13 @@ class Batch {
       std::size_t index = 0;
       {
         std::unique_lock lock(mutex_);
-        changed_.wait(lock, [this] { return next_ == entries_.size() || MayStart(next_); });
+        changed_.wait(lock, [this] {
+          return next_ == entries_.size() || (busy_ < jobs_ && MayStart(next_));
+        });
         if (next_ == entries_.size()) return;
         index = next_++;
         entries_[index].state = State::Running;
+        ++busy_;
       }
       Finish(index, RunOne(index, engine));
     }
@@ -448,7 +456,10 @@ class Batch {
     engine->GuardStandardOutput(outputFile_);
     engine->CheckOnly(options_.check);
     // The files keep the processors busy already.
-    if (workers_ > 1) engine->FormatRowsAlongside(false);
+    if (jobs_ > 1) {
+      engine->FormatRowsAlongside(false);
+      engine->TellDiskWaits(&diskWaits_);
+    }
     return engine;
   }
 
@@ -509,6 +520,7 @@ class Batch {
     std::unique_lock state(mutex_);
     Entry& entry = entries_[index];
     entry.state = State::Finished;
+    --busy_;
     switch (end) {
       case FileEnd::Changed:
         ++counts_.Changed;
@@ -567,14 +579,37 @@ class Batch {
   Env* env_;
   const FileState& outputFile_;
   std::shared_ptr<WrittenFiles> written_ = std::make_shared<WrittenFiles>();
-  int workers_ = 1;
+  int jobs_ = 1;
   std::size_t lookahead_ = 1;
+
+  // A file waiting for the disk is not on a processor.
+  class DiskWaits final : public DiskWait {
+   public:
+    explicit DiskWaits(Batch& batch) : batch_(batch) {}
+    void Begins() override {
+      {
+        const std::lock_guard lock(batch_.mutex_);
+        --batch_.busy_;
+      }
+      batch_.changed_.notify_all();
+    }
+    void Ends() override {
+      std::unique_lock lock(batch_.mutex_);
+      batch_.changed_.wait(lock, [this] { return batch_.busy_ < batch_.jobs_; });
+      ++batch_.busy_;
+    }
+
+   private:
+    Batch& batch_;
+  };
+  DiskWaits diskWaits_{*this};
 
   std::mutex mutex_;  // guards the entries, next_, head_ and counts_
   std::condition_variable changed_;
   std::vector<Entry> entries_;
   std::size_t next_ = 0;  // the first file not started
   std::size_t head_ = 0;  // the first file not finished, which prints
+  int busy_ = 0;          // files running and not waiting for the disk
   BatchCounts counts_;
 
   // Taken after mutex_ where both are held.
@@ -596,9 +631,8 @@ int RunT310Fix(std::span<const std::string> args, std::ostream& out, std::ostrea
 
   const std::vector<BatchItem> items = CollectDataFiles(options.files, NamedFiles::AsGiven, env);
   const int jobs = options.jobs > 0 ? options.jobs : DefaultJobs();
-  const int workers = static_cast<int>(std::clamp<std::size_t>(items.size(), 1, jobs));
   Batch batch(options, out, err, echo, env, outputFile, items);
-  batch.Run(workers);
+  batch.Run(static_cast<int>(std::clamp<std::size_t>(items.size(), 1, jobs)));
   const BatchCounts& counts = batch.Counts();
   const bool troubles = counts.Refused + counts.Failed > 0;
   int status = options.check ? (troubles ? 2 : counts.Changed > 0 ? 1 : 0) : (troubles ? 1 : 0);
