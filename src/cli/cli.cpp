@@ -244,7 +244,10 @@ std::string RepList(const std::vector<int>& reps) {
     while (last + 1 < reps.size() && reps[last + 1] == reps[last] + 1) ++last;
     if (!text.empty()) text += ", ";
     text += std::to_string(reps[i]);
-    if (last > i) text += "-" + std::to_string(reps[last]);
+    if (last > i) {
+      text += '-';
+      text += std::to_string(reps[last]);
+    }
     i = last + 1;
   }
   return text;
