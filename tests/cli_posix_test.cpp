@@ -3,10 +3,21 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <condition_variable>
+#include <csignal>
+#include <cstdio>
+#include <mutex>
 #include <set>
+#include <sstream>
 #include <string>
+#include <vector>
+
+#include "cli.h"
+#include "env.h"
+#include "process_setup.h"
 
 #include "process_runner_posix.h"
 #include "regex_matchers.h"
@@ -108,7 +119,98 @@ TEST(CliPosix, ASingleC1ByteInANameIsEscaped) {
 
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out, test::SmallSummary("c1\\x9b2J.csv", "c1\\x9b2JFIXED.csv"));
-  EXPECT_EQ(run.err, "t310fix: x\\x9b2J.csv: File format not recognized\n");
+  EXPECT_EQ(run.err,
+            "t310fix: x\\x9b2J.csv: File format not recognized\n"
+            "2 files: 1 repaired, 0 already correct, 1 refused, 0 failed\n");
+}
+
+// The program itself over many files at once: each file's lines in the
+// order of the files, on both streams, a refused and a missing file among
+// them stopping nothing.
+TEST(CliPosix, BinaryRunsManyFilesAtOnceInTheirOrder) {
+  TempDir dir;
+  std::vector<std::string> args = {"-j", "2"};
+  std::string out;
+  std::string err;
+  for (int i = 0; i < 30; ++i) {
+    const std::string name = "f" + std::to_string(i) + ".csv";
+    args.push_back(name);
+    if (i % 10 == 3) {
+      test::WriteFile(dir / name, "Notes\r\n");
+      err += "t310fix: " + name + ": File format not recognized\n";
+    } else if (i % 10 == 7) {
+      err += "t310fix: Cannot open " + name + ", IOResult = 2\n";
+    } else {
+      test::WriteFile(dir / name, test::kSmallSource);
+      out += test::SmallSummary(name, "f" + std::to_string(i) + "FIXED.csv");
+    }
+  }
+  err += "30 files: 24 repaired, 0 already correct, 6 refused, 0 failed\n";
+
+  const ProgramRun run =
+      test::RunProgram(dir.str(), {{"LC_ALL", "C"}, {"TZ", "UTC"}}, T310FIX_PATH, args);
+
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, out);
+  EXPECT_EQ(run.err, err);
+}
+
+// Lets the first temporary file's creation return only once a second one has
+// been made, and then sends sig: two runs have their unfinished files at
+// that moment.
+class SignalWithTwoTemporaryFiles final : public EnvWrapper {
+ public:
+  explicit SignalWithTwoTemporaryFiles(int sig) : EnvWrapper(Env::Default()), sig_(sig) {}
+
+  IoStatus CreateTemporary(Folder& folder, const std::string& finalName, unsigned permissions,
+                           std::string* tempName, std::unique_ptr<WritableFile>* file) override {
+    const IoStatus s = EnvWrapper::CreateTemporary(folder, finalName, permissions, tempName, file);
+    std::unique_lock lock(mutex_);
+    if (++created_ == 2) ::raise(sig_);
+    made_.wait(lock, [this] { return created_ >= 2; });
+    return s;
+  }
+
+ private:
+  int sig_;
+  std::mutex mutex_;
+  std::condition_variable made_;
+  int created_ = 0;
+};
+
+// Ctrl+C (or another terminating signal) during a run of several files at
+// once leaves none of their temporary files behind, and ends the process by
+// that signal.
+TEST(CliPosix, ASignalDuringManyJobsLeavesNoTemporaryFile) {
+  for (const int sig : {SIGINT, SIGTERM}) {
+    SCOPED_TRACE(strsignal(sig));
+    TempDir dir;
+    std::vector<std::string> args = {"-j", "2"};
+    std::set<std::string> sources;
+    for (int i = 0; i < 12; ++i) {
+      const std::string name = "run" + std::to_string(i) + ".csv";
+      test::WriteFile(dir / name, test::kSmallSource);
+      args.push_back(dir / name);
+      sources.insert(name);
+    }
+
+    std::fflush(nullptr);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      SetUpProcess();
+      SignalWithTwoTemporaryFiles env(sig);
+      std::ostringstream out;
+      std::ostringstream err;
+      RunT310Fix(args, out, err, EchoSettings{}, &env);
+      ::_exit(0);  // not reached
+    }
+    int status = -1;
+    ::waitpid(pid, &status, 0);
+
+    ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
+    EXPECT_EQ(WTERMSIG(status), sig);
+    EXPECT_EQ(dir.Names(), sources);
+  }
 }
 
 }  // namespace

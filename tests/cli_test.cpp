@@ -1,18 +1,27 @@
 #include "cli.h"
 
+#include "batch_summary.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <condition_variable>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <mutex>
+#include <new>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "fault_env.h"
+#include "io_result.h"
 #include "regex_matchers.h"
+#include "robust_fixtures.h"
 #include "test_files.h"
 #include "unix_time.h"
 
@@ -77,6 +86,35 @@ constexpr std::string_view kEcho =
     "1592222400.0800, 120.0, 0.0500, -0.750, -90.0, 100.0, 0.0500, -1.250, -125.0, 0.00, 0.00\n"
     "Done\n";
 
+// A corrected file read back as a source: its rep table is what the
+// recomputation gives, so it is already correct.
+const std::string& kGood = test::kSmallCorrected;
+
+// kGood with rep 1's right peak power corrupt: a check names right rep 1.
+std::string RightCorrupt() {
+  std::string text = kGood;
+  const std::string rep1 = "1, 165.0, 120.0,";
+  text.replace(text.find(rep1), rep1.size(), "1, 165.0, 999.9,");
+  return text;
+}
+
+// RightCorrupt() with rep lines 3 and 4 besides, for which no rep is made:
+// both sides of entries 3 and 4 change (to no row), rep 2 has no line and
+// no row and stays.
+std::string WithGaps() {
+  std::string text = RightCorrupt();
+  const std::string end = "  50.5,   60.5, 0.25, 0.35\r\n";
+  const std::string extra =
+      ", 100.0, 200.0, 0.5, 0.6, 1.0, 1.1, 300, 310, 1600000000.5, 1600000001.5, "
+      "0,0,0,0,0,0,0,0,0,0, 50.5, 60.5, 0.25, 0.35\r\n";
+  text.insert(text.find(end) + end.size(), "3" + extra + "4" + extra);
+  return text;
+}
+
+// A rep number past the tables: the run fails (after the corrected file was
+// begun, in a repair).
+constexpr std::string_view kBeyondLimit = "Key Number\r\n2\r\n3\r\n4\r\n5\r\n100, 1.0\r\n";
+
 struct ToolRun {
   int status;
   std::string out;
@@ -112,6 +150,17 @@ struct ExitCase {
   ::testing::Matcher<std::string> err;
   bool repaired;  // whether {dir}/runFIXED.csv exists afterwards
 };
+
+// What a check prints for the fixtures of ExitStatusAndOutput.
+const char* const kRunChanges =
+    "{dir}/run.csv: rep table would change: left reps 1-2; right reps 1-2\n";
+const char* const kGoodAgrees = "{dir}/good.csv: rep table agrees\n";
+const char* const kBigFails =
+    "t310fix: Cannot process {dir}/big.csv, rep number 100 exceeds the limit of 99 reps\n";
+const char* const kNotesRefused = "t310fix: {dir}/notes.csv: File format not recognized\n";
+const char* const kGoodSummary =
+    "{dir}/good.csv -> {dir}/goodFIXED.csv: 1 rep lines, 3 data lines, reps closed: left 1, "
+    "right 1\n";
 
 const char* const kSummary =
     "{dir}/run.csv -> {dir}/runFIXED.csv: 2 rep lines, 5 data lines, reps closed: left 1, "
@@ -174,7 +223,8 @@ std::vector<ExitCase> ExitCases() {
        .args = {"{dir}/absent.csv", "{dir}/run.csv"},
        .status = 1,
        .out = Eq(kSummary),
-       .err = Eq("t310fix: Cannot open {dir}/absent.csv, IOResult = 2\n"),
+       .err = Eq("t310fix: Cannot open {dir}/absent.csv, IOResult = 2\n"
+                 "2 files: 1 repaired, 0 already correct, 1 refused, 0 failed\n"),
        .repaired = true},
       {.name = "AlreadyProcessed",
        .args = {"{dir}/oldFIXED.csv"},
@@ -204,14 +254,15 @@ std::vector<ExitCase> ExitCases() {
        .args = {"--report", "{dir}/oldFIXED.csv", "{dir}/run.csv"},
        .status = 1,
        .out = Eq(kReport),
-       .err = Eq("t310fix: Can not process an already processed file, {dir}/oldFIXED.csv\n"),
+       .err = Eq("t310fix: Can not process an already processed file, {dir}/oldFIXED.csv\n"
+                 "2 files: 1 repaired, 0 already correct, 1 refused, 0 failed\n"),
        .repaired = true},
       // One engine runs file after file; each echo ends with its own "Done".
       {.name = "EchoTwoFiles",
        .args = {"--echo", "{dir}/run.csv", "{dir}/two.csv"},
        .status = 0,
        .out = Eq(std::string(kEcho) + std::string(kEcho)),
-       .err = Eq(""),
+       .err = Eq("2 files: 2 repaired, 0 already correct, 0 refused, 0 failed\n"),
        .repaired = true},
       // As cp will not overwrite a file it has just created: the second
       // source would replace the first one's repair.
@@ -221,30 +272,182 @@ std::vector<ExitCase> ExitCases() {
        .out = Eq(kSummary),
        .err = Eq(
            "t310fix: Cannot process {dir}/run.csv.bak, its corrected file {dir}/runFIXED.csv was "
-           "already written in this batch\n"),
+           "already written in this batch\n"
+           "2 files: 1 repaired, 0 already correct, 1 refused, 0 failed\n"),
        .repaired = true},
       {.name = "TheSameFileTwice",
        .args = {"--echo", "{dir}/run.csv", "{dir}/run.csv"},
        .status = 1,
        .out = Eq(kEcho),
        .err = Eq("t310fix: Cannot process {dir}/run.csv, its corrected file {dir}/runFIXED.csv was "
-                 "already written in this batch\n"),
+                 "already written in this batch\n"
+                 "2 files: 1 repaired, 0 already correct, 1 refused, 0 failed\n"),
        .repaired = true},
       // Messages that name no file get the source's name in front.
       {.name = "FormatNotRecognized",
        .args = {"{dir}/notes.csv", "{dir}/run.csv"},
        .status = 1,
        .out = Eq(kSummary),
-       .err = Eq("t310fix: {dir}/notes.csv: File format not recognized\n"),
+       .err = Eq("t310fix: {dir}/notes.csv: File format not recognized\n"
+                 "2 files: 1 repaired, 0 already correct, 1 refused, 0 failed\n"),
+       .repaired = true},
+      // Checks write nothing; their status is that of cmp and diff.
+      {.name = "CheckAgrees",
+       .args = {"--check", "{dir}/good.csv"},
+       .status = 0,
+       .out = Eq(kGoodAgrees),
+       .err = Eq(""),
+       .repaired = false},
+      {.name = "CheckSomeWouldChange",
+       .args = {"--check", "{dir}/run.csv", "{dir}/good.csv"},
+       .status = 1,
+       .out = Eq(std::string(kRunChanges) + kGoodAgrees),
+       .err = Eq("2 files: 1 would change, 1 already correct, 0 refused, 0 failed\n"),
+       .repaired = false},
+      {.name = "CheckNamesTheRepsBySide",
+       .args = {"--check", "{dir}/gaps.csv", "{dir}/right.csv"},
+       .status = 1,
+       .out = Eq("{dir}/gaps.csv: rep table would change: left reps 3-4; right reps 1, 3-4\n"
+                 "{dir}/right.csv: rep table would change: right reps 1\n"),
+       .err = Eq("2 files: 2 would change, 0 already correct, 0 refused, 0 failed\n"),
+       .repaired = false},
+      {.name = "CheckRefused",
+       .args = {"--check", "{dir}/notes.csv", "{dir}/good.csv"},
+       .status = 2,
+       .out = Eq(kGoodAgrees),
+       .err = Eq(std::string(kNotesRefused) +
+                 "2 files: 0 would change, 1 already correct, 1 refused, 0 failed\n"),
+       .repaired = false},
+      {.name = "CheckFailed",
+       .args = {"--check", "{dir}/big.csv", "{dir}/run.csv"},
+       .status = 2,
+       .out = Eq(kRunChanges),
+       .err = Eq(std::string(kBigFails) +
+                 "2 files: 1 would change, 0 already correct, 0 refused, 1 failed\n"),
+       .repaired = false},
+      {.name = "CheckQuiet",
+       .args = {"--check", "--quiet", "{dir}/run.csv", "{dir}/good.csv"},
+       .status = 1,
+       .out = Eq(""),
+       .err = Eq(""),
+       .repaired = false},
+      {.name = "CheckQuietKeepsProblemsAndTheSummary",
+       .args = {"--quiet", "--check", "{dir}/notes.csv", "{dir}/run.csv"},
+       .status = 2,
+       .out = Eq(""),
+       .err = Eq(std::string(kNotesRefused) +
+                 "2 files: 1 would change, 0 already correct, 1 refused, 0 failed\n"),
+       .repaired = false},
+      // The table follows the line of a file that would change only.
+      {.name = "CheckReport",
+       .args = {"--check", "--report", "{dir}/run.csv", "{dir}/good.csv"},
+       .status = 1,
+       .out = Eq(std::string(kRunChanges) + kReport + kGoodAgrees),
+       .err = Eq("2 files: 1 would change, 1 already correct, 0 refused, 0 failed\n"),
+       .repaired = false},
+      {.name = "CheckEcho",
+       .args = {"--echo", "--check", "{dir}/run.csv"},
+       .status = 1,
+       .out = Eq(std::string(kEcho.substr(0, kEcho.size() - 5)) + kRunChanges),
+       .err = Eq(""),
+       .repaired = false},
+      // A repair counts a file whose rep table was already right apart.
+      {.name = "RepairSummary",
+       .args = {"{dir}/good.csv", "{dir}/run.csv"},
+       .status = 0,
+       .out = Eq(std::string(kGoodSummary) + kSummary),
+       .err = Eq("2 files: 1 repaired, 1 already correct, 0 refused, 0 failed\n"),
+       .repaired = true},
+      {.name = "RepairFailed",
+       .args = {"{dir}/big.csv", "{dir}/run.csv"},
+       .status = 1,
+       .out = Eq(kSummary),
+       .err = Eq(std::string(kBigFails) +
+                 "2 files: 1 repaired, 0 already correct, 0 refused, 1 failed\n"),
+       .repaired = true},
+      {.name = "RepairQuiet",
+       .args = {"--quiet", "{dir}/good.csv", "{dir}/run.csv"},
+       .status = 0,
+       .out = Eq(""),
+       .err = Eq(""),
+       .repaired = true},
+      {.name = "RepairQuietKeepsProblemsAndTheSummary",
+       .args = {"--quiet", "{dir}/notes.csv", "{dir}/run.csv"},
+       .status = 1,
+       .out = Eq(""),
+       .err = Eq(std::string(kNotesRefused) +
+                 "2 files: 1 repaired, 0 already correct, 1 refused, 0 failed\n"),
+       .repaired = true},
+      // How many files run at once changes nothing of what is printed.
+      {.name = "JobsAsOneArgument",
+       .args = {"-j2", "{dir}/run.csv"},
+       .status = 0,
+       .out = Eq(kSummary),
+       .err = Eq(""),
+       .repaired = true},
+      {.name = "JobsAsTwoArguments",
+       .args = {"{dir}/run.csv", "--jobs", "3"},
+       .status = 0,
+       .out = Eq(kSummary),
+       .err = Eq(""),
+       .repaired = true},
+      {.name = "JobsWithAnEqualsSign",
+       .args = {"--jobs=1", "{dir}/run.csv"},
+       .status = 0,
+       .out = Eq(kSummary),
+       .err = Eq(""),
+       .repaired = true},
+      {.name = "JobsPastTheCap",
+       .args = {"-j", "100000000000000000000", "{dir}/run.csv"},
+       .status = 0,
+       .out = Eq(kSummary),
+       .err = Eq(""),
        .repaired = true},
   };
 }
 
+// Usage errors: nothing is run, whatever else is given.
+std::vector<ExitCase> UsageErrorCases() {
+  const std::vector<std::vector<std::string>> calls = {
+      {"{dir}/run.csv", "-j"},
+      {"-j0", "{dir}/run.csv"},
+      {"-j", "0", "{dir}/run.csv"},
+      {"-j", "-1", "{dir}/run.csv"},
+      {"-jx", "{dir}/run.csv"},
+      {"-j", "2x", "{dir}/run.csv"},
+      {"-j", "+2", "{dir}/run.csv"},
+      {"--jobs=", "{dir}/run.csv"},
+      {"--jobs=-3", "{dir}/run.csv"},
+      {"--jobs", "{dir}/run.csv"},
+      {"--check", "-j", "--", "{dir}/run.csv"},
+      {"--quiet", "--echo", "{dir}/run.csv"},
+      {"--report", "--quiet", "{dir}/run.csv"},
+      {"--check", "--quiet"},
+  };
+  std::vector<ExitCase> cases;
+  for (const auto& args : calls) {
+    cases.push_back({.name = "UsageError",
+                     .args = args,
+                     .status = 2,
+                     .out = Eq(""),
+                     .err = MatchesRegex(kUsageError),
+                     .repaired = false});
+  }
+  return cases;
+}
+
 TEST_F(CliTest, ExitStatusAndOutput) {
-  for (const ExitCase& c : ExitCases()) {
+  std::vector<ExitCase> cases = ExitCases();
+  for (ExitCase& c : UsageErrorCases()) cases.push_back(std::move(c));
+  for (const ExitCase& c : cases) {
     SCOPED_TRACE(c.name);
+    SCOPED_TRACE(::testing::PrintToString(c.args));
     TempDir caseDir;
     WriteFile(caseDir / "run.csv", kSource);
+    WriteFile(caseDir / "good.csv", kGood);
+    WriteFile(caseDir / "right.csv", RightCorrupt());
+    WriteFile(caseDir / "gaps.csv", WithGaps());
+    WriteFile(caseDir / "big.csv", kBeyondLimit);
     WriteFile(caseDir / "two.csv", kSource);
     WriteFile(caseDir / "run.csv.bak", kSource);
     WriteFile(caseDir / "notes.csv", "Notes\r\n");
@@ -267,6 +470,11 @@ TEST_F(CliTest, ExitStatusAndOutput) {
     EXPECT_THAT(out, c.out);
     EXPECT_THAT(err, c.err);
     EXPECT_EQ(fs::exists(caseDir / "runFIXED.csv"), c.repaired);
+    if (std::find(c.args.begin(), c.args.end(), "--check") != c.args.end()) {
+      for (const std::string& name : caseDir.Names()) {
+        EXPECT_TRUE(name.find("FIXED") == std::string::npos || name == "oldFIXED.csv") << name;
+      }
+    }
   }
 }
 
@@ -343,7 +551,9 @@ TEST_F(CliTest, ControlCharactersInNamesAreEscaped) {
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, dir / c.escaped + " -> " + dir / (escapedStem + "FIXED.csv") +
                            ": 2 rep lines, 5 data lines, reps closed: left 1, right 1\n");
-    EXPECT_EQ(run.err, "t310fix: " + dir / ("x" + c.escaped) + ": File format not recognized\n");
+    EXPECT_EQ(run.err, "t310fix: " + dir / ("x" + c.escaped) +
+                           ": File format not recognized\n"
+                           "2 files: 1 repaired, 0 already correct, 1 refused, 0 failed\n");
     EXPECT_EQ(ReadFile(dir / (stem + "FIXED.csv")).substr(0, 10), "Key Number");
   }
 }
@@ -423,7 +633,9 @@ TEST_F(CliTest, ASourceThatIsTheStandardOutputIsRefused) {
                                 echo, nullptr, output);
 
   EXPECT_EQ(status, 1);
-  EXPECT_EQ(err.str(), "t310fix: Cannot process " + run + ", it is the standard output\n");
+  EXPECT_EQ(err.str(), "t310fix: Cannot process " + run +
+                           ", it is the standard output\n"
+                           "2 files: 1 repaired, 0 already correct, 1 refused, 0 failed\n");
   EXPECT_EQ(out.str(), kEcho);
   EXPECT_EQ(ReadFile(run), kSource);
   EXPECT_FALSE(fs::exists(dir / "runFIXED.csv"));
@@ -456,6 +668,229 @@ TEST_F(CliTest, ShippedSampleFile) {
                          ": 6 rep lines, 660 data lines, reps closed: left 6, right 5\n");
 }
 
+// ---------------------------------------------------------------------------
+// Several files at once
+
+// Passes everything on to the real file system, but for two names whose
+// opening throws (a run that runs out of memory, and one that meets an
+// error no run expects), and holds the opening of one name until a number of
+// corrected files have been moved into place (or, for a check, of other
+// sources opened): the files after it then finish first.
+class BatchEnv final : public EnvWrapper {
+ public:
+  BatchEnv() : EnvWrapper(Env::Default()) {}
+
+  void HoldOpening(std::string name, int events) {
+    held_ = std::move(name);
+    heldUntil_ = events;
+  }
+
+  IoStatus OpenForReading(Folder& folder, const std::string& name,
+                          std::unique_ptr<SequentialFile>* file) override {
+    if (name.starts_with("oom")) throw std::bad_alloc();
+    if (name.starts_with("boom")) throw std::runtime_error("the unexpected");
+    if (name == held_) {
+      std::unique_lock lock(mutex_);
+      changed_.wait(lock, [this] { return events_ >= heldUntil_; });
+    } else {
+      Count(check_);
+    }
+    return EnvWrapper::OpenForReading(folder, name, file);
+  }
+
+  // A folder named "locked" cannot be listed.
+  IoStatus ListFolder(const std::string& path, std::vector<FolderEntry>* entries) override {
+    if (path.ends_with("locked")) return IoStatus{kIoAccessDenied};
+    return EnvWrapper::ListFolder(path, entries);
+  }
+
+  IoStatus MoveOver(Folder& folder, const std::string& from, const std::string& to) override {
+    const IoStatus s = EnvWrapper::MoveOver(folder, from, to);
+    Count(!check_);
+    return s;
+  }
+
+  bool check_ = false;
+
+ private:
+  void Count(bool counts) {
+    if (!counts) return;
+    {
+      const std::lock_guard lock(mutex_);
+      ++events_;
+    }
+    changed_.notify_all();
+  }
+
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::string held_;
+  int heldUntil_ = 0;
+  int events_ = 0;
+};
+
+// The kinds of file a batch test mixes, with what a run of one prints (on
+// standard output and error, in one stream) and how it counts.
+struct FileKind {
+  const char* prefix;      // of the file's name
+  std::string content;     // "" for no file at all
+  std::string repairText;  // "{p}" for its path, "{c}" for its corrected path
+  std::string checkText;
+  enum { Changed, Unchanged, Refused, Failed } counts;
+};
+
+std::vector<FileKind> FileKinds() {
+  return {
+      {"run", std::string(kSource),
+       "{p} -> {c}: 2 rep lines, 5 data lines, reps closed: left 1, right 1\n",
+       "{p}: rep table would change: left reps 1-2; right reps 1-2\n", FileKind::Changed},
+      {"good", kGood, "{p} -> {c}: 1 rep lines, 3 data lines, reps closed: left 1, right 1\n",
+       "{p}: rep table agrees\n", FileKind::Unchanged},
+      {"notes", "Notes\r\n", "t310fix: {p}: File format not recognized\n",
+       "t310fix: {p}: File format not recognized\n", FileKind::Refused},
+      {"absent", "", "t310fix: Cannot open {p}, IOResult = 2\n",
+       "t310fix: Cannot open {p}, IOResult = 2\n", FileKind::Refused},
+      {"big", std::string(kBeyondLimit),
+       "t310fix: Cannot process {p}, rep number 100 exceeds the limit of 99 reps\n",
+       "t310fix: Cannot process {p}, rep number 100 exceeds the limit of 99 reps\n",
+       FileKind::Failed},
+      {"gaps", WithGaps(), "{p} -> {c}: 3 rep lines, 3 data lines, reps closed: left 1, right 1\n",
+       "{p}: rep table would change: left reps 3-4; right reps 1, 3-4\n", FileKind::Changed},
+      {"oom", std::string(kSource), "t310fix: {p}: Not enough memory.\n",
+       "t310fix: {p}: Not enough memory.\n", FileKind::Failed},
+      {"boom", std::string(kSource), "t310fix: {p}: the unexpected\n",
+       "t310fix: {p}: the unexpected\n", FileKind::Failed},
+  };
+}
+
+std::string Filled(std::string text, const std::string& path) {
+  const std::string corrected = path.substr(0, path.size() - 4) + "FIXED.csv";
+  for (std::size_t at; (at = text.find("{c}")) != std::string::npos;)
+    text.replace(at, 3, corrected);
+  for (std::size_t at; (at = text.find("{p}")) != std::string::npos;) text.replace(at, 3, path);
+  return text;
+}
+
+// Many files at once print exactly what one after another prints, each
+// file's lines together and its stdout and stderr lines in their order (both
+// streams are one here), whichever file ends first; a file that is refused,
+// fails or throws stops no other.
+TEST_F(CliTest, ManyJobsPrintWhatOneJobPrints) {
+  const std::vector<FileKind> kinds = FileKinds();
+  for (const bool check : {false, true}) {
+    for (const int jobs : {1, 4}) {
+      SCOPED_TRACE(std::string(check ? "check" : "repair") + ", -j " + std::to_string(jobs));
+      TempDir caseDir;
+      std::vector<std::string> args = {"-j", std::to_string(jobs)};
+      if (check) args.push_back("--check");
+      std::string expected;
+      BatchCounts counts;
+      // The first four are repaired, so that the held first file waits for
+      // three files behind it to finish.
+      const int order[] = {1, 0, 1, 5};
+      for (int i = 0; i < 40; ++i) {
+        const FileKind& kind = kinds[i < 4 ? order[i] : (i * 7) % kinds.size()];
+        const std::string path = caseDir / (kind.prefix + std::to_string(i) + ".csv");
+        if (!kind.content.empty()) WriteFile(path, kind.content);
+        args.push_back(path);
+        expected += Filled(check ? kind.checkText : kind.repairText, path);
+        switch (kind.counts) {
+          case FileKind::Changed:
+            ++counts.Changed;
+            break;
+          case FileKind::Unchanged:
+            ++counts.Unchanged;
+            break;
+          case FileKind::Refused:
+            ++counts.Refused;
+            break;
+          case FileKind::Failed:
+            ++counts.Failed;
+            break;
+        }
+      }
+      expected += BatchSummaryText(counts, check ? BatchKind::Check : BatchKind::Repair) + "\n";
+      BatchEnv env;
+      env.check_ = check;
+      if (jobs > 1) env.HoldOpening("good0.csv", 3);
+      std::ostringstream both;
+
+      const int status = RunT310Fix(args, both, both, echo, &env);
+
+      EXPECT_EQ(status, check ? 2 : 1);
+      EXPECT_EQ(both.str(), expected);
+    }
+  }
+}
+
+// With --echo, each file's lines come together too, and a warning after the
+// lines that led to it.
+TEST_F(CliTest, ManyJobsEchoAsOneJob) {
+  std::vector<std::string> args = {"-j", "4", "--echo"};
+  std::string expected;
+  for (int i = 0; i < 12; ++i) {
+    const std::string path = dir / ("f" + std::to_string(i) + ".csv");
+    if (i % 3 == 2) {
+      // Lines 1 to 5 and a rep line past the limit: the header echo, then
+      // the failure.
+      WriteFile(path, kBeyondLimit);
+      expected += "Key Number\n2\n3\n4\nt310fix: Cannot process " + path +
+                  ", rep number 100 exceeds the limit of 99 reps\n";
+    } else {
+      WriteFile(path, kSource);
+      expected += kEcho;
+    }
+    args.push_back(path);
+  }
+  expected += "12 files: 8 repaired, 0 already correct, 0 refused, 4 failed\n";
+  BatchEnv env;
+  env.HoldOpening("f0.csv", 3);
+  std::ostringstream both;
+
+  EXPECT_EQ(RunT310Fix(args, both, both, echo, &env), 1);
+  EXPECT_EQ(both.str(), expected);
+}
+
+// Two sources of one corrected file among many files at once: the later one
+// is refused, as one after another, whichever would finish first; through a
+// link to the folder too.
+TEST_F(CliTest, ManyJobsStillRefuseASecondSourceOfOneCorrectedFile) {
+  for (int round = 0; round < 5; ++round) {
+    SCOPED_TRACE(round);
+    TempDir caseDir;
+    // Where links cannot be made (Windows without the privilege), the folder
+    // is named by its own path only.
+    std::error_code noLink;
+    fs::create_directory_symlink(caseDir.str(), caseDir / "link", noLink);
+    WriteFile(caseDir / "run.csv", kSource);
+    WriteFile(caseDir / "run.csv.bak", kSource);
+    std::vector<std::string> args = {"-j", "4", caseDir / "run.csv"};
+    std::string expected = Filled(FileKinds()[0].repairText, caseDir / "run.csv");
+    for (int i = 0; i < 6; ++i) {
+      const std::string path = caseDir / ("good" + std::to_string(i) + ".csv");
+      WriteFile(path, kGood);
+      args.push_back(path);
+      expected += Filled(FileKinds()[1].repairText, path);
+      if (i == 2 && !noLink) {
+        args.push_back(caseDir / "link/run.csv");
+        expected += "t310fix: Cannot process " + caseDir / "link/run.csv" +
+                    ", its corrected file " + caseDir / "link/runFIXED.csv" +
+                    " was already written in this batch\n";
+      }
+    }
+    args.push_back(caseDir / "run.csv.bak");
+    expected += "t310fix: Cannot process " + caseDir / "run.csv.bak" + ", its corrected file " +
+                caseDir / "runFIXED.csv" + " was already written in this batch\n";
+    expected += noLink ? "8 files: 1 repaired, 6 already correct, 1 refused, 0 failed\n"
+                       : "9 files: 1 repaired, 6 already correct, 2 refused, 0 failed\n";
+    std::ostringstream both;
+
+    EXPECT_EQ(RunT310Fix(args, both, both, echo), 1);
+    EXPECT_EQ(both.str(), expected);
+    EXPECT_EQ(ReadFile(caseDir / "runFIXED.csv").substr(0, 10), "Key Number");
+  }
+}
+
 // The built program, run as a user would, with its settings from the
 // environment.
 ProgramRun RunBinary(const std::string& folder, const test::Environment& environment,
@@ -470,9 +905,74 @@ TEST_F(CliTest, BinaryReportsFailureInItsStatus) {
       RunBinary(dir.str(), {{"LC_ALL", "C"}, {"TZ", "UTC"}}, {"absent.csv", "run.csv"});
 
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err, "t310fix: Cannot open absent.csv, IOResult = 2\n");
+  EXPECT_EQ(run.err,
+            "t310fix: Cannot open absent.csv, IOResult = 2\n"
+            "2 files: 1 repaired, 0 already correct, 1 refused, 0 failed\n");
   EXPECT_EQ(run.out,
             "run.csv -> runFIXED.csv: 2 rep lines, 5 data lines, reps closed: left 1, right 1\n");
+}
+
+// A folder under a given one that cannot be listed is a failure in its
+// place; the files around it still run.
+TEST_F(CliTest, AFolderThatCannotBeListedFailsInItsPlace) {
+  fs::create_directories(test::PathOf(dir / "data/locked"));
+  WriteFile(dir / "data/a.csv", kSource);
+  WriteFile(dir / "data/locked/b.csv", kSource);
+  WriteFile(dir / "data/z.csv", kGood);
+  const std::string sep(1, PathDelimiters()[0]);
+  const std::string data = dir / "data";
+  for (const bool check : {false, true}) {
+    for (const char* jobs : {"-j1", "-j4"}) {
+      SCOPED_TRACE(std::string(check ? "check " : "repair ") + jobs);
+      std::vector<std::string> args = {jobs, data};
+      if (check) args.push_back("--check");
+      BatchEnv env;
+      std::ostringstream both;
+
+      const int status = RunT310Fix(args, both, both, echo, &env);
+
+      EXPECT_EQ(status, check ? 2 : 1);
+      const std::string a = data + sep + "a.csv";
+      const std::string z = data + sep + "z.csv";
+      const std::string locked = "t310fix: " + data + sep + "locked: File access denied.\n";
+      EXPECT_EQ(both.str(),
+                check ? a + ": rep table would change: left reps 1-2; right reps 1-2\n" + locked +
+                            z + ": rep table agrees\n" +
+                            "3 files: 1 would change, 1 already correct, 0 refused, 1 failed\n"
+                      : Filled(FileKinds()[0].repairText, a) + locked +
+                            Filled(FileKinds()[1].repairText, z) +
+                            "3 files: 1 repaired, 1 already correct, 0 refused, 1 failed\n");
+    }
+  }
+}
+
+// A folder stands for the data files under it, in the byte order of their
+// names (a subfolder's where its name sorts), named with the platform's
+// delimiter; a corrected file and a file without ".csv" are left out without
+// a word, and a name in any script works.
+TEST_F(CliTest, BinaryRunsTheDataFilesOfAFolder) {
+  fs::create_directories(test::PathOf(dir / "data/sub"));
+  WriteFile(dir / "data/a.csv", kSource);
+  WriteFile(dir / "data/aFIXED.csv", kSource);
+  WriteFile(dir / "data/notes.txt", "Notes\r\n");
+  WriteFile(dir / "data/sub/b.CSV", kGood);
+  WriteFile(dir / "data/\xe6\xb5\x8b\xe8\xaf\x95.csv", kSource);  // U+6D4B U+8BD5
+  const std::string sep(1, PathDelimiters()[0]);
+  const std::string data = "data" + sep;
+
+  const ProgramRun run =
+      RunBinary(dir.str(), {{"LC_ALL", "C"}, {"TZ", "UTC"}}, {"-j", "2", "data"});
+
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, data + "a.csv -> " + data +
+                         "aFIXED.csv: 2 rep lines, 5 data lines, reps closed: left 1, right 1\n" +
+                         data + "sub" + sep + "b.CSV -> " + data + "sub" + sep +
+                         "bFIXED.csv: 1 rep lines, 3 data lines, reps closed: left 1, right 1\n" +
+                         data + "\xe6\xb5\x8b\xe8\xaf\x95.csv -> " + data +
+                         "\xe6\xb5\x8b\xe8\xaf\x95"
+                         "FIXED.csv: 2 rep lines, 5 data lines, reps closed: left 1, right 1\n");
+  EXPECT_EQ(run.err, "3 files: 2 repaired, 1 already correct, 0 refused, 0 failed\n");
+  EXPECT_TRUE(fs::exists(test::PathOf(dir / "data/sub/bFIXED.csv")));
 }
 
 }  // namespace

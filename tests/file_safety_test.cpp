@@ -629,7 +629,8 @@ TEST_F(FileSafetyTest, MessageNamingNoFileGetsTheNameWhateverTheWords) {
   EXPECT_EQ(WEXITSTATUS(end.status), 1);
   EXPECT_EQ(end.err,
             "t310fix: File: File format not recognized\n"
-            "t310fix: Translated: Can not display a translated file\n");
+            "t310fix: Translated: Can not display a translated file\n"
+            "2 files: 0 repaired, 0 already correct, 2 refused, 0 failed\n");
 }
 
 // The echo written to a pipe whose reader has gone: the failed write is
@@ -889,7 +890,7 @@ TEST_F(FileSafetyTest, ARealShortageOfMemory) {
   WriteFile(dir / "two.csv", kSmallSource);
 
   const test::HeldRun run = test::RunHeldAtCreation(
-      dir.str(), T310FIX_PATH, {"--report", "first.csv", "big.csv", "two.csv"},
+      dir.str(), T310FIX_PATH, {"-j", "1", "--report", "first.csv", "big.csv", "two.csv"},
       {{"LC_ALL", "C"}, {"TZ", "UTC"}, {"GLIBC_TUNABLES", "glibc.malloc.mmap_threshold=65536"}},
       [](pid_t pid, int) {
         const std::uint64_t kib =
@@ -901,7 +902,9 @@ TEST_F(FileSafetyTest, ARealShortageOfMemory) {
   ASSERT_TRUE(run.reachedCreation) << "status " << run.status << ": " << run.err;
   ASSERT_TRUE(WIFEXITED(run.status)) << "status " << run.status;
   EXPECT_EQ(WEXITSTATUS(run.status), 1);
-  EXPECT_EQ(run.err, "t310fix: big.csv: Not enough memory.\n");
+  EXPECT_EQ(run.err,
+            "t310fix: big.csv: Not enough memory.\n"
+            "3 files: 2 repaired, 0 already correct, 0 refused, 1 failed\n");
   EXPECT_THAT(run.out, ::testing::StartsWith("first.csv -> firstFIXED.csv\n"));
   EXPECT_THAT(run.out, ::testing::HasSubstr("\n\ntwo.csv -> twoFIXED.csv\n"));
   EXPECT_THAT(run.out, ::testing::Not(::testing::HasSubstr("big.csv")));

@@ -323,7 +323,8 @@ TEST_F(IoFaultTest, CommandLineTool) {
         if (want.event.rfind("error: ", 0) == 0) message = source + ": " + IoErrorText(code) + ".";
         CountingEnv env(16);
         env.FailAt(k, code);
-        std::vector<std::string> args{source, second};
+        // One file after the other: the points are numbered through the call.
+        std::vector<std::string> args{"-j", "1", source, second};
         if (echoLines) args.insert(args.begin(), "--echo");
         std::ostringstream out;
         std::ostringstream err;
@@ -331,7 +332,11 @@ TEST_F(IoFaultTest, CommandLineTool) {
         const int status = RunT310Fix(args, out, err, echo, &env);
 
         EXPECT_EQ(status, 1);
-        EXPECT_EQ(err.str(), "t310fix: " + message + "\n");
+        EXPECT_EQ(err.str(),
+                  "t310fix: " + message + "\n" +
+                      (want.outcome == RunOutcome::Refused
+                           ? "2 files: 1 repaired, 0 already correct, 1 refused, 0 failed\n"
+                           : "2 files: 1 repaired, 0 already correct, 0 refused, 1 failed\n"));
         if (echoLines) {
           // Only the second file's echo ends with "Done".
           const std::string text = out.str();
@@ -452,10 +457,13 @@ TEST_F(IoFaultTest, CommandLineToolOutOfMemory) {
   std::ostringstream out;
   std::ostringstream err;
 
-  const int status = RunT310Fix(std::vector<std::string>{source, second}, out, err, echo, &env);
+  const int status =
+      RunT310Fix(std::vector<std::string>{"-j", "1", source, second}, out, err, echo, &env);
 
   EXPECT_EQ(status, 1);
-  EXPECT_EQ(err.str(), "t310fix: " + source + ": Not enough memory.\n");
+  EXPECT_EQ(err.str(), "t310fix: " + source +
+                           ": Not enough memory.\n"
+                           "2 files: 1 repaired, 0 already correct, 0 refused, 1 failed\n");
   EXPECT_EQ(out.str(), test::SmallSummary(second, dir / "twoFIXED.csv"));
   EXPECT_EQ(dir.Names(), (std::set<std::string>{"run.csv", "two.csv", "twoFIXED.csv"}));
   EXPECT_EQ(ReadFile(dir / "twoFIXED.csv"), kSmallCorrected);

@@ -400,7 +400,7 @@ TEST_F(WindowsFaultTest, NamesBeyondAsciiThroughTheProgram) {
   const ProgramRun run = test::RunProgram(dir.str(), {}, T310FIX_PATH, {mueller, chinese});
 
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.err, "2 files: 2 repaired, 0 already correct, 0 refused, 0 failed\n");
   EXPECT_EQ(run.out, SmallSummary(mueller, "M\xC3\xBCllerFIXED.csv") +
                          SmallSummary(chinese,
                                       "\xE6\xB5\x8B\xE8\xAF\x95"

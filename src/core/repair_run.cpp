@@ -274,9 +274,7 @@ bool RepairEngine::Run::CreateCorrectedFile() {
   if (SameFile(target, atOpen_)) {
     return Refuse(RunReason::SameFile, {.Path = SourceNow(), .CorrectedPath = correctedPath});
   }
-  const std::vector<FileState>& written = engine_.written_;
-  if (std::any_of(written.begin(), written.end(),
-                  [&target](const FileState& w) { return SameFile(w, target); })) {
+  if (engine_.written_ && engine_.written_->Contains(target)) {
     return Refuse(RunReason::AlreadyWrittenInBatch,
                   {.Path = SourceNow(), .CorrectedPath = correctedPath});
   }
@@ -430,7 +428,7 @@ bool RepairEngine::Run::WriteAndCommit() {
   out_->WriteLines(sampleText_);
   // Room for the file's entry before it is moved into place: once it is,
   // the batch must know it, even short of memory.
-  if (engine_.rememberWritten_) engine_.written_.reserve(engine_.written_.size() + 1);
+  if (engine_.written_) engine_.written_->Reserve();
   DiskWait* wait = engine_.diskWait_;
   if (wait != nullptr) wait->Begins();
   const IoStatus committed = out_->Commit();
@@ -449,10 +447,10 @@ bool RepairEngine::Run::WriteAndCommit() {
     result_.CorrectedPath = std::move(corrected);
   } catch (const std::bad_alloc&) {
   }
-  if (engine_.rememberWritten_) {
+  if (engine_.written_) {
     FileState now;
     if (folder_->GetFileState(correctedName_, &now).ok() && now.exists) {
-      engine_.written_.push_back(now);
+      engine_.written_->Add(now);
     }
   }
   return true;
@@ -462,6 +460,26 @@ void RepairEngine::Run::HandOver() {
   if (seen_) *details_ = std::move(*seen_);
   if (!engine_.checkOnly_) progress_.AppendLine(kDoneLine);
   result_.Outcome = RunOutcome::Done;
+}
+
+bool WrittenFiles::Contains(const FileState& file) const {
+  const std::lock_guard lock(mutex_);
+  return std::any_of(files_.begin(), files_.end(),
+                     [&file](const FileState& w) { return SameFile(w, file); });
+}
+
+void WrittenFiles::Reserve() {
+  const std::lock_guard lock(mutex_);
+  files_.reserve(files_.size() + reserved_ + 1);
+  ++reserved_;
+}
+
+void WrittenFiles::Add(const FileState& file) {
+  const std::lock_guard lock(mutex_);
+  // Within the room a Reserve() made (a run whose move failed leaves its
+  // room unused, which only keeps more than needed).
+  if (reserved_ > 0) --reserved_;
+  files_.push_back(file);
 }
 
 RepairEngine::RepairEngine(Env* env, TFormatSettings outputFormat)

@@ -40,6 +40,7 @@
 
 #include <array>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -120,6 +121,22 @@ struct RepairDetails {
   std::vector<bool> IsSample;
 };
 
+// The corrected files a batch has written, shared by the engines that run
+// its files (on any threads).
+class WrittenFiles {
+ public:
+  bool Contains(const FileState& file) const;
+  // Room for one more entry, made before a corrected file is moved into
+  // place: the Add() after the move then needs no memory.
+  void Reserve();
+  void Add(const FileState& file);
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<FileState> files_;
+  std::size_t reserved_ = 0;  // Reserve() calls not yet followed by Add()
+};
+
 // Told when a run starts and ends waiting for the disk to store its
 // corrected file (the syncs and the move into place, which take several
 // milliseconds and no processor): a batch on several threads can give the
@@ -153,9 +170,11 @@ class RepairEngine {
   // this engine wrote since: in a batch, two sources with one corrected name
   // (run.csv and run.csv.bak) must not silently overwrite each other's repair.
   void GuardWrittenFiles(bool on) {
-    rememberWritten_ = on;
-    written_.clear();
+    written_ = on ? std::make_shared<WrittenFiles>() : nullptr;
   }
+  // The same with a record several engines share, so that a batch run on
+  // several threads guards as one engine does; nullptr guards nothing.
+  void GuardWrittenFiles(std::shared_ptr<WrittenFiles> written) { written_ = std::move(written); }
 
   // Whether the sample rows are formatted on a second thread while the data
   // lines are read (on by default where the machine has more than one
@@ -182,11 +201,10 @@ class RepairEngine {
 
   Env* env_;
   TFormatSettings outputFormat_;
-  bool rememberWritten_ = false;
   bool formatAlongside_;
   bool checkOnly_ = false;
   DiskWait* diskWait_ = nullptr;
-  std::vector<FileState> written_;  // corrected files written while guarding
+  std::shared_ptr<WrittenFiles> written_;  // corrected files written while guarding
   FileState standardOutput_;        // refused as a source
   PageBlock sampleBlock_;
   TSample* samples_;              // FSamples, in sampleBlock_: one slot per data line
