@@ -169,9 +169,7 @@ class RepairEngine {
   // When on, a run refuses to replace a corrected file that an earlier run of
   // this engine wrote since: in a batch, two sources with one corrected name
   // (run.csv and run.csv.bak) must not silently overwrite each other's repair.
-  void GuardWrittenFiles(bool on) {
-    written_ = on ? std::make_shared<WrittenFiles>() : nullptr;
-  }
+  void GuardWrittenFiles(bool on) { written_ = on ? std::make_shared<WrittenFiles>() : nullptr; }
   // The same with a record several engines share, so that a batch run on
   // several threads guards as one engine does; nullptr guards nothing.
   void GuardWrittenFiles(std::shared_ptr<WrittenFiles> written) { written_ = std::move(written); }
@@ -205,7 +203,7 @@ class RepairEngine {
   bool checkOnly_ = false;
   DiskWait* diskWait_ = nullptr;
   std::shared_ptr<WrittenFiles> written_;  // corrected files written while guarding
-  FileState standardOutput_;        // refused as a source
+  FileState standardOutput_;               // refused as a source
   PageBlock sampleBlock_;
   TSample* samples_;              // FSamples, in sampleBlock_: one slot per data line
   std::size_t samplesInUse_ = 0;  // slots past this hold the zero record
