@@ -594,7 +594,7 @@ TEST_F(FormBatchTest, UnreadFoldersFailAndALongListIsCutInTheBox) {
   std::vector<BatchItem> items = {{dir / "a.csv"}, {dir / "locked", 5}};
   std::vector<std::string> lines;
   for (int i = 1; i <= 12; ++i) {
-    const std::string path = dir / ("p" + std::to_string(i) + ".csv");
+    const std::string path = dir / (std::string("p").append(std::to_string(i)).append(".csv"));
     test::WriteFile(path, kRefusedSource);
     items.push_back({path});
     lines.push_back("Refused: " + path + ": " + kRefusedReason);

@@ -57,14 +57,16 @@ std::vector<std::string> BatchEndLines(const FormBatch& batch) {
 
 std::string BatchBoxText(const FormBatch& batch) {
   std::string text = BatchSummaryText(batch.Counts, BatchKind::Repair);
-  if (batch.Stopped) text += "\n" + BatchStoppedText(batch.NotRun);
-  text += "\n";
+  if (batch.Stopped) text.append("\n").append(BatchStoppedText(batch.NotRun));
+  text += '\n';
   const int problems = static_cast<int>(batch.Problems.size());
   for (int i = 0; i < problems && i < kBatchBoxFiles; ++i) {
-    text += "\n" + BatchProblemLine(batch.Problems[static_cast<std::size_t>(i)]);
+    text.append("\n").append(BatchProblemLine(batch.Problems[static_cast<std::size_t>(i)]));
   }
   if (problems > kBatchBoxFiles) {
-    text += "\nand " + std::to_string(problems - kBatchBoxFiles) + " more, listed in the text box";
+    text.append("\nand ")
+        .append(std::to_string(problems - kBatchBoxFiles))
+        .append(" more, listed in the text box");
   }
   return text;
 }

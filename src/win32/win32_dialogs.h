@@ -15,9 +15,10 @@
 namespace t310::win32 {
 
 // Room for the chosen paths: the longest a Windows path can be, and for the
-// open dialog, which may return many names at once, a thousand times that.
+// open dialog, which may return many names at once (thousands), 32 times
+// that: 2 MiB.
 inline constexpr DWORD kPathBufferChars = 32768;
-inline constexpr DWORD kOpenDialogBufferChars = 1024 * kPathBufferChars;
+inline constexpr DWORD kOpenDialogBufferChars = 32 * kPathBufferChars;
 
 // The open dialog's request: title, filter, options and the buffer that
 // receives the paths (several files may be chosen). The OPENFILENAMEW points
