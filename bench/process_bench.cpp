@@ -17,19 +17,11 @@
 //   t310_bench_process [--rounds N] [T310FIX]
 //
 // T310FIX defaults to the t310fix of the build this benchmark belongs to.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/time.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -37,74 +29,19 @@
 #include <utility>
 #include <vector>
 
+#include "child_process.h"
 #include "max_size_source.h"
-
-extern char** environ;
 
 namespace {
 
 namespace fs = std::filesystem;
+using t310::bench::Cost;
+using t310::bench::LoadAverage;
+using t310::bench::Median;
+using t310::bench::RunChild;
 
 // Rep lines kept in the one-line source, as many as a short real file has.
 constexpr int kOneLineReps = 6;
-
-struct Cost {
-  double wallMs = 0;
-  double cpuMs = 0;
-};
-
-double Milliseconds(const timeval& t) {
-  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) / 1e3;
-}
-
-// Runs argv as a child process with its output going nowhere and adds its
-// wall-clock and CPU time to *cost. False when it cannot start or does not
-// exit with status 0.
-bool RunChild(const std::vector<std::string>& args, Cost* cost) {
-  std::vector<char*> argv;
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-  const auto start = std::chrono::steady_clock::now();
-  pid_t pid = 0;
-  const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) {
-    std::fprintf(stderr, "t310_bench_process: cannot start %s: %s\n", argv[0],
-                 std::strerror(spawned));
-    return false;
-  }
-  int status = 0;
-  rusage usage{};
-  while (wait4(pid, &status, 0, &usage) < 0) {
-    if (errno != EINTR) return false;
-  }
-  const auto end = std::chrono::steady_clock::now();
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    std::fprintf(stderr, "t310_bench_process: %s failed\n", argv[0]);
-    return false;
-  }
-  cost->wallMs += std::chrono::duration<double, std::milli>(end - start).count();
-  cost->cpuMs += Milliseconds(usage.ru_utime) + Milliseconds(usage.ru_stime);
-  return true;
-}
-
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  const std::size_t n = values.size();
-  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
-std::string LoadAverage() {
-  double load[3];
-  if (getloadavg(load, 3) != 3) return "unknown";
-  char text[64];
-  std::snprintf(text, sizeof text, "%.2f %.2f %.2f", load[0], load[1], load[2]);
-  return text;
-}
 
 // The max-size file cut after its first data line, with only its first
 // kOneLineReps rep lines.

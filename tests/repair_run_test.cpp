@@ -563,6 +563,130 @@ TEST_F(RepairRunTest, DetailsOfARunAndNothingElseChanges) {
   EXPECT_DOUBLE_EQ(d.Samples[6].RightPosition, 0.3);
 }
 
+// The fixture's rep lines against what the run writes (see the entries in
+// DetailsOfARunAndNothingElseChanges): left 1 and 2 and right 1 change,
+// right 2 is written as rep line 2 had it. The corrected file read back is
+// its own recomputation.
+TEST_F(RepairRunTest, ChangedRepsOfARepairAndOfACheck) {
+  const std::string source = dir / "run.csv";
+  WriteFile(source, kSource);
+  const RunResult repaired = Run(source);
+  ASSERT_EQ(repaired.Outcome, RunOutcome::Done);
+  EXPECT_THAT(repaired.ChangedReps[SideIndex(Side::Left)], ElementsAre(1, 2));
+  EXPECT_THAT(repaired.ChangedReps[SideIndex(Side::Right)], ElementsAre(1));
+  std::vector<std::string> repairEvents = progress.events;
+
+  std::filesystem::rename(dir / "runFIXED.csv", dir / "again.csv");
+  progress = RecordingProgress(true);
+  RepairEngine engine;
+  engine.CheckOnly(true);
+  const RunResult again = engine.ProcessFile(dir / "again.csv", echo, progress);
+  EXPECT_EQ(again.Outcome, RunOutcome::Done);
+  EXPECT_TRUE(again.ChangedReps[0].empty());
+  EXPECT_TRUE(again.ChangedReps[1].empty());
+
+  progress = RecordingProgress(true);
+  RepairDetails details;
+  const RunResult checked = engine.ProcessFile(source, echo, progress, &details);
+  EXPECT_EQ(checked.Outcome, RunOutcome::Done);
+  EXPECT_EQ(checked.ChangedReps, repaired.ChangedReps);
+  EXPECT_EQ(checked.CorrectedPath, dir / "runFIXED.csv");
+  EXPECT_EQ(checked.RepRows, repaired.RepRows);
+  EXPECT_EQ(checked.RepsClosed, repaired.RepsClosed);
+  // The same echo, counts and labels, only no "Done": nothing was done.
+  ASSERT_FALSE(repairEvents.empty());
+  EXPECT_THAT(repairEvents.back(), ::testing::HasSubstr(std::string(kDoneLine)));
+  repairEvents.pop_back();
+  EXPECT_EQ(progress.events, repairEvents);
+  // The details a report needs, as a repair gives them.
+  EXPECT_EQ(details.RowCount, 2);
+  EXPECT_DOUBLE_EQ(details.Left[1].PeakPower, 450.0);
+  EXPECT_DOUBLE_EQ(details.SourceRight[1].PeakPower, 120.5);
+  EXPECT_EQ(details.Samples.size(), 7u);
+  EXPECT_EQ(dir.Names(), (std::set<std::string>{"run.csv", "again.csv"}));
+}
+
+// A check creates, writes and moves nothing, so what stands in a repair's
+// way does not stop it; what makes the reading unsound still does.
+TEST_F(RepairRunTest, ACheckWritesNothing) {
+  WriteFile(dir / "run.csv", kSource);
+  ASSERT_TRUE(std::filesystem::create_directory(dir / "runFIXED.csv"));
+  WriteFile(dir / "other.csv", kSource);
+  std::filesystem::create_symlink("other.csv", dir / "otherFIXED.csv");
+  WriteFile(dir / "oneFIXED.csv", kSource);
+
+  CountingEnv env;
+  RepairEngine engine(&env);
+  engine.CheckOnly(true);
+  engine.GuardWrittenFiles(true);
+  for (const char* name : {"run.csv", "other.csv", "run.csv"}) {
+    SCOPED_TRACE(name);
+    progress = RecordingProgress(true);
+    const RunResult r = engine.ProcessFile(dir / name, echo, progress);
+    EXPECT_EQ(r.Outcome, RunOutcome::Done);
+    EXPECT_TRUE(progress.warnings.empty());
+  }
+  EXPECT_EQ(env.Count(IoOp::Create), 0);
+  EXPECT_EQ(env.Count(IoOp::Append), 0);
+  EXPECT_EQ(env.Count(IoOp::Replace), 0);
+  EXPECT_EQ(env.Count(IoOp::Remove), 0);
+
+  progress = RecordingProgress(true);
+  const RunResult fixed = engine.ProcessFile(dir / "oneFIXED.csv", echo, progress);
+  EXPECT_EQ(fixed.Outcome, RunOutcome::Refused);
+  EXPECT_EQ(fixed.Reason, RunReason::AlreadyProcessed);
+
+  // A line past the limit after the first line fails a check as a repair.
+  WriteFile(dir / "long.csv", "Key Number\r\n" + std::string(70000, 'x') + "\r\n");
+  progress = RecordingProgress(true);
+  const RunResult tooLong = engine.ProcessFile(dir / "long.csv", echo, progress);
+  EXPECT_EQ(tooLong.Outcome, RunOutcome::Failed);
+  EXPECT_EQ(tooLong.Reason, RunReason::LineTooLong);
+  EXPECT_EQ(dir.Names(), (std::set<std::string>{"run.csv", "runFIXED.csv", "other.csv",
+                                                "otherFIXED.csv", "oneFIXED.csv", "long.csv"}));
+}
+
+// The wait for the disk is the syncs and the move into place, and it ends
+// however they end; a check has none.
+TEST_F(RepairRunTest, DiskWaitsSpanTheSyncsAndTheMove) {
+  WriteFile(dir / "run.csv", kSource);
+  struct Recorder : DiskWait {
+    CountingEnv* env = nullptr;
+    std::vector<std::string> seen;
+    void Begins() override { seen.push_back("begins " + Counts()); }
+    void Ends() override { seen.push_back("ends " + Counts()); }
+    std::string Counts() const {
+      return std::to_string(env->Count(IoOp::Sync)) + " " +
+             std::to_string(env->Count(IoOp::Replace)) + " " +
+             std::to_string(env->Count(IoOp::SyncFolder));
+    }
+  };
+  const struct {
+    const char* name;
+    std::optional<IoOp> failing;
+    bool check;
+    std::vector<std::string> expected;  // syncs, moves, folder syncs
+  } cases[] = {
+      {"done", std::nullopt, false, {"begins 0 0 0", "ends 1 1 1"}},
+      {"the sync fails", IoOp::Sync, false, {"begins 0 0 0", "ends 1 0 0"}},
+      {"the move fails", IoOp::Replace, false, {"begins 0 0 0", "ends 1 1 0"}},
+      {"a check", std::nullopt, true, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CountingEnv env;
+    if (c.failing) env.FailAt(*c.failing, 1, 5);
+    Recorder recorder;
+    recorder.env = &env;
+    RepairEngine engine(&env);
+    engine.CheckOnly(c.check);
+    engine.TellDiskWaits(&recorder);
+    const RunResult r = engine.ProcessFile(dir / "run.csv", echo, progress);
+    EXPECT_EQ(r.Outcome, c.failing ? RunOutcome::Failed : RunOutcome::Done);
+    EXPECT_EQ(recorder.seen, c.expected);
+  }
+}
+
 TEST_F(RepairRunTest, RunsThatAreNotDoneLeaveTheDetailsAlone) {
   WriteFile(dir / "good.csv", kSource);
   WriteFile(dir / "bad.csv", "Key Number\r\n2\r\n3\r\n4\r\n5\r\n100, 1\r\n");

@@ -12,6 +12,7 @@
 #include "messages.h"
 #include "number_format.h"
 #include "output_file.h"
+#include "repair_report.h"
 #include "sample_rows.h"
 #include "source_format.h"
 #include "unix_time.h"
@@ -73,6 +74,10 @@ class RepairEngine::Run {
       : engine_(engine), path_(path), echo_(echo), progress_(progress), details_(details) {
     // Filled as the run goes and handed over only once it is Done.
     if (details != nullptr) seen_ = std::make_unique<RepairDetails>();
+    // What ChangedReps compares is kept in any case; where the front end
+    // asked for details, there.
+    if (!seen_) ownTables_ = std::make_unique<RepairDetails>();
+    tables_ = seen_ ? seen_.get() : ownTables_.get();
     left_->fill(ZeroRepSummary);
     right_->fill(ZeroRepSummary);
     // Slots past those the last run filled still hold the zero record.
@@ -143,6 +148,8 @@ class RepairEngine::Run {
   Progress& progress_;
   RepairDetails* details_;
   std::unique_ptr<RepairDetails> seen_;
+  std::unique_ptr<RepairDetails> ownTables_;
+  RepairDetails* tables_;  // the rep tables before and after: seen_ or ownTables_
 
   RunResult result_;
   std::unique_ptr<RepTable> left_ = std::make_unique<RepTable>();
@@ -159,6 +166,8 @@ class RepairEngine::Run {
   std::unique_ptr<SampleRowFormatter> sampleRows_;
   std::string_view sampleText_;  // the sample table's rows, once all are made
   bool inHeader_ = true;
+  // Past the first line's checks: a later end is a failure, not a refusal.
+  bool started_ = false;
   std::string line_;
   int dataLines_ = 0;
   DetectionResult detection_;
@@ -212,7 +221,7 @@ bool RepairEngine::Run::ReadLine() {
   if (reader_->TooLong()) {
     // Nothing is known of the file past the limit: refused while nothing has
     // been written yet, failed afterwards.
-    return Stop({out_ ? RunOutcome::Failed : RunOutcome::Refused,
+    return Stop({started_ ? RunOutcome::Failed : RunOutcome::Refused,
                  RunReason::LineTooLong,
                  {.Path = SourceNow(),
                   .Number = reader_->LineNumber(),
@@ -251,6 +260,9 @@ bool RepairEngine::Run::ReadFirstLine() {
 bool RepairEngine::Run::CreateCorrectedFile() {
   result_.CorrectedPath = CorrectedFilePath(path_);
   correctedName_ = result_.CorrectedPath.substr(path_.size() - sourceName_.size());
+  started_ = true;
+  // A check writes nothing, so nothing it could write can be in the way.
+  if (engine_.checkOnly_) return true;
   const std::string correctedPath = CorrectedNow();
   // Writing the corrected file must never destroy the source: a source that
   // is a link to its own corrected file, or a corrected name that is another
@@ -276,16 +288,23 @@ bool RepairEngine::Run::CreateCorrectedFile() {
 }
 
 bool RepairEngine::Run::CopyHeader() {
-  out_->WriteLine(line_);
-  if (!out_->status().ok()) return FailIo(out_->status(), RunReason::CannotWrite, CorrectedNow());
+  // A check has no file to copy to.
+  const bool copy = out_ != nullptr;
+  if (copy) {
+    out_->WriteLine(line_);
+    if (!out_->status().ok()) return FailIo(out_->status(), RunReason::CannotWrite, CorrectedNow());
+  }
   progress_.AppendLine(line_);
   if (seen_) seen_->HeaderLines.push_back(line_);
   for (int lineNumber = 2; lineNumber <= 5; ++lineNumber) {
     if (!ReadLine()) return false;
     if (seen_) seen_->HeaderLines.push_back(line_);
-    if (lineNumber <= 3) out_->WriteLine(line_);
-    if (lineNumber == 3) out_->WriteLine("");
-    if (!out_->status().ok()) return FailIo(out_->status(), RunReason::CannotWrite, CorrectedNow());
+    if (copy) {
+      if (lineNumber <= 3) out_->WriteLine(line_);
+      if (lineNumber == 3) out_->WriteLine("");
+      if (!out_->status().ok())
+        return FailIo(out_->status(), RunReason::CannotWrite, CorrectedNow());
+    }
     if (lineNumber <= 4) progress_.AppendLine(line_);
   }
   inHeader_ = false;
@@ -304,7 +323,7 @@ bool RepairEngine::Run::ReadRepLines() {
     (*left_)[entry] = rep.Left;
     (*right_)[entry] = rep.Right;
     if (rep.Number == 0) break;
-    if (seen_) seen_->SourceHasEntry[entry] = true;
+    tables_->SourceHasEntry[entry] = true;
     ++result_.RepLines;
     progress_.SetCount(ProgressLabel::RepLinesLabel, kRepLinesCaption, result_.RepLines);
     progress_.AppendLine(RepEchoLine(rep.Number, rep.Left, rep.Right, echo_));
@@ -318,8 +337,11 @@ bool RepairEngine::Run::ReadDataLines() {
   TSample* samples = engine_.samples_;
   const auto threads = engine_.formatAlongside_ ? SampleRowFormatter::Threads::Two
                                                 : SampleRowFormatter::Threads::One;
-  sampleRows_ =
-      std::make_unique<SampleRowFormatter>(samples, MaxSamples, engine_.outputFormat_, threads);
+  // A check needs the samples only, not their rows.
+  if (!engine_.checkOnly_) {
+    sampleRows_ =
+        std::make_unique<SampleRowFormatter>(samples, MaxSamples, engine_.outputFormat_, threads);
+  }
   while (!reader_->AtEnd()) {
     if (!ReadLine()) return false;
     if (dataLines_ == MaxSamples) {
@@ -329,12 +351,12 @@ bool RepairEngine::Run::ReadDataLines() {
     const bool isSample = IsSampleLine(line_);
     if (isSample) {
       const auto slot = static_cast<std::size_t>(dataLines_);
-      if (!sampleRows_->Take(slot, line_)) samples[slot] = ParseSampleLine(line_);
+      if (!sampleRows_ || !sampleRows_->Take(slot, line_)) samples[slot] = ParseSampleLine(line_);
       engine_.samplesInUse_ = slot + 1;
     }
     if (seen_) seen_->IsSample.push_back(isSample);
     result_.DataLines = ++dataLines_;
-    sampleRows_->Publish(static_cast<std::size_t>(dataLines_));
+    if (sampleRows_) sampleRows_->Publish(static_cast<std::size_t>(dataLines_));
     progress_.SetCount(ProgressLabel::DataLinesLabel, kDataLinesCaption, dataLines_);
   }
   // Looking for the end reads ahead, and that read can fail too.
@@ -368,12 +390,10 @@ bool RepairEngine::Run::CheckSourceUnchanged() {
 bool RepairEngine::Run::DetectReps() {
   // Every slot is final once the rows are made: some lines are read into
   // their slots where the rows are formatted.
-  sampleText_ = sampleRows_->Finish(static_cast<std::size_t>(dataLines_));
+  if (sampleRows_) sampleText_ = sampleRows_->Finish(static_cast<std::size_t>(dataLines_));
   const std::span<const TSample> samples(engine_.samples_, static_cast<std::size_t>(dataLines_));
-  if (seen_) {
-    seen_->SourceLeft = *left_;
-    seen_->SourceRight = *right_;
-  }
+  tables_->SourceLeft = *left_;
+  tables_->SourceRight = *right_;
   detection_ = engine_.detector_.Detect(samples, *left_, *right_, seen_ ? &seen_->Closed : nullptr);
   result_.RepsClosed = {engine_.detector_.State(Side::Left).FRepCount,
                         engine_.detector_.State(Side::Right).FRepCount};
@@ -383,6 +403,14 @@ bool RepairEngine::Run::DetectReps() {
     return Fail(reason, {.Path = SourceNow(), .Limit = MaxReps - 1});
   }
   result_.RepRows = detection_.RowCount;
+  tables_->Left = *left_;
+  tables_->Right = *right_;
+  tables_->RowCount = detection_.RowCount;
+  for (const ReportRow& row : BuildReport(*tables_)) {
+    for (Side side : kSides) {
+      if (row.Changed(side)) result_.ChangedReps[SideIndex(side)].push_back(row.Entry);
+    }
+  }
   KeepDetails();
   return true;
 }
@@ -393,20 +421,21 @@ void RepairEngine::Run::KeepDetails() {
   if (!seen_) return;
   seen_->SourcePath = path_;
   seen_->CorrectedPath = result_.CorrectedPath;
-  seen_->Left = *left_;
-  seen_->Right = *right_;
-  seen_->RowCount = detection_.RowCount;
   seen_->Samples.assign(engine_.samples_, engine_.samples_ + dataLines_);
 }
 
 bool RepairEngine::Run::WriteAndCommit() {
+  if (engine_.checkOnly_) return true;
   WriteRepTable(*out_, *left_, *right_, detection_.RowCount, engine_.outputFormat_);
   out_->WriteLines(sampleText_);
   // Room for the file's entry before it is moved into place: once it is,
   // the batch must know it, even short of memory.
   if (engine_.rememberWritten_) engine_.written_.reserve(engine_.written_.size() + 1);
-  if (IoStatus s = out_->Commit(); !s.ok())
-    return FailIo(s, RunReason::CannotWrite, CorrectedNow());
+  DiskWait* wait = engine_.diskWait_;
+  if (wait != nullptr) wait->Begins();
+  const IoStatus committed = out_->Commit();
+  if (wait != nullptr) wait->Ends();
+  if (!committed.ok()) return FailIo(committed, RunReason::CannotWrite, CorrectedNow());
   // Where the files are now, should their folder have moved during the run.
   // Short of memory for the new names, the run keeps those it was given:
   // the file is in place, and the run must not be reported as failed.
@@ -431,7 +460,7 @@ bool RepairEngine::Run::WriteAndCommit() {
 
 void RepairEngine::Run::HandOver() {
   if (seen_) *details_ = std::move(*seen_);
-  progress_.AppendLine(kDoneLine);
+  if (!engine_.checkOnly_) progress_.AppendLine(kDoneLine);
   result_.Outcome = RunOutcome::Done;
 }
 

@@ -14,6 +14,8 @@
 // itself (through a link), one that this engine has just written from another
 // source when asked to guard them, and a corrected file that cannot be
 // created; and after the reading, a source that changed while it was read.
+// A check-only run (CheckOnly) creates no file, so the refusals about the
+// corrected file do not apply; all others do.
 //
 // The failure policy, applied in one place (RepairEngine::Run::Stop()):
 // - every early end has a RunReason, carried by the result and the warning;
@@ -118,6 +120,17 @@ struct RepairDetails {
   std::vector<bool> IsSample;
 };
 
+// Told when a run starts and ends waiting for the disk to store its
+// corrected file (the syncs and the move into place, which take several
+// milliseconds and no processor): a batch on several threads can give the
+// processor to another file meanwhile.
+class DiskWait {
+ public:
+  virtual ~DiskWait() = default;
+  virtual void Begins() = 0;
+  virtual void Ends() = 0;
+};
+
 class RepairEngine {
  public:
   // env must outlive the engine; nullptr means Env::Default(). Every number
@@ -154,6 +167,10 @@ class RepairEngine {
   // say what a repair would change. No "Done" line ends the echo.
   void CheckOnly(bool on) { checkOnly_ = on; }
 
+  // Where a run says it waits for the disk (nullptr: nowhere); it must
+  // outlive the runs.
+  void TellDiskWaits(DiskWait* wait) { diskWait_ = wait; }
+
   // A run refuses a source that is this file, where the front end's
   // standard output goes (as cat refuses "input file is output file"): it
   // would read its own echo back and grow the source, or get a summary
@@ -168,6 +185,7 @@ class RepairEngine {
   bool rememberWritten_ = false;
   bool formatAlongside_;
   bool checkOnly_ = false;
+  DiskWait* diskWait_ = nullptr;
   std::vector<FileState> written_;  // corrected files written while guarding
   FileState standardOutput_;        // refused as a source
   PageBlock sampleBlock_;
