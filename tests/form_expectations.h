@@ -153,6 +153,18 @@ inline std::string ExpectedBatchTitle(int n, int total) {
          std::to_string(total);
 }
 
+// Opens every source through the default file access, calling a hook first.
+class OpenHookEnv : public EnvWrapper {
+ public:
+  OpenHookEnv() : EnvWrapper(Env::Default()) {}
+  IoStatus OpenForReading(Folder& folder, const std::string& name,
+                          std::unique_ptr<SequentialFile>* file) override {
+    if (onOpen) onOpen();
+    return EnvWrapper::OpenForReading(folder, name, file);
+  }
+  std::function<void()> onOpen;
+};
+
 // Runs through File > Open in a new window under the C locale's settings
 // (in Windows terms: decimal ".", list ",", short date "M/d/yy", date "/" and
 // time ":"), with no UTC offset and "." as system decimal separator.

@@ -52,6 +52,7 @@ using test::kEchoLines;
 using test::kExpectedCorrected;
 using test::kSecondSource;
 using test::kSource;
+using test::OpenHookEnv;
 using test::ReadFile;
 using test::ScopedEnv;
 using test::TempDir;
@@ -474,18 +475,6 @@ TEST_F(MainFormTest, ADroppedNameThatIsNotUtf8IsRepaired) {
   EXPECT_EQ(form->LastRepair()->SourcePath, dir / "M\xfcller_crlf.csv");
   EXPECT_EQ(ReadFile(dir / "M\xfcller_crlfFIXED.csv"), kExpectedCorrected);
 }
-
-// Opens every source through the default file access, calling a hook first.
-class OpenHookEnv : public EnvWrapper {
- public:
-  OpenHookEnv() : EnvWrapper(Env::Default()) {}
-  IoStatus OpenForReading(Folder& folder, const std::string& name,
-                          std::unique_ptr<SequentialFile>* file) override {
-    if (onOpen) onOpen();
-    return EnvWrapper::OpenForReading(folder, name, file);
-  }
-  std::function<void()> onOpen;
-};
 
 // What a widget and its children painted, as the union of their paint
 // events' regions in the widget's coordinates.

@@ -535,18 +535,6 @@ TEST_F(Win32FormTest, DroppedDataFilesRunOneAfterAnother) {
   EXPECT_TRUE(dialogs.warnings.empty());
 }
 
-// The real file system, with something done as each source is opened.
-class EveryOpenEnv : public EnvWrapper {
- public:
-  EveryOpenEnv() : EnvWrapper(Env::Default()) {}
-  IoStatus OpenForReading(Folder& folder, const std::string& name,
-                          std::unique_ptr<SequentialFile>* file) override {
-    if (onOpen) onOpen();
-    return EnvWrapper::OpenForReading(folder, name, file);
-  }
-  std::function<void()> onOpen;
-};
-
 bool Grayed(TMainForm& form, UINT command) {
   return (::GetMenuState(::GetMenu(form.Handle()), command, MF_BYCOMMAND) & MF_GRAYED) != 0;
 }
@@ -571,7 +559,7 @@ TEST_F(Win32FormTest, ABatchRunsItsFilesAndEndsWithTheSummaryAndOneBox) {
     for (const auto& [name, bytes] : test::kBatchFolderFiles) WriteFile(windowsPath(name), bytes);
     std::vector<std::string> files;
     for (const std::string& name : test::kBatchFolderDataFiles) files.push_back(windowsPath(name));
-    EveryOpenEnv env;
+    test::OpenHookEnv env;
     FakeFormDialogs boxes;
     FormOptions options;
     options.env = &env;
@@ -630,7 +618,7 @@ TEST_F(Win32FormTest, ABatchRunsItsFilesAndEndsWithTheSummaryAndOneBox) {
 TEST_F(Win32FormTest, StopBetweenFilesEndsTheBatchWithWhatRan) {
   TempDir dir;
   for (const char* name : {"a.csv", "b.csv", "c.csv"}) WriteFile(dir / name, test::kSource);
-  EveryOpenEnv env;
+  test::OpenHookEnv env;
   FormOptions options;
   options.env = &env;
   auto form = MakeForm(dialogs, options);
