@@ -501,6 +501,12 @@ TEST_F(FormBatchTest, ASingleFileShowsItsBoxAndNoSummary) {
     EXPECT_TRUE(shown.titles.empty());
     EXPECT_EQ(shown.betweenFiles, 0);
   }
+  // A single folder that could not be read: its error report.
+  EXPECT_TRUE(controller.QueueItems({{dir / "locked", 5}}));
+  controller.RunQueuedFiles();
+  EXPECT_THAT(dialogs.errors, ElementsAre(dir / "locked" + ": File access denied."));
+  EXPECT_TRUE(dialogs.warnings.empty());
+  EXPECT_TRUE(view.text.empty());
 }
 
 // Stop drops the files not started yet, during a file's run or between two
