@@ -4,12 +4,18 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstring>
 #include <sstream>
 #include <string>
+#include <string_view>
+#include <thread>
 #include <vector>
 
 #include "cli.h"
+#include "data_files.h"
 #include "env_win32.h"
+#include "process_setup.h"
 #include "robust_fixtures.h"
 #include "test_files.h"
 #include "wide_text_win32.h"
@@ -106,29 +112,40 @@ class DeepFolders {
     folders_.push_back(wide);
     return true;
   }
+  // Folders in top, one in the other, until the path of the deepest is past
+  // the classic limit; that path, or "" when one cannot be made.
+  std::string MakePastTheClassicLimit(const std::string& top) {
+    std::string folder = top;
+    while (folder.size() < 300) {
+      folder += "\\" + std::string(40, 'f');
+      if (!Make(folder)) return "";
+    }
+    return folder;
+  }
 
  private:
   std::vector<std::wstring> folders_;
 };
 
+// Writes bytes to a new file at path, however long.
+bool MakeFile(const std::string& path, std::string_view bytes) {
+  std::wstring wide;
+  if (!Win32Path(path, &wide)) return false;
+  HANDLE h = ::CreateFileW(wide.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  DWORD written = 0;
+  const bool ok = ::WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+  ::CloseHandle(h);
+  return ok && written == bytes.size();
+}
+
 TEST(Win32Env, RepairsAFileDeeperThanTheClassicPathLimit) {
   TempDir dir;
   DeepFolders deep;
-  std::string folder = dir.str();
-  while (folder.size() < 300) {
-    folder += "\\" + std::string(40, 'f');
-    ASSERT_TRUE(deep.Make(folder)) << ::GetLastError();
-  }
+  const std::string folder = deep.MakePastTheClassicLimit(dir.str());
+  ASSERT_NE(folder, "") << ::GetLastError();
   const std::string source = folder + "\\run.csv";
-  {
-    std::wstring wide;
-    ASSERT_TRUE(Win32Path(source, &wide));
-    HANDLE h = ::CreateFileW(wide.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
-    ASSERT_NE(h, INVALID_HANDLE_VALUE);
-    DWORD written = 0;
-    ::WriteFile(h, kSmallSource.data(), static_cast<DWORD>(kSmallSource.size()), &written, nullptr);
-    ::CloseHandle(h);
-  }
+  ASSERT_TRUE(MakeFile(source, kSmallSource)) << ::GetLastError();
   std::string output;
   EXPECT_EQ(RunTool({source}, &output), 0) << output;
   std::wstring corrected;
@@ -142,6 +159,135 @@ TEST(Win32Env, RepairsAFileDeeperThanTheClassicPathLimit) {
   ::CloseHandle(h);
   bytes.resize(read);
   EXPECT_EQ(bytes, kSmallCorrected);
+}
+
+// A junction at link to the folder target (a full path), made as mklink /J
+// makes one: an empty folder given a mount point's reparse data.
+bool MakeJunction(const std::string& link, const std::string& target) {
+  std::wstring wideLink, wideTarget;
+  if (!WideFromUtf8(link, &wideLink) || !WideFromUtf8(target, &wideTarget) ||
+      !::CreateDirectoryW(wideLink.c_str(), nullptr)) {
+    return false;
+  }
+  const std::wstring substitute = L"\\??\\" + wideTarget;
+  // Tag, data length and a reserved word; then the two names' offsets and
+  // lengths in bytes, and the names, each ended by a null.
+  std::vector<unsigned char> buffer(16 + (substitute.size() + wideTarget.size() + 2) * 2);
+  auto put16 = [&buffer](std::size_t at, std::size_t value) {
+    buffer[at] = static_cast<unsigned char>(value & 0xff);
+    buffer[at + 1] = static_cast<unsigned char>(value >> 8);
+  };
+  const DWORD tag = IO_REPARSE_TAG_MOUNT_POINT;
+  std::memcpy(buffer.data(), &tag, 4);
+  put16(4, buffer.size() - 8);
+  put16(8, 0);
+  put16(10, substitute.size() * 2);
+  put16(12, (substitute.size() + 1) * 2);
+  put16(14, wideTarget.size() * 2);
+  std::memcpy(buffer.data() + 16, substitute.c_str(), (substitute.size() + 1) * 2);
+  std::memcpy(buffer.data() + 16 + (substitute.size() + 1) * 2, wideTarget.c_str(),
+              (wideTarget.size() + 1) * 2);
+  HANDLE h = ::CreateFileW(wideLink.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                           FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  DWORD returned = 0;
+  const bool made =
+      ::DeviceIoControl(h, FSCTL_SET_REPARSE_POINT, buffer.data(),
+                        static_cast<DWORD>(buffer.size()), nullptr, 0, &returned, nullptr) != 0;
+  ::CloseHandle(h);
+  if (!made) ::RemoveDirectoryW(wideLink.c_str());
+  return made;
+}
+
+// A folder walk below the classic path limit's reach: paths keep the
+// folder's delimiter and come back whole.
+TEST(Win32Env, WalksAFolderDeeperThanTheClassicPathLimit) {
+  TempDir dir;
+  DeepFolders deep;
+  const std::string folder = deep.MakePastTheClassicLimit(dir.str());
+  ASSERT_NE(folder, "") << ::GetLastError();
+  ASSERT_TRUE(MakeFile(folder + "\\run.csv", kSmallSource));
+  ASSERT_TRUE(MakeFile(dir / "a.csv", kSmallSource));
+
+  const std::vector<BatchItem> items = CollectDataFiles({dir.str()}, NamedFiles::AsGiven);
+
+  ASSERT_EQ(items.size(), 2u);
+  EXPECT_EQ(items[0].Path, dir.str() + "\\a.csv");
+  EXPECT_EQ(items[1].Path, folder + "\\run.csv");
+  EXPECT_EQ(items[1].ErrorCode, 0);
+}
+
+// A junction or a symbolic link to a folder below a named folder is not
+// walked into; named itself, it is.
+TEST(Win32Env, LinksToFoldersAreNotFollowedBelowANamedFolder) {
+  TempDir root, elsewhere;
+  WriteFile(elsewhere / "d.csv", "x");
+  WriteFile(root / "a.csv", "x");
+  WriteFile(root / "z.csv", "x");
+  std::vector<std::string> links;
+  if (MakeJunction(root / "junction", elsewhere.str())) links.push_back(root / "junction");
+  std::wstring link, target;
+  if (WideFromUtf8(root / "symlink", &link) && WideFromUtf8(elsewhere.str(), &target) &&
+      ::CreateSymbolicLinkW(
+          link.c_str(), target.c_str(),
+          SYMBOLIC_LINK_FLAG_DIRECTORY | SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE) &&
+      ::GetFileAttributesW(link.c_str()) != INVALID_FILE_ATTRIBUTES) {
+    // (Wine 8 reports success and makes nothing.)
+    links.push_back(root / "symlink");
+  }
+  if (links.empty()) {
+    GTEST_SKIP() << "neither a junction nor a symbolic link to a folder can be made here (Wine 8 "
+                    "supports no reparse point)";
+  }
+
+  std::vector<std::string> walked;
+  for (const BatchItem& item : CollectDataFiles({root.str()}, NamedFiles::AsGiven)) {
+    walked.push_back(item.Path);
+  }
+  EXPECT_EQ(walked, (std::vector<std::string>{root / "a.csv", root / "z.csv"}));
+  for (const std::string& named : links) {
+    SCOPED_TRACE(named);
+    const std::vector<BatchItem> items = CollectDataFiles({named}, NamedFiles::AsGiven);
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0].Path, named + "\\d.csv");
+  }
+  for (const std::string& made : links) {
+    std::wstring wide;
+    if (WideFromUtf8(made, &wide)) ::RemoveDirectoryW(wide.c_str());
+  }
+}
+
+// The list of temporary files the control handler removes, filled and
+// emptied by many threads at once as parallel runs do: it takes as many
+// files as it says, refuses one more, and every place comes free again.
+TEST(Win32Env, TemporaryFilesRegisteredOnManyThreadsAtOnce) {
+  constexpr int kThreads = 16;
+  constexpr int kEach = static_cast<int>(kMostTemporaryFiles) / kThreads;
+  auto name = [](int thread, int n) {
+    return "C:\\nowhere\\.t310correx-test-" + std::to_string(thread) + "-" + std::to_string(n);
+  };
+  for (int pass = 0; pass < 2; ++pass) {
+    SCOPED_TRACE(pass);
+    std::atomic<int> refused{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+      threads.emplace_back([&, t] {
+        for (int n = kEach; n < 500; ++n) {
+          if (!RegisterTemporaryFile(-1, name(t, n))) ++refused;
+          ForgetTemporaryFile(name(t, n));
+        }
+        for (int n = 0; n < kEach; ++n) {
+          if (!RegisterTemporaryFile(-1, name(t, n))) ++refused;
+        }
+      });
+    }
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_EQ(refused, 0);
+    EXPECT_FALSE(RegisterTemporaryFile(-1, "C:\\nowhere\\one too many"));
+    for (int t = 0; t < kThreads; ++t) {
+      for (int n = 0; n < kEach; ++n) ForgetTemporaryFile(name(t, n));
+    }
+  }
 }
 
 TEST(Win32Env, ReadOnlySourceGivesReadOnlyCorrectedFileThatIsNotReplaced) {

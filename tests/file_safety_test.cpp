@@ -17,7 +17,9 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
@@ -26,9 +28,11 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <mutex>
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -459,6 +463,103 @@ TEST_F(FileSafetyTest, ASignalAfterTheFolderWasRenamedStillRemovesTheTemporaryFi
     names.insert(e.path().filename().string());
   }
   EXPECT_EQ(names, std::set<std::string>{"run.csv"});
+}
+
+// Runs on many threads at once, each with its temporary file in the same
+// folder, as t310fix -j runs them: a signal removes every one of them.
+TEST_F(FileSafetyTest, ASignalDuringParallelRunsRemovesEveryTemporaryFile) {
+  constexpr int kRuns = 64;  // the most runs t310fix starts at once
+  std::set<std::string> sources;
+  for (int i = 0; i < kRuns; ++i) {
+    const std::string name = "run" + std::to_string(i) + ".csv";
+    WriteFile(dir / name, kSmallSource);
+    sources.insert(name);
+  }
+  std::filesystem::remove(source);
+  for (int sig : {SIGINT, SIGTERM}) {
+    SCOPED_TRACE(strsignal(sig));
+
+    const int status = InChild([&] {
+      SetUpProcess();
+      // Every run waits after creating its file until all have theirs; the
+      // last one sends the signal.
+      std::mutex lock;
+      std::condition_variable allCreated;
+      int created = 0;
+      std::vector<std::thread> threads;
+      for (int i = 0; i < kRuns; ++i) {
+        threads.emplace_back([&, i] {
+          CountingEnv env(4096);
+          env.after = [&](const IoPoint& p) {
+            if (p.op != IoOp::Create) return;
+            std::unique_lock<std::mutex> hold(lock);
+            if (++created == kRuns) ::kill(::getpid(), sig);
+            allCreated.wait(hold, [] { return false; });
+          };
+          RecordingProgress p;
+          RepairEngine engine(&env);
+          engine.FormatRowsAlongside(false);
+          engine.ProcessFile(dir / ("run" + std::to_string(i) + ".csv"), EchoSettings{}, p);
+        });
+      }
+      for (std::thread& t : threads) t.join();
+      return 0;  // not reached
+    });
+
+    ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
+    EXPECT_EQ(WTERMSIG(status), sig);
+    EXPECT_EQ(dir.Names(), sources);
+  }
+}
+
+// Threads registering and forgetting files at once, as parallel runs do:
+// every file registered last is in the list exactly once (a signal removes
+// it), and no file forgotten is (it stays). The list takes the most files it
+// says it holds, and refuses one more.
+TEST_F(FileSafetyTest, TemporaryFilesRegisteredOnManyThreadsAtOnce) {
+  constexpr int kThreads = 16;
+  constexpr int kKept = static_cast<int>(kMostTemporaryFiles) / kThreads;
+  static_assert(kKept * kThreads == kMostTemporaryFiles);
+  constexpr int kRounds = 2000;
+  auto name = [](int thread, int n) {
+    return ".t310correx-test-" + std::to_string(thread) + "-" + std::to_string(n) + ".tmp";
+  };
+  for (int t = 0; t < kThreads; ++t) {
+    for (int n = 0; n < kKept; ++n) WriteFile(dir / name(t, n), "kept");
+    WriteFile(dir / name(t, kRounds), "forgotten");
+  }
+  const std::set<std::string> before = dir.Names();
+
+  const int status = InChild([&] {
+    SetUpProcess();
+    const int folder = ::open(dir.str().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    std::atomic<int> refused{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+      threads.emplace_back([&, t] {
+        for (int n = kKept; n <= kRounds; ++n) {
+          if (!RegisterTemporaryFile(folder, name(t, n))) ++refused;
+          ForgetTemporaryFile(name(t, n));
+        }
+        for (int n = 0; n < kKept; ++n) {
+          if (!RegisterTemporaryFile(folder, name(t, n))) ++refused;
+        }
+      });
+    }
+    for (std::thread& t : threads) t.join();
+    if (refused != 0) return 10;
+    if (RegisterTemporaryFile(folder, ".t310correx-one-too-many.tmp")) return 11;
+    ::raise(SIGTERM);
+    return 12;  // not reached
+  });
+
+  ASSERT_TRUE(WIFSIGNALED(status)) << "status " << (WIFEXITED(status) ? WEXITSTATUS(status) : 0);
+  EXPECT_EQ(WTERMSIG(status), SIGTERM);
+  std::set<std::string> left = before;
+  for (int t = 0; t < kThreads; ++t) {
+    for (int n = 0; n < kKept; ++n) left.erase(name(t, n));
+  }
+  EXPECT_EQ(dir.Names(), left);
 }
 
 // A signal the program was started with ignored (nohup, a background job)

@@ -79,6 +79,40 @@ class MemoryEnv : public Env {
     return {};
   }
 
+  // The files directly in the folder at path and the folders that hold
+  // files below it; a folder with no file under it lists as empty.
+  IoStatus ListFolder(const std::string& path, std::vector<FolderEntry>* entries) override {
+    entries->clear();
+    const std::string prefix = WithDelimiter(path);
+    std::set<std::string> folders;
+    for (auto it = files_.lower_bound(prefix);
+         it != files_.end() && it->first.compare(0, prefix.size(), prefix) == 0; ++it) {
+      const std::string rest = it->first.substr(prefix.size());
+      const std::size_t end = rest.find_first_of(PathDelimiters());
+      if (end == std::string::npos) {
+        entries->push_back({rest, EntryKind::File});
+      } else if (folders.insert(rest.substr(0, end)).second) {
+        entries->push_back({rest.substr(0, end), EntryKind::Folder});
+      }
+    }
+    return {};
+  }
+
+  // A file at path, else a folder where a file lies under it.
+  IoStatus KindOfPath(const std::string& path, EntryKind* kind) override {
+    if (files_.count(path) != 0) {
+      *kind = EntryKind::File;
+      return {};
+    }
+    const std::string prefix = WithDelimiter(path);
+    auto it = files_.lower_bound(prefix);
+    if (it == files_.end() || it->first.compare(0, prefix.size(), prefix) != 0) {
+      return {kIoFileNotFound};
+    }
+    *kind = EntryKind::Folder;
+    return {};
+  }
+
  private:
   // A file's content and state. Readers and writers hold it, as an open file
   // keeps its content when another file takes its name.
@@ -232,6 +266,11 @@ class MemoryEnv : public Env {
     MemoryEnv* env_;
     std::string path_;
   };
+
+  static std::string WithDelimiter(const std::string& path) {
+    if (path.empty() || PathDelimiters().find(path.back()) != std::string_view::npos) return path;
+    return path + PathDelimiters().front();
+  }
 
   static FileState StateOf(const File& file) {
     FileState state;

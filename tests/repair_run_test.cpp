@@ -5,17 +5,22 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "fault_env.h"
 #include "recording_progress.h"
 #include "run_fixture.h"
+#include "source_format.h"
 #include "test_files.h"
 #include "unix_time.h"
 
@@ -700,6 +705,97 @@ TEST_F(RepairRunTest, RunsThatAreNotDoneLeaveTheDetailsAlone) {
   EXPECT_EQ(d.SourcePath, dir / "good.csv");
   EXPECT_EQ(d.Samples.size(), 7u);
   EXPECT_EQ(d.RowCount, 2);
+}
+
+// Engines on several threads, each repairing another file at the same time
+// (as parallel runs do, in one folder), give every file the same corrected
+// bytes, echo, labels and warnings as engines running one after another.
+TEST_F(RepairRunTest, EnginesOnSeveralThreadsGiveWhatOneAfterAnotherGives) {
+  // Sample rows whose positions rise and fall, so that each file closes reps
+  // of its own; seed makes each file's values its own.
+  auto generated = [](int seed, int lines, int period) {
+    std::string text =
+        "Key Number," + std::to_string(seed) + "\r\n2\r\n3\r\n4\r\n5\r\n\r\nDateTime\r\n";
+    for (int i = 0; i < lines; ++i) {
+      const int phase = i % period;
+      const int position = (phase < period / 2 ? phase : period - phase) * 198 / period;
+      text += std::to_string(1608336000 + i / 100) + "." + std::to_string(10 + i % 90) + ", " +
+              std::to_string(100 + (i * seed) % 700) + ", 0." + std::to_string(100 + position) +
+              ", 1.5, " + std::to_string((i * 37 + seed) % 900) + ".5, 120, 0." +
+              std::to_string(300 - position) + ", 0.25, " + std::to_string((i * 11) % 400) +
+              ", 0.5, 0.5\r\n";
+    }
+    return text;
+  };
+  const std::vector<std::pair<std::string, std::string>> files = {
+      {"a.csv", kSource},
+      {"b.csv", generated(1, 12000, 500)},
+      {"c.csv", generated(2, 9000, 600)},
+      {"d.csv", generated(5, 3000, 900)},
+      {"e.csv", "no T310 file\r\n"},
+      {"f.csv", "Key Number, Translated\r\n"},
+      {"g.csv", std::string(kSource) + "\r\n1608336000.07, x"},
+      {"h.csv", generated(7, 20000, 1100)},
+      {"i.csv", generated(3, 6000, 40)},  // more reps than the tables hold
+  };
+  struct Outcome {
+    RunOutcome outcome = RunOutcome::Failed;
+    std::vector<std::string> events;
+    std::optional<std::string> corrected;
+  };
+  auto repair = [&](std::size_t i, bool alongside) {
+    const std::string source = dir / files[i].first;
+    RepairEngine engine;
+    engine.FormatRowsAlongside(alongside);
+    RecordingProgress p(true);
+    Outcome o;
+    o.outcome = engine.ProcessFile(source, echo, p).Outcome;
+    o.events = p.events;
+    const std::string corrected = CorrectedFilePath(source);
+    if (std::filesystem::exists(test::PathOf(corrected))) {
+      o.corrected = ReadFile(corrected);
+      std::filesystem::remove(test::PathOf(corrected));
+    }
+    return o;
+  };
+  for (const auto& [name, bytes] : files) WriteFile(dir / name, bytes);
+
+  std::vector<Outcome> oneAfterAnother;
+  for (std::size_t i = 0; i < files.size(); ++i) oneAfterAnother.push_back(repair(i, false));
+  ASSERT_EQ(oneAfterAnother[0].corrected, kExpectedCorrected);
+  ASSERT_EQ(oneAfterAnother[4].outcome, RunOutcome::Refused);
+  for (std::size_t i : {1, 2, 3, 7}) ASSERT_EQ(oneAfterAnother[i].outcome, RunOutcome::Done) << i;
+
+  for (int round = 0; round < 3; ++round) {
+    std::vector<Outcome> together(files.size());
+    {
+      // All start together, once every thread is there.
+      std::mutex lock;
+      std::condition_variable ready;
+      std::size_t waiting = 0;
+      std::vector<std::thread> threads;
+      for (std::size_t i = 0; i < files.size(); ++i) {
+        threads.emplace_back([&, i] {
+          {
+            std::unique_lock<std::mutex> hold(lock);
+            if (++waiting == files.size()) ready.notify_all();
+            ready.wait(hold, [&] { return waiting == files.size(); });
+          }
+          together[i] = repair(i, round != 0);
+        });
+      }
+      for (std::thread& t : threads) t.join();
+    }
+    for (std::size_t i = 0; i < files.size(); ++i) {
+      SCOPED_TRACE(files[i].first + " in round " + std::to_string(round));
+      EXPECT_EQ(together[i].outcome, oneAfterAnother[i].outcome);
+      EXPECT_EQ(together[i].events, oneAfterAnother[i].events);
+      EXPECT_EQ(together[i].corrected, oneAfterAnother[i].corrected);
+    }
+    std::set<std::string> sources;
+    for (const auto& file : files) sources.insert(file.first);
+    EXPECT_EQ(dir.Names(), sources);
+  }
 }
 
 }  // namespace

@@ -27,10 +27,15 @@ enum class NamedFiles {
 };
 
 // The files args stand for, in the order of args. A folder stands for every
-// file under it, recursively, whose name ends in ".csv" in any case, except
-// corrected files (names the repair refuses), which are left out without a
-// word; links to folders under it are not followed (as find does), a folder
-// named in args is, even through a link. Within a folder, entries come in
+// regular file (or link to one) under it, recursively, whose name ends in
+// ".csv" in any case, except corrected files (those the repair refuses by
+// name: "FIXED" in the path below the named folder; the named folder's own
+// path does not count, so that its files are refused with a word), which are
+// left out without a word; links to folders under it are not followed (as
+// find does), a folder named in args is, even through a link. A folder that
+// cannot be listed is an item with its code, in its place. Paths are made
+// with the platform's delimiter, none added after a named folder that ends
+// in one. Within a folder, entries come in
 // the byte order of their names, each subfolder's files where its name
 // sorts, so that two runs over the same tree list the same. A name that is
 // neither a folder nor, for DataFiles, a data file's name is passed on

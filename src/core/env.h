@@ -18,6 +18,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "io_result.h"
 
@@ -128,6 +129,16 @@ class Folder {
   virtual IoStatus RemoveFile(const std::string& name) = 0;
 };
 
+// What an entry of a folder is, as a walk through folders takes it: a
+// regular file, or a symbolic link to one; a folder, not a link; anything
+// else (a link to a folder, a junction, a broken link, a device, a pipe).
+enum class EntryKind { File, Folder, Other };
+
+struct FolderEntry {
+  std::string Name;  // as the file system has it, without any folder part
+  EntryKind Kind = EntryKind::Other;
+};
+
 class Env {
  public:
   virtual ~Env() = default;
@@ -138,6 +149,16 @@ class Env {
   // Opens the folder at path, a path as FolderOf() gives it for a file in the
   // folder ("" for the current folder).
   virtual IoStatus OpenFolder(const std::string& path, std::unique_ptr<Folder>* folder) = 0;
+
+  // The entries of the folder at path (a link to a folder is followed), in
+  // no particular order, without "." and "..". A failure gives the code of
+  // the listing as a whole; *entries is then left empty.
+  virtual IoStatus ListFolder(const std::string& path, std::vector<FolderEntry>* entries) = 0;
+
+  // What is at path, following links (a link to a folder is a Folder here).
+  // Fails with the code of the look (a file or path not found...) where
+  // nothing can be seen there.
+  virtual IoStatus KindOfPath(const std::string& path, EntryKind* kind) = 0;
 };
 
 // An Env that forwards everything to another one. The folders it opens pass
@@ -147,6 +168,12 @@ class EnvWrapper : public Env {
  public:
   explicit EnvWrapper(Env* target) : target_(target) {}
   IoStatus OpenFolder(const std::string& path, std::unique_ptr<Folder>* folder) override;
+  IoStatus ListFolder(const std::string& path, std::vector<FolderEntry>* entries) override {
+    return target_->ListFolder(path, entries);
+  }
+  IoStatus KindOfPath(const std::string& path, EntryKind* kind) override {
+    return target_->KindOfPath(path, kind);
+  }
 
   virtual IoStatus OpenForReading(Folder& folder, const std::string& name,
                                   std::unique_ptr<SequentialFile>* file) {

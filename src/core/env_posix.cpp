@@ -2,6 +2,7 @@
 #include "env_posix.h"
 #include "env.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -46,8 +47,9 @@ FileState StateOf(const struct stat& st) {
 }
 
 mode_t CurrentUmask() {
-  // umask() can only be read by setting it; no other thread creates files
-  // while a run does, and the lock keeps two runs' calls apart.
+  // umask() can only be read by setting it. The lock keeps runs on other
+  // threads from reading the stand-in; a file another thread creates
+  // meanwhile gets the stand-in, which is only ever more private.
   static std::mutex lock;
   std::lock_guard<std::mutex> hold(lock);
   const mode_t mask = ::umask(077);
@@ -418,6 +420,73 @@ class PosixEnv final : public Env {
     if (fd < 0) return IoStatus{IoResultFromErrno(errno, path)};
     *folder = std::make_unique<PosixFolder>(fd, listable, path);
     return {};
+  }
+
+  IoStatus ListFolder(const std::string& path, std::vector<FolderEntry>* entries) override {
+    entries->clear();
+    const int fd = ::open(path.empty() ? "." : path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return IoStatus{IoResultFromErrno(errno, path)};
+    DIR* dir = ::fdopendir(fd);
+    if (dir == nullptr) {
+      const int error = errno;
+      ::close(fd);
+      return IoStatus{IoResultFromErrno(error, path)};
+    }
+    std::vector<FolderEntry> found;
+    int error = 0;
+    for (;;) {
+      errno = 0;
+      const struct dirent* entry = ::readdir(dir);
+      if (entry == nullptr) {
+        error = errno;
+        break;
+      }
+      const std::string_view name = entry->d_name;
+      if (name == "." || name == "..") continue;
+      found.push_back({std::string(name), KindOfEntry(fd, entry)});
+    }
+    ::closedir(dir);
+    if (error != 0) return IoStatus{IoResultFromErrno(error, path)};
+    *entries = std::move(found);
+    return {};
+  }
+
+  IoStatus KindOfPath(const std::string& path, EntryKind* kind) override {
+    struct stat st;
+    if (::stat(path.empty() ? "." : path.c_str(), &st) != 0) {
+      return IoStatus{IoResultFromErrno(errno, path)};
+    }
+    *kind = KindOfMode(st.st_mode);
+    return {};
+  }
+
+ private:
+  static EntryKind KindOfMode(mode_t mode) {
+    if (S_ISREG(mode)) return EntryKind::File;
+    if (S_ISDIR(mode)) return EntryKind::Folder;
+    return EntryKind::Other;
+  }
+
+  // The kind of an entry of the folder fd: from the listing where it tells,
+  // else from the entry itself; a link by what it points to, where that is a
+  // regular file.
+  static EntryKind KindOfEntry(int fd, const struct dirent* entry) {
+    switch (entry->d_type) {
+      case DT_REG:
+        return EntryKind::File;
+      case DT_DIR:
+        return EntryKind::Folder;
+      case DT_LNK:
+      case DT_UNKNOWN:
+        break;
+      default:
+        return EntryKind::Other;
+    }
+    struct stat st;
+    if (::fstatat(fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) return EntryKind::Other;
+    if (!S_ISLNK(st.st_mode)) return KindOfMode(st.st_mode);
+    if (::fstatat(fd, entry->d_name, &st, 0) != 0 || !S_ISREG(st.st_mode)) return EntryKind::Other;
+    return EntryKind::File;
   }
 };
 

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "env.h"
 #include "env_win32.h"
@@ -376,6 +377,101 @@ class Win32Env final : public Env {
     // operation fails, or not, as it would have without it.
     *folder = std::make_unique<Win32Folder>(path, h, writable);
     return {};
+  }
+
+  IoStatus ListFolder(const std::string& path, std::vector<FolderEntry>* entries) override {
+    entries->clear();
+    // "C:" and a path ending in a delimiter take the pattern as it is.
+    const bool ends = !path.empty() && PathDelimiters().find(path.back()) != std::string::npos;
+    const std::string pattern = (path.empty() ? "." : path) + (ends ? "*" : "\\*");
+    std::wstring wide;
+    if (IoStatus s = WidePath(pattern, &wide); !s.ok()) return s;
+    WIN32_FIND_DATAW data;
+    HANDLE find = ::FindFirstFileExW(wide.c_str(), FindExInfoBasic, &data, FindExSearchNameMatch,
+                                     nullptr, FIND_FIRST_EX_LARGE_FETCH);
+    if (find == INVALID_HANDLE_VALUE) {
+      // A drive's root has no "." entry: nothing matches where it is empty.
+      if (::GetLastError() == ERROR_FILE_NOT_FOUND) return {};
+      return LastError();
+    }
+    std::vector<FolderEntry> found;
+    DWORD error = ERROR_NO_MORE_FILES;
+    for (;;) {
+      const std::wstring_view name = data.cFileName;
+      if (name != L"." && name != L"..") {
+        found.push_back({Utf8FromWide(name), KindOfEntry(path, ends, data)});
+      }
+      if (!::FindNextFileW(find, &data)) {
+        error = ::GetLastError();
+        break;
+      }
+    }
+    ::FindClose(find);
+    if (error != ERROR_NO_MORE_FILES) return IoStatus{IoResultFromWin32Error(error)};
+    *entries = std::move(found);
+    return {};
+  }
+
+  IoStatus KindOfPath(const std::string& path, EntryKind* kind) override {
+    // "C:" alone is the current folder of drive C.
+    const std::string at = path.empty() ? "." : path.back() == ':' ? path + "." : path;
+    std::wstring wide;
+    if (IoStatus s = WidePath(at, &wide); !s.ok()) return s;
+    // Opened, so that a link or junction is followed to what it names.
+    HANDLE h = ::CreateFileW(wide.c_str(), FILE_READ_ATTRIBUTES,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                             OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+      // What cannot be opened (no right to its attributes) may still be
+      // seen by its entry.
+      const DWORD attributes = ::GetFileAttributesW(wide.c_str());
+      if (attributes == INVALID_FILE_ATTRIBUTES) return LastError();
+      *kind = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? EntryKind::Folder : EntryKind::File;
+      return {};
+    }
+    BY_HANDLE_FILE_INFORMATION info;
+    const bool got = ::GetFileInformationByHandle(h, &info) != 0;
+    const DWORD error = ::GetLastError();
+    const bool disk = ::GetFileType(h) == FILE_TYPE_DISK;
+    ::CloseHandle(h);
+    if (!got) return IoStatus{IoResultFromWin32Error(error)};
+    *kind = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? EntryKind::Folder
+            : disk                                                  ? EntryKind::File
+                                                                    : EntryKind::Other;
+    return {};
+  }
+
+ private:
+  // An entry's kind. A symbolic link, a junction or another reparse point
+  // that stands for a name elsewhere is a link: one to a folder is not
+  // walked into, one to a file counts as the file where that is a file.
+  // Other reparse points (files kept in the cloud, deduplicated ones) are
+  // what their attributes say.
+  static EntryKind KindOfEntry(const std::string& folder, bool ends, const WIN32_FIND_DATAW& data) {
+    const DWORD attributes = data.dwFileAttributes;
+    if ((attributes & FILE_ATTRIBUTE_DEVICE) != 0) return EntryKind::Other;
+    const bool link = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 &&
+                      IsReparseTagNameSurrogate(data.dwReserved0);
+    if (!link) {
+      return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? EntryKind::Folder : EntryKind::File;
+    }
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return EntryKind::Other;
+    std::wstring wide;
+    const std::string path = (folder.empty() ? ""
+                              : ends         ? folder
+                                             : folder + "\\") +
+                             Utf8FromWide(data.cFileName);
+    if (!WidePath(path, &wide).ok()) return EntryKind::Other;
+    HANDLE h = ::CreateFileW(wide.c_str(), FILE_READ_ATTRIBUTES,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                             OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return EntryKind::Other;
+    BY_HANDLE_FILE_INFORMATION info;
+    const bool file = ::GetFileInformationByHandle(h, &info) &&
+                      (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
+                      ::GetFileType(h) == FILE_TYPE_DISK;
+    ::CloseHandle(h);
+    return file ? EntryKind::File : EntryKind::Other;
   }
 };
 

@@ -2,6 +2,7 @@
 // write into the wrong file or leave a temporary file behind when stopped.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "env.h"
@@ -36,13 +37,19 @@ bool StandardOutputClosedAtStart();
 // does not exist otherwise.
 FileState StandardOutputFile();
 
+// How many temporary files the list below holds at once: one for each run
+// going on in the process (a run has one at a time), with room to spare for
+// the most runs the programs start at once (64).
+constexpr std::size_t kMostTemporaryFiles = 128;
+
 // The file-access layer names each temporary file it creates here until the
 // file is renamed or removed: on POSIX systems by a descriptor of its folder
 // and its name there (the list keeps a descriptor of its own, so that the
 // file is found however the folder is renamed meanwhile), on Windows by its
 // whole path (folder -1). Returns false when the list is full or cannot hold
-// the folder (a file is then not removed by a signal; a run uses one at a
-// time).
+// the name or the folder (a file is then not removed by a signal). Both may
+// be called from any number of threads at once; a name registered is unique
+// in the process (the file-access layer's names are).
 bool RegisterTemporaryFile(int folder, const std::string& name);
 // name as it was registered.
 void ForgetTemporaryFile(const std::string& name);

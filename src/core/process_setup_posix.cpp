@@ -8,7 +8,7 @@
 #include <array>
 #include <atomic>
 #include <cerrno>
-#include <cstring>
+#include <mutex>
 
 namespace t310 {
 
@@ -68,23 +68,67 @@ bool g_standardOutputClosed = false;
 
 static_assert(std::atomic<int>::is_always_lock_free, "the signal handler uses these");
 
-// The registered temporary files. The handler may run at any instruction, so
-// a slot's folder and name are complete before its flag says so, and the
-// handler only reads flags, folders and names and calls unlinkat().
-constexpr std::size_t kSlots = 8;
-constexpr std::size_t kPathMax = 4096;
+// The registered temporary files. Register and Forget take a lock among
+// themselves; the handler may run at any instruction of any thread and takes
+// none: it reads a slot as a sequence lock's reader does (the version is odd
+// while the slot changes and moves on once it has) and removes only a file
+// whose slot stayed the same while it copied it (everything in a slot is
+// atomic: a copy that a change overlapped is simply taken again).
+constexpr std::size_t kNameMax = 256;  // an entry name, the longest a folder takes, and its end
 struct Slot {
+  std::atomic<unsigned> version{0};
   std::atomic<bool> used{false};
-  int folder = -1;  // a descriptor of the slot's own
-  char name[kPathMax];
+  std::atomic<int> folder{-1};  // a descriptor of the slot's own
+  std::atomic<char> name[kNameMax] = {};
 };
-Slot g_slots[kSlots];
+Slot g_slots[kMostTemporaryFiles];
+std::mutex g_registering;
 
-static_assert(std::atomic<bool>::is_always_lock_free, "the signal handler reads these flags");
+static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<char>::is_always_lock_free &&
+                  std::atomic<unsigned>::is_always_lock_free,
+              "the signal handler reads these");
+
+// Fills or empties a slot (name nullptr), under g_registering.
+void WriteSlot(Slot& slot, int folder, const char* name) {
+  const unsigned version = slot.version.load(std::memory_order_relaxed);
+  slot.version.store(version + 1, std::memory_order_relaxed);
+  std::atomic_thread_fence(std::memory_order_release);
+  slot.used.store(name != nullptr, std::memory_order_relaxed);
+  slot.folder.store(folder, std::memory_order_relaxed);
+  for (std::size_t i = 0; name != nullptr && i < kNameMax; ++i) {
+    slot.name[i].store(name[i], std::memory_order_relaxed);
+    if (name[i] == '\0') break;
+  }
+  slot.version.store(version + 2, std::memory_order_release);
+}
+
+// Whether the slot named the same file (*folder, name) from start to end of
+// the copy; false for a slot that is empty or changing.
+bool ReadSlot(const Slot& slot, int* folder, char (&name)[kNameMax]) {
+  for (;;) {
+    const unsigned version = slot.version.load(std::memory_order_acquire);
+    // Odd: another thread fills the slot (it holds the terminating signals
+    // until the file is registered, and takes the signal up then) or empties
+    // it (its file has gone or been renamed). Both are left alone.
+    if ((version & 1) != 0 || !slot.used.load(std::memory_order_relaxed)) return false;
+    *folder = slot.folder.load(std::memory_order_relaxed);
+    for (std::size_t i = 0; i < kNameMax; ++i) {
+      name[i] = slot.name[i].load(std::memory_order_relaxed);
+      if (name[i] == '\0') break;
+    }
+    std::atomic_thread_fence(std::memory_order_acquire);
+    if (slot.version.load(std::memory_order_relaxed) == version) return true;
+  }
+}
 
 void RemoveRegisteredFiles() {
-  for (Slot& slot : g_slots) {
-    if (slot.used.load(std::memory_order_acquire)) ::unlinkat(slot.folder, slot.name, 0);
+  // A slot forgotten between the copy and the call may have had its
+  // descriptor closed and its number reused: the name, unique to this
+  // process and already gone from its folder, then meets no file.
+  for (const Slot& slot : g_slots) {
+    int folder = -1;
+    char name[kNameMax];
+    if (ReadSlot(slot, &folder, name)) ::unlinkat(folder, name, 0);
   }
 }
 
@@ -180,26 +224,27 @@ FileState StandardOutputFile() {
 }
 
 bool RegisterTemporaryFile(int folder, const std::string& name) {
-  if (name.size() >= kPathMax) return false;
+  if (name.size() >= kNameMax) return false;
+  std::lock_guard<std::mutex> hold(g_registering);
   for (Slot& slot : g_slots) {
     if (slot.used.load(std::memory_order_relaxed)) continue;
     const int own = ::fcntl(folder, F_DUPFD_CLOEXEC, 0);
     if (own < 0) return false;
-    slot.folder = own;
-    std::memcpy(slot.name, name.c_str(), name.size() + 1);
-    slot.used.store(true, std::memory_order_release);
+    WriteSlot(slot, own, name.c_str());
     return true;
   }
   return false;
 }
 
 void ForgetTemporaryFile(const std::string& name) {
+  std::lock_guard<std::mutex> hold(g_registering);
   for (Slot& slot : g_slots) {
-    if (slot.used.load(std::memory_order_relaxed) && name == slot.name) {
-      slot.used.store(false, std::memory_order_release);
-      ::close(slot.folder);
-      slot.folder = -1;
-    }
+    if (!slot.used.load(std::memory_order_relaxed)) continue;
+    int folder = -1;
+    char registered[kNameMax];
+    if (!ReadSlot(slot, &folder, registered) || name != registered) continue;
+    WriteSlot(slot, -1, nullptr);
+    ::close(folder);
   }
 }
 

@@ -15,20 +15,19 @@
 namespace t310 {
 namespace {
 
-constexpr std::size_t kSlots = 8;
-
 bool g_standardOutputClosed = false;
 
-// Held by the control handler while it removes files and by the file-access
-// layer from creating a temporary file until it is registered. Recursive:
-// registering takes it again.
+// Held by the control handler while it removes files, by the file-access
+// layer from creating a temporary file until it is registered, and by every
+// change of the list, from whichever thread. Recursive: registering takes it
+// again.
 std::recursive_mutex& Lock() {
   static std::recursive_mutex lock;
   return lock;
 }
 
-std::array<std::wstring, kSlots>& Slots() {
-  static std::array<std::wstring, kSlots> slots;
+std::array<std::wstring, kMostTemporaryFiles>& Slots() {
+  static std::array<std::wstring, kMostTemporaryFiles> slots;
   return slots;
 }
 

@@ -17,6 +17,7 @@
 
 #include <string_view>
 
+#include "data_files.h"
 #include "env.h"
 #include "progress.h"
 #include "regional_settings.h"
@@ -60,10 +61,20 @@ T310_CHECK_MEMBER(Folder, MoveOver);
 T310_CHECK_MEMBER(Folder, Sync);
 T310_CHECK_MEMBER(Folder, RemoveFile);
 
+T310_CHECK_MEMBER(FolderEntry, Name);
+T310_CHECK_MEMBER(FolderEntry, Kind);
+
+T310_CHECK_MEMBER(BatchItem, Path);
+T310_CHECK_MEMBER(BatchItem, ErrorCode);
+
 T310_CHECK_MEMBER(Env, Default);
 T310_CHECK_MEMBER(Env, OpenFolder);
+T310_CHECK_MEMBER(Env, ListFolder);
+T310_CHECK_MEMBER(Env, KindOfPath);
 
 T310_CHECK_MEMBER(EnvWrapper, OpenFolder);
+T310_CHECK_MEMBER(EnvWrapper, ListFolder);
+T310_CHECK_MEMBER(EnvWrapper, KindOfPath);
 T310_CHECK_MEMBER(EnvWrapper, OpenForReading);
 T310_CHECK_MEMBER(EnvWrapper, GetFileState);
 T310_CHECK_MEMBER(EnvWrapper, CreateTemporary);
@@ -81,6 +92,8 @@ T310_CHECK_FUNCTION(SameFile);
 T310_CHECK_FUNCTION(ChangedBetween);
 T310_CHECK_FUNCTION(PathDelimiters);
 T310_CHECK_FUNCTION(FolderOf);
+T310_CHECK_FUNCTION(IsDataFileName);
+T310_CHECK_FUNCTION(CollectDataFiles);
 T310_CHECK_FUNCTION(CaptureRegionalSettings);
 T310_CHECK_FUNCTION(RegionalSettingsFromLocales);
 T310_CHECK_FUNCTION(SystemDecimalSeparator);
