@@ -51,7 +51,7 @@ class CountingProgress final : public Progress {
 template <class Base>
 class SilentDialogsOf : public Base {
  public:
-  std::optional<std::string> ChooseDataFile() override { return std::nullopt; }
+  std::vector<std::string> ChooseDataFiles() override { return {}; }
   void ShowWarning(std::string_view message) override { Complain(message); }
   void ShowError(std::string_view message) override { Complain(message); }
   void ShowAbout(std::string_view, std::string_view) override {}

@@ -18,15 +18,18 @@ namespace t310::test {
 template <class Base>
 class FakeFormDialogsOf : public Base {
  public:
-  std::optional<std::string> ChooseDataFile() override {
+  std::vector<std::string> ChooseDataFiles() override {
     ++chooserShown;
-    std::optional<std::string> choice;
-    if (!choices.empty()) {
-      choice.swap(choices.front());
+    std::vector<std::string> chosen;
+    if (!choiceLists.empty()) {
+      chosen.swap(choiceLists.front());
+      choiceLists.pop_front();
+    } else if (!choices.empty()) {
+      if (choices.front()) chosen.push_back(std::move(*choices.front()));
       choices.pop_front();
     }
     if (onChoose) onChoose();
-    return choice;
+    return chosen;
   }
   void ShowWarning(std::string_view message) override {
     warnings.emplace_back(message);
@@ -40,7 +43,8 @@ class FakeFormDialogsOf : public Base {
     abouts.push_back(std::string(title) + "\n" + std::string(text));
   }
 
-  std::deque<std::optional<std::string>> choices;
+  std::deque<std::optional<std::string>> choices;    // one file, or nothing for Cancel
+  std::deque<std::vector<std::string>> choiceLists;  // several files; taken before choices
   int chooserShown = 0;
   std::vector<std::string> warnings;
   std::vector<std::string> errors;

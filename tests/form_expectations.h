@@ -57,6 +57,7 @@ struct ExpectedMenuItem {
 };
 inline const ExpectedMenuItem kExpectedMenuItems[] = {
     {"File", 'F', "Open", 'O', "Ctrl+O"},
+    {"File", 'F', "Stop after this file", 'S', ""},
     {"File", 'F', "Exit", 'X', "Ctrl+Q"},
     {"Help", 'H', "About T310 Correx", 'A', ""},
 };
@@ -110,6 +111,59 @@ inline std::vector<std::string> Concatenated(std::vector<std::string> a,
   a.insert(a.end(), b.begin(), b.end());
   return a;
 }
+
+// Sources for batches: one the run refuses, and one that fails once its
+// corrected file is being written (a rep number past the tables).
+inline const char* const kRefusedSource = "Key number\r\n";
+inline const char* const kFailingSource = "Key Number,1\r\nh2\r\nh3\r\nh4\r\nRep #\r\n100, 5\r\n";
+inline const char* const kRefusedReason = "File format not recognized";
+inline std::string FailingReason(const std::string& path) {
+  return "Cannot process " + path + ", rep number 100 exceeds the limit of 99 reps";
+}
+
+// A folder of a batch: written into a test folder (the subfolder "sub"
+// made first), dropped whole or as its files, or chosen in Open. Its data
+// files run in the walk's order (names in byte order, a subfolder's files
+// where its name sorts); notes.txt is no data file.
+inline const std::vector<std::pair<std::string, std::string>> kBatchFolderFiles = {
+    {"a.csv", kSource},     {"big.csv", kFailingSource},
+    {"notes.txt", kSource}, {"plain.csv", kRefusedSource},
+    {"sub/c.csv", kSource},
+};
+inline const std::vector<std::string> kBatchFolderDataFiles = {"a.csv", "big.csv", "plain.csv",
+                                                               "sub/c.csv"};
+inline const char* const kBatchFolderSummary =
+    "4 files: 2 repaired, 0 already correct, 1 refused, 1 failed";
+// The text box's last lines after the batch, and the one box it shows.
+inline const std::vector<std::string> kBatchFolderEnd = {
+    "Failed: {dir}big.csv: Cannot process {dir}big.csv, rep number 100 exceeds the limit of 99 "
+    "reps",
+    "Refused: {dir}plain.csv: File format not recognized",
+    kBatchFolderSummary,
+};
+inline const char* const kBatchFolderBox =
+    "4 files: 2 repaired, 0 already correct, 1 refused, 1 failed\n"
+    "\n"
+    "Failed: {dir}big.csv: Cannot process {dir}big.csv, rep number 100 exceeds the limit of 99 "
+    "reps\n"
+    "Refused: {dir}plain.csv: File format not recognized";
+// The window's title while the batch's n-th file of total runs.
+inline std::string ExpectedBatchTitle(int n, int total) {
+  return std::string(kExpectedFormCaption) + " - file " + std::to_string(n) + " of " +
+         std::to_string(total);
+}
+
+// Opens every source through the default file access, calling a hook first.
+class OpenHookEnv : public EnvWrapper {
+ public:
+  OpenHookEnv() : EnvWrapper(Env::Default()) {}
+  IoStatus OpenForReading(Folder& folder, const std::string& name,
+                          std::unique_ptr<SequentialFile>* file) override {
+    if (onOpen) onOpen();
+    return EnvWrapper::OpenForReading(folder, name, file);
+  }
+  std::function<void()> onOpen;
+};
 
 // Runs through File > Open in a new window under the C locale's settings
 // (in Windows terms: decimal ".", list ",", short date "M/d/yy", date "/" and

@@ -52,6 +52,7 @@ using test::kEchoLines;
 using test::kExpectedCorrected;
 using test::kSecondSource;
 using test::kSource;
+using test::OpenHookEnv;
 using test::ReadFile;
 using test::ScopedEnv;
 using test::TempDir;
@@ -178,9 +179,11 @@ TEST_F(MainFormTest, StartsWithTheDeclaredLayout) {
   EXPECT_FALSE(form->Repetitions1->isEnabled());  // no run yet
   ASSERT_EQ(form->Help1->actions().size(), 1);
   const QList<QAction*> items = form->File1->actions();
-  ASSERT_EQ(items.size(), 2);
+  ASSERT_EQ(items.size(), 3);
   EXPECT_EQ(items[0], form->Open1);
-  EXPECT_EQ(items[1], form->Exit1);
+  EXPECT_EQ(items[1], form->Stop1);
+  EXPECT_EQ(items[2], form->Exit1);
+  EXPECT_FALSE(form->Stop1->isEnabled());  // no batch yet
   EXPECT_EQ(QKeySequence::mnemonic(form->Repetitions1->text()), QKeySequence(Qt::ALT | Qt::Key_R));
   EXPECT_EQ(QKeySequence::mnemonic(menus[1]->text()), QKeySequence(Qt::ALT | Qt::Key_V));
   // ...whose letters are not underlined: the captions read as they did.
@@ -321,7 +324,7 @@ TEST_F(MainFormTest, DroppedFilesRunOneAfterAnother) {
   auto form = MakeForm();
 
   EXPECT_FALSE(DragAccepted(*form, DroppedFiles({dir / "notes.txt"}).get()));
-  EXPECT_FALSE(DragAccepted(*form, DroppedFiles({dir.str()}).get()));  // a folder
+  EXPECT_TRUE(DragAccepted(*form, DroppedFiles({dir.str()}).get()));  // a folder
   const auto mime = DroppedFiles({dir / "a.csv", dir / "notes.txt", dir / "b.CSV"});
   ASSERT_TRUE(DragAccepted(*form, mime.get()));
   QDropEvent drop(QPointF(100, 150), Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
@@ -329,11 +332,16 @@ TEST_F(MainFormTest, DroppedFilesRunOneAfterAnother) {
   EXPECT_TRUE(drop.isAccepted());
 
   ASSERT_TRUE(ProcessEventsUntil([&] { return dir.Names().count("bFIXED.csv") == 1; }));
+  ASSERT_TRUE(ProcessEventsUntil([&] { return !form->Controller().Busy(); }));
   EXPECT_EQ(ReadFile(dir / "aFIXED.csv"), kExpectedCorrected);
+  // Two files dropped together are a batch: its summary ends the text.
   const QStringList lines = form->SummaryData->Text().split('\n');
-  ASSERT_EQ(lines.size(), static_cast<qsizetype>(kEchoLines.size() + 8));
+  ASSERT_EQ(lines.size(), static_cast<qsizetype>(kEchoLines.size() + 8 + 1));
   EXPECT_EQ(lines[kEchoLines.size()], "Key Number,2");
-  EXPECT_EQ(lines.back(), "Done");
+  EXPECT_EQ(lines[lines.size() - 2], "Done");
+  EXPECT_TRUE(lines.back().startsWith("2 files: ")) << lines.back().toStdString();
+  EXPECT_TRUE(lines.back().endsWith(", 0 refused, 0 failed")) << lines.back().toStdString();
+  EXPECT_TRUE(dialogs.warnings.empty());
   EXPECT_EQ(Caption(form->NameLabel), "Current Source File = " + dir / "b.CSV");
   EXPECT_EQ(dialogs.chooserShown, 0);
   EXPECT_FALSE(dir.Names().count("notesFIXED.txt"));
@@ -467,18 +475,6 @@ TEST_F(MainFormTest, ADroppedNameThatIsNotUtf8IsRepaired) {
   EXPECT_EQ(form->LastRepair()->SourcePath, dir / "M\xfcller_crlf.csv");
   EXPECT_EQ(ReadFile(dir / "M\xfcller_crlfFIXED.csv"), kExpectedCorrected);
 }
-
-// Opens every source through the default file access, calling a hook first.
-class OpenHookEnv : public EnvWrapper {
- public:
-  OpenHookEnv() : EnvWrapper(Env::Default()) {}
-  IoStatus OpenForReading(Folder& folder, const std::string& name,
-                          std::unique_ptr<SequentialFile>* file) override {
-    if (onOpen) onOpen();
-    return EnvWrapper::OpenForReading(folder, name, file);
-  }
-  std::function<void()> onOpen;
-};
 
 // What a widget and its children painted, as the union of their paint
 // events' regions in the widget's coordinates.
@@ -738,6 +734,103 @@ QRect AreaIn(const QWidget& window, const QWidget& part) {
 // Files given on the command line run only once the window is on the screen:
 // when the first is opened, its menu and labels have been painted there, and
 // when the second is, the first one's echo.
+// A folder dropped on the window, its files dropped together, or chosen
+// together in Open: a batch. Its files run one after another with "file n of
+// 4" in the title; the refused and the failed file are listed in one box at
+// the end, and the text box ends with them and the summary.
+TEST_F(MainFormTest, ABatchRunsItsFilesAndEndsWithTheSummaryAndOneBox) {
+  enum class How { DropTheFolder, DropTheFiles, Open };
+  for (const How how : {How::DropTheFiles, How::Open, How::DropTheFolder}) {
+    SCOPED_TRACE(how == How::DropTheFolder  ? "the folder dropped"
+                 : how == How::DropTheFiles ? "its files dropped"
+                                            : "chosen in Open");
+    TempDir top;
+    std::filesystem::create_directories(top / "archive/sub");
+    const std::string folder = top / "archive/";
+    for (const auto& [name, bytes] : test::kBatchFolderFiles) WriteFile(folder + name, bytes);
+    FakeDialogs boxes;
+    OpenHookEnv fileEnv;
+    TMainForm form(kUtc, &boxes, &fileEnv);
+    form.show();
+    std::vector<std::string> titles;
+    std::vector<bool> stopEnabled;
+    fileEnv.onOpen = [&] {
+      titles.push_back(form.windowTitle().toStdString());
+      stopEnabled.push_back(form.Stop1->isEnabled());
+      EXPECT_FALSE(form.Open1->isEnabled());
+    };
+    std::vector<std::string> files;
+    for (const std::string& name : test::kBatchFolderDataFiles) files.push_back(folder + name);
+
+    if (how == How::Open) {
+      boxes.choiceLists.push_back(files);
+      form.Open1->trigger();
+    } else {
+      std::vector<std::string> dropped = {top / "archive"};
+      if (how == How::DropTheFiles) {
+        dropped = files;
+        dropped.insert(dropped.begin() + 2, folder + "notes.txt");
+      }
+      const auto mime = DroppedFiles(dropped);
+      ASSERT_TRUE(DragAccepted(form, mime.get()));
+      QDropEvent drop(QPointF(100, 150), Qt::CopyAction, mime.get(), Qt::LeftButton,
+                      Qt::NoModifier);
+      QApplication::sendEvent(&form, &drop);
+      EXPECT_TRUE(drop.isAccepted());
+    }
+    ASSERT_TRUE(ProcessEventsUntil([&] { return !boxes.warnings.empty(); }));
+    ASSERT_TRUE(ProcessEventsUntil([&] { return !form.Controller().Busy(); }));
+
+    EXPECT_THAT(boxes.warnings, ElementsAre(test::WithFolder(test::kBatchFolderBox, folder)));
+    EXPECT_TRUE(boxes.errors.empty());
+    std::vector<std::string> end;
+    for (const std::string& line : test::kBatchFolderEnd) {
+      end.push_back(test::WithFolder(line, folder));
+    }
+    const QStringList lines = form.SummaryData->Text().split('\n');
+    ASSERT_GE(lines.size(), 3);
+    std::vector<std::string> last;
+    for (qsizetype i = lines.size() - 3; i < lines.size(); ++i) {
+      last.push_back(lines[i].toStdString());
+    }
+    EXPECT_EQ(last, end);
+    EXPECT_EQ(titles, (std::vector<std::string>{
+                          test::ExpectedBatchTitle(1, 4), test::ExpectedBatchTitle(2, 4),
+                          test::ExpectedBatchTitle(3, 4), test::ExpectedBatchTitle(4, 4)}));
+    EXPECT_THAT(stopEnabled, ElementsAre(true, true, true, false));
+    EXPECT_EQ(form.windowTitle(), test::kExpectedFormCaption);
+    EXPECT_FALSE(form.Stop1->isEnabled());
+    EXPECT_TRUE(form.Open1->isEnabled());
+    EXPECT_EQ(ReadFile(folder + "sub/cFIXED.csv"), kExpectedCorrected);
+    EXPECT_FALSE(std::filesystem::exists(folder + "bigFIXED.csv"));
+    EXPECT_FALSE(std::filesystem::exists(folder + "plainFIXED.csv"));
+  }
+}
+
+// File > Stop after this file, chosen as the first file runs: it runs to its
+// end, the rest of the batch is not run.
+TEST_F(MainFormTest, StopDuringABatchEndsItWithWhatRan) {
+  for (const char* name : {"a.csv", "b.csv", "c.csv"}) WriteFile(dir / name, kSource);
+  OpenHookEnv fileEnv;
+  auto form = MakeForm(&fileEnv);
+  int opened = 0;
+  fileEnv.onOpen = [&] {
+    // Posted: it arrives once the file in hand has ended.
+    if (++opened == 1) QTimer::singleShot(0, form.get(), [&] { form->Stop1->trigger(); });
+  };
+  form->QueueFiles(std::vector<std::string>{dir / "a.csv", dir / "b.csv", dir / "c.csv"});
+  ASSERT_TRUE(ProcessEventsUntil([&] { return opened > 0 && !form->Controller().Busy(); }));
+
+  EXPECT_EQ(opened, 1);
+  EXPECT_EQ(dir.Names(), (std::set<std::string>{"a.csv", "aFIXED.csv", "b.csv", "c.csv"}));
+  EXPECT_EQ(Text(form->SummaryData),
+            Joined(test::Concatenated(kEchoLines,
+                                      {"1 file: 1 repaired, 0 already correct, 0 refused, 0 failed",
+                                       "Stopped: 2 files not run"})));
+  EXPECT_TRUE(dialogs.warnings.empty());
+  EXPECT_FALSE(form->Stop1->isEnabled());
+}
+
 TEST_F(MainFormTest, QueuedFilesRunOnlyOnceTheWindowIsPainted) {
   WriteFile(dir / "a.csv", kSource);
   WriteFile(dir / "b.csv", kSecondSource);
@@ -971,7 +1064,7 @@ TEST(DialogsTest, OpenDialog) {
   EXPECT_EQ(dialog->nameFilters(),
             QStringList{QStringLiteral("%1 (%2)").arg(test::kExpectedFilterDescription,
                                                       test::kExpectedFilterPattern)});
-  EXPECT_EQ(dialog->fileMode(), QFileDialog::ExistingFile);
+  EXPECT_EQ(dialog->fileMode(), QFileDialog::ExistingFiles);  // one or several
   EXPECT_EQ(dialog->acceptMode(), QFileDialog::AcceptOpen);
   EXPECT_TRUE(dialog->filter() & QDir::Hidden);
   EXPECT_TRUE(dialog->isSizeGripEnabled());

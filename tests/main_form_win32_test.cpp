@@ -97,6 +97,14 @@ LONG_PTR StyleOf(HWND hwnd) {
   return ::GetWindowLongPtrW(hwnd, GWL_STYLE);
 }
 
+// Whether line is the summary of a batch of files that all ended in "Done".
+bool IsSummaryOf(const std::string& line, int files) {
+  const std::string start = std::to_string(files) + " files: ";
+  const std::string end = ", 0 refused, 0 failed";
+  return line.size() > start.size() + end.size() && line.compare(0, start.size(), start) == 0 &&
+         line.compare(line.size() - end.size(), end.size(), end) == 0;
+}
+
 std::array<std::string, 3> Captions(TMainForm& form) {
   return {Text(form.Label(ProgressLabel::NameLabel)),
           Text(form.Label(ProgressLabel::RepLinesLabel)),
@@ -285,8 +293,10 @@ TEST_F(Win32FormTest, MenusAndShortcutsAsTheTableSays) {
   EXPECT_EQ(repetitions.mnemonic, 'R');
   EXPECT_EQ(repetitions.shortcut, "Ctrl+R");
   EXPECT_EQ(::GetMenuItemID(view, 0), win32::kRepetitionsCommand);
-  // Nothing to show before a run has ended in "Done".
+  // Nothing to show before a run has ended in "Done", nor to stop before a
+  // batch.
   EXPECT_NE(::GetMenuState(view, 0, MF_BYPOSITION) & MF_GRAYED, 0u);
+  EXPECT_NE(::GetMenuState(bar, win32::kStopCommand, MF_BYCOMMAND) & MF_GRAYED, 0u);
 
   std::vector<ACCEL> accelerators(
       static_cast<std::size_t>(::CopyAcceleratorTableW(form->Accelerators(), nullptr, 0)));
@@ -513,11 +523,121 @@ TEST_F(Win32FormTest, DroppedDataFilesRunOneAfterAnother) {
   EXPECT_TRUE(BoxLines(*form).empty());  // nothing runs inside the drop
   PumpUntil(*form, [&] { return !form->Controller().HasQueuedFiles(); });
 
-  EXPECT_EQ(BoxLines(*form), test::Concatenated(test::kEchoLines, test::kSecondEchoLines));
+  // Two files dropped together are a batch: its summary ends the text.
+  std::vector<std::string> lines = BoxLines(*form);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_TRUE(IsSummaryOf(lines.back(), 2)) << lines.back();
+  lines.pop_back();
+  EXPECT_EQ(lines, test::Concatenated(test::kEchoLines, test::kSecondEchoLines));
   EXPECT_EQ(Text(form->Label(ProgressLabel::NameLabel)), "Current Source File = " + dir / "b.CSV");
   EXPECT_EQ(dir.Names(), (std::set<std::string>{"a.csv", "aFIXED.csv", "b.CSV", "bFIXED.csv",
                                                 "folder.csv", "notes.txt"}));
   EXPECT_TRUE(dialogs.warnings.empty());
+}
+
+bool Grayed(TMainForm& form, UINT command) {
+  return (::GetMenuState(::GetMenu(form.Handle()), command, MF_BYCOMMAND) & MF_GRAYED) != 0;
+}
+
+// A folder dropped on the window, its files dropped together, or chosen
+// together in Open: a batch. Its files run one after another with "file n of
+// 4" in the title; the refused and the failed file are listed in one box at
+// the end, and the text box ends with them and the summary.
+TEST_F(Win32FormTest, ABatchRunsItsFilesAndEndsWithTheSummaryAndOneBox) {
+  enum class How { DropTheFiles, Open, DropTheFolder };
+  for (const How how : {How::DropTheFiles, How::Open, How::DropTheFolder}) {
+    SCOPED_TRACE(how == How::DropTheFolder  ? "the folder dropped"
+                 : how == How::DropTheFiles ? "its files dropped"
+                                            : "chosen in Open");
+    TempDir dir;
+    ASSERT_TRUE(::CreateDirectoryW(Wide(dir / "archive").c_str(), nullptr));
+    ASSERT_TRUE(::CreateDirectoryW(Wide(dir / "archive\\sub").c_str(), nullptr));
+    const std::string folder = dir / "archive\\";
+    const auto windowsPath = [&](const std::string& name) {
+      return folder + Replaced(name, "/", "\\");
+    };
+    for (const auto& [name, bytes] : test::kBatchFolderFiles) WriteFile(windowsPath(name), bytes);
+    std::vector<std::string> files;
+    for (const std::string& name : test::kBatchFolderDataFiles) files.push_back(windowsPath(name));
+    test::OpenHookEnv env;
+    FakeFormDialogs boxes;
+    FormOptions options;
+    options.env = &env;
+    auto form = MakeForm(boxes, options);
+    std::vector<std::string> titles;
+    std::vector<bool> stopEnabled;
+    env.onOpen = [&] {
+      titles.push_back(Text(form->Handle()));
+      stopEnabled.push_back(!Grayed(*form, win32::kStopCommand));
+      EXPECT_TRUE(Grayed(*form, win32::kOpenCommand));
+    };
+
+    switch (how) {
+      case How::Open:
+        boxes.choiceLists.push_back(files);
+        Open(*form);
+        break;
+      case How::DropTheFiles: {
+        std::vector<std::string> dropped = files;
+        dropped.insert(dropped.begin() + 2, folder + "notes.txt");
+        Drop(*form, dropped);
+        break;
+      }
+      case How::DropTheFolder:
+        Drop(*form, {dir / "archive"});
+        break;
+    }
+    PumpUntil(*form, [&] { return !boxes.warnings.empty() && !form->Controller().Busy(); });
+
+    EXPECT_EQ(boxes.warnings,
+              std::vector<std::string>{test::WithFolder(test::kBatchFolderBox, folder)});
+    EXPECT_TRUE(boxes.errors.empty());
+    std::vector<std::string> end;
+    for (const std::string& line : test::kBatchFolderEnd) {
+      end.push_back(test::WithFolder(line, folder));
+    }
+    const std::vector<std::string> lines = BoxLines(*form);
+    ASSERT_GE(lines.size(), end.size());
+    EXPECT_EQ(std::vector<std::string>(lines.end() - 3, lines.end()), end);
+    EXPECT_EQ(titles, (std::vector<std::string>{
+                          test::ExpectedBatchTitle(1, 4), test::ExpectedBatchTitle(2, 4),
+                          test::ExpectedBatchTitle(3, 4), test::ExpectedBatchTitle(4, 4)}));
+    EXPECT_EQ(stopEnabled, (std::vector<bool>{true, true, true, false}));
+    EXPECT_EQ(Text(form->Handle()), test::kExpectedFormCaption);
+    EXPECT_TRUE(Grayed(*form, win32::kStopCommand));
+    EXPECT_FALSE(Grayed(*form, win32::kOpenCommand));
+    EXPECT_EQ(ReadFile(windowsPath("sub/cFIXED.csv")), test::kExpectedCorrected);
+    for (const char* name : {"bigFIXED.csv", "plainFIXED.csv"}) {
+      EXPECT_EQ(::GetFileAttributesW(Wide(folder + name).c_str()), INVALID_FILE_ATTRIBUTES);
+    }
+  }
+}
+
+// File > Stop after this file, chosen as the first file of a batch runs,
+// reaches the window between two files: the rest of the batch is not run.
+TEST_F(Win32FormTest, StopBetweenFilesEndsTheBatchWithWhatRan) {
+  TempDir dir;
+  for (const char* name : {"a.csv", "b.csv", "c.csv"}) WriteFile(dir / name, test::kSource);
+  test::OpenHookEnv env;
+  FormOptions options;
+  options.env = &env;
+  auto form = MakeForm(dialogs, options);
+  int opened = 0;
+  env.onOpen = [&] {
+    if (++opened == 1) ::PostMessageW(form->Handle(), WM_COMMAND, win32::kStopCommand, 0);
+  };
+  form->OpenFiles({dir / "a.csv", dir / "b.csv", dir / "c.csv"});
+  PumpUntil(*form, [&] { return opened > 0 && !form->Controller().Busy(); });
+
+  EXPECT_EQ(opened, 1);
+  EXPECT_EQ(dir.Names(), (std::set<std::string>{"a.csv", "aFIXED.csv", "b.csv", "c.csv"}));
+  EXPECT_EQ(BoxLines(*form),
+            test::Concatenated(test::kEchoLines,
+                               {"1 file: 1 repaired, 0 already correct, 0 refused, 0 failed",
+                                "Stopped: 2 files not run"}));
+  EXPECT_TRUE(dialogs.warnings.empty());
+  EXPECT_TRUE(Grayed(*form, win32::kStopCommand));
+  EXPECT_EQ(Text(form->Handle()), test::kExpectedFormCaption);
 }
 
 // A drop during a run is taken at once (Explorer is never refused) and its
@@ -532,6 +652,7 @@ TEST_F(Win32FormTest, ADropDuringARunRunsNextInOrder) {
     std::vector<std::string> echo;
     std::vector<std::string> warnings;
     std::set<std::string> namesAfter;
+    int batchOf = 0;  // the files of the batch whose summary ends the text
   } cases[] = {
       {.name = "two drops during a run from Open",
        .start = Start::Open,
@@ -542,6 +663,7 @@ TEST_F(Win32FormTest, ADropDuringARunRunsNextInOrder) {
        .warnings = {},
        .namesAfter = {"a.csv", "aFIXED.csv", "b.csv", "bFIXED.csv", "c.csv", "cFIXED.csv",
                       "notes.txt", "plain.csv"}},
+      // Two files queued together are a batch, which the dropped one joins.
       {.name = "a drop during the first of two queued runs",
        .start = Start::Queue,
        .startFiles = {"a.csv", "b.csv"},
@@ -550,7 +672,8 @@ TEST_F(Win32FormTest, ADropDuringARunRunsNextInOrder) {
                                   test::kEchoLines),
        .warnings = {},
        .namesAfter = {"a.csv", "aFIXED.csv", "b.csv", "bFIXED.csv", "c.csv", "cFIXED.csv",
-                      "notes.txt", "plain.csv"}},
+                      "notes.txt", "plain.csv"},
+       .batchOf = 3},
       {.name = "a drop while a run's warning box is open",
        .start = Start::OpenWithBox,
        .startFiles = {"plain.csv"},
@@ -606,12 +729,19 @@ TEST_F(Win32FormTest, ADropDuringARunRunsNextInOrder) {
         Open(*form);
         break;
     }
-    PumpUntil(*form, [&] { return BoxLines(*form).size() >= c.echo.size(); });
+    const std::size_t lineCount = c.echo.size() + (c.batchOf > 0 ? 1 : 0);
+    PumpUntil(*form, [&] { return BoxLines(*form).size() >= lineCount; });
     Pump(*form);
 
     EXPECT_TRUE(runningAtDrop);
     EXPECT_TRUE(exStyleAtDrop & WS_EX_ACCEPTFILES);  // Explorer takes the drop
-    EXPECT_EQ(BoxLines(*form), c.echo);
+    std::vector<std::string> lines = BoxLines(*form);
+    if (c.batchOf > 0) {
+      ASSERT_FALSE(lines.empty());
+      EXPECT_TRUE(IsSummaryOf(lines.back(), c.batchOf)) << lines.back();
+      lines.pop_back();
+    }
+    EXPECT_EQ(lines, c.echo);
     EXPECT_EQ(runDialogs.warnings, c.warnings);
     EXPECT_TRUE(runDialogs.errors.empty());
     EXPECT_EQ(dir.Names(), c.namesAfter);
@@ -640,7 +770,12 @@ TEST_F(Win32FormTest, CommandLineFilesAreAbsoluteAndRun) {
   auto form = MakeForm(dialogs);
   form->OpenFiles(files);
   PumpUntil(*form, [&] { return !form->Controller().HasQueuedFiles(); });
-  EXPECT_EQ(BoxLines(*form), test::Concatenated(test::kEchoLines, test::kSecondEchoLines));
+  // Two files on the command line are a batch.
+  std::vector<std::string> lines = BoxLines(*form);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_TRUE(IsSummaryOf(lines.back(), 2)) << lines.back();
+  lines.pop_back();
+  EXPECT_EQ(lines, test::Concatenated(test::kEchoLines, test::kSecondEchoLines));
   EXPECT_EQ(ReadFile(dir / "M\xc3\xbcller \xc3\xb1"
                            "FIXED.csv"),
             test::kExpectedCorrected);
@@ -1049,15 +1184,30 @@ TEST(Win32DialogsTest, TheOpenDialogIsAskedForWhatTheTableSays) {
   EXPECT_EQ(filter, Wide(test::kExpectedFilterDescription) + L'\0' +
                         Wide(test::kExpectedFilterPattern) + L'\0' + L'\0');
   EXPECT_EQ(f.nFilterIndex, 1u);
-  EXPECT_EQ(f.nMaxFile, 32768u);
+  EXPECT_EQ(f.nMaxFile, 32u * 32768u);  // room for many files
   EXPECT_EQ(f.lpstrFile[0], L'\0');
-  EXPECT_EQ(f.Flags, static_cast<DWORD>(OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY |
-                                        OFN_ENABLESIZING | OFN_DONTADDTORECENT |
-                                        OFN_FORCESHOWHIDDEN | OFN_EXPLORER | OFN_NOCHANGEDIR));
-  // What the dialog leaves in the buffer comes back as UTF-8.
-  const std::wstring chosen = L"C:\\Daten\\M\u00fcller.csv";
-  chosen.copy(f.lpstrFile, chosen.size());
-  EXPECT_EQ(request.ChosenPath(), "C:\\Daten\\M\xc3\xbcller.csv");
+  EXPECT_EQ(f.Flags,
+            static_cast<DWORD>(OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY |
+                               OFN_ENABLESIZING | OFN_DONTADDTORECENT | OFN_FORCESHOWHIDDEN |
+                               OFN_EXPLORER | OFN_NOCHANGEDIR | OFN_ALLOWMULTISELECT));
+  // What the dialog leaves in the buffer comes back as UTF-8: one file's
+  // full path, or the folder and each file's name, each ended by a null and
+  // the list by another.
+  const struct {
+    std::vector<std::wstring> parts;
+    std::vector<std::string> paths;
+  } cases[] = {
+      {{L"C:\\Daten\\M\u00fcller.csv"}, {"C:\\Daten\\M\xc3\xbcller.csv"}},
+      {{L"C:\\Daten", L"a.csv", L"M\u00fcller.csv"},
+       {"C:\\Daten\\a.csv", "C:\\Daten\\M\xc3\xbcller.csv"}},
+      {{L"D:\\", L"x.csv", L"y.CSV"}, {"D:\\x.csv", "D:\\y.CSV"}},
+  };
+  for (const auto& c : cases) {
+    std::fill(f.lpstrFile, f.lpstrFile + f.nMaxFile, L'\0');
+    wchar_t* at = f.lpstrFile;
+    for (const std::wstring& part : c.parts) at += part.copy(at, part.size()) + 1;
+    EXPECT_EQ(request.ChosenPaths(), c.paths);
+  }
 }
 
 TEST(Win32DialogsTest, BoxesAsTheTableSays) {

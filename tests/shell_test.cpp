@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <new>
 #include <optional>
@@ -12,6 +13,7 @@
 #include "batched_progress.h"
 #include "caption_shortening.h"
 #include "fake_form_dialogs.h"
+#include "form_batch.h"
 #include "form_controller.h"
 #include "form_expectations.h"
 #include "form_layout.h"
@@ -48,6 +50,16 @@ class RecordingView : public FormView {
   void RunStarting() override { events.push_back("starting"); }
   void RunEnded() override { events.push_back("ended"); }
   void CloseNow() override { events.push_back("close"); }
+  void CommandsChanged() override {
+    if (controller == nullptr) return;
+    stopEnabled.push_back(controller->CommandEnabled(FormCommand::Stop));
+    openEnabled = controller->CommandEnabled(FormCommand::Open);
+  }
+  void ShowTitle(std::string_view shown) override { titles.emplace_back(shown); }
+  void BetweenFiles() override {
+    ++betweenFiles;
+    if (onBetweenFiles) onBetweenFiles();
+  }
   void BatchShown() override {
     ++batches;
     if (onBatch) onBatch();
@@ -68,6 +80,13 @@ class RecordingView : public FormView {
   bool appended = false;
   std::string captions[3];
   std::vector<std::string> events;
+  // Set to record what CommandsChanged() finds.
+  const FormController* controller = nullptr;
+  std::vector<bool> stopEnabled;  // at each CommandsChanged()
+  bool openEnabled = true;
+  std::vector<std::string> titles;  // every title shown, in order
+  int betweenFiles = 0;
+  std::function<void()> onBetweenFiles;
 };
 
 struct Batched {
@@ -380,13 +399,290 @@ TEST_F(FormControllerTest, NewSettingsShowFromTheNextRunButTheListSeparatorStays
   EXPECT_EQ(test::ReadFile(dir / "runFIXED.csv"), test::kExpectedCorrected);
 }
 
+using test::FailingReason;
+using test::kFailingSource;
+using test::kRefusedReason;
+using test::kRefusedSource;
+
+class FormBatchTest : public FormControllerTest {
+ protected:
+  void SetUp() override {
+    test::WriteFile(dir / "a.csv", test::kSource);
+    test::WriteFile(dir / "b.csv", test::kSource);
+    test::WriteFile(dir / "c.csv", test::kSource);
+    test::WriteFile(dir / "plain.csv", kRefusedSource);
+    test::WriteFile(dir / "big.csv", kFailingSource);
+    controller.SetUpdateInterval(0ms);
+    view.controller = &controller;
+  }
+  std::vector<std::string> Paths(std::initializer_list<const char*> names) {
+    std::vector<std::string> paths;
+    for (const char* name : names) paths.push_back(dir / name);
+    return paths;
+  }
+  std::string Title(int position, int total) { return test::ExpectedBatchTitle(position, total); }
+  bool EndsWith(const std::string& text, const std::string& end) {
+    return text.size() >= end.size() &&
+           text.compare(text.size() - end.size(), end.size(), end) == 0;
+  }
+
+  FormController controller{view, dialogs, kUtc};
+};
+
+// A batch shows no box per file: the refused and the failed file are listed
+// in one box at the end, after the summary line, and in the text box.
+TEST_F(FormBatchTest, ABatchListsItsProblemsInOneBoxAndEndsWithTheSummary) {
+  const struct {
+    const char* name;
+    bool throughOpen;
+  } cases[] = {{"dropped", false}, {"chosen together in Open", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RecordingView shown;
+    FakeFormDialogs boxes;
+    FormController batch(shown, boxes, kUtc);
+    batch.SetUpdateInterval(0ms);
+    std::vector<std::string> textAtBox;
+    boxes.onBox = [&] { textAtBox.push_back(shown.text); };
+    const std::vector<std::string> files = Paths({"a.csv", "plain.csv", "big.csv", "c.csv"});
+    if (c.throughOpen) {
+      boxes.choiceLists.push_back(files);
+      batch.Open();
+    } else {
+      EXPECT_TRUE(batch.QueueFiles(files));
+      EXPECT_TRUE(batch.RunQueuedFiles());
+    }
+
+    const std::string refused = "Refused: " + dir / "plain.csv" + ": " + kRefusedReason;
+    const std::string failed = "Failed: " + dir / "big.csv" + ": " + FailingReason(dir / "big.csv");
+    const std::string summary = "4 files: 2 repaired, 0 already correct, 1 refused, 1 failed";
+    EXPECT_THAT(boxes.warnings, ElementsAre(summary + "\n\n" + refused + "\n" + failed));
+    EXPECT_TRUE(boxes.errors.empty());
+    EXPECT_TRUE(EndsWith(shown.text, "\n" + refused + "\n" + failed + "\n" + summary));
+    // The box opens once the text box has its lines.
+    ASSERT_EQ(textAtBox.size(), 1u);
+    EXPECT_EQ(textAtBox[0], shown.text);
+    EXPECT_EQ(shown.text.substr(0, test::JoinedLines(test::kEchoLines).size() + 1),
+              test::JoinedLines(test::kEchoLines) + "\n");
+    EXPECT_THAT(shown.titles, ElementsAre(Title(1, 4), Title(2, 4), Title(3, 4), Title(4, 4),
+                                          test::kExpectedFormCaption));
+    EXPECT_EQ(dir.Names().count("aFIXED.csv") + dir.Names().count("cFIXED.csv"), 2u);
+    EXPECT_FALSE(dir.Names().count("bigFIXED.csv"));
+    EXPECT_EQ(test::ReadFile(dir / "cFIXED.csv"), test::kExpectedCorrected);
+    EXPECT_FALSE(batch.Busy());
+    EXPECT_EQ(batch.RunningBatch(), nullptr);
+  }
+}
+
+// One file, dropped or opened, shows its own box as it always has, and no
+// summary.
+TEST_F(FormBatchTest, ASingleFileShowsItsBoxAndNoSummary) {
+  for (const char* name : {"plain.csv", "big.csv", "a.csv"}) {
+    SCOPED_TRACE(name);
+    RecordingView shown;
+    FakeFormDialogs boxes;
+    FormController single(shown, boxes, kUtc);
+    EXPECT_TRUE(single.QueueFiles({dir / name}));
+    single.RunQueuedFiles();
+    boxes.choices.push_back(dir / name);
+    single.Open();
+    const std::string path = dir / name;
+    if (path == dir / "plain.csv") {
+      EXPECT_THAT(boxes.warnings, ElementsAre(kRefusedReason, kRefusedReason));
+    } else if (path == dir / "big.csv") {
+      EXPECT_THAT(boxes.warnings, ElementsAre(FailingReason(path), FailingReason(path)));
+    } else {
+      EXPECT_TRUE(boxes.warnings.empty());
+      EXPECT_EQ(shown.text,
+                test::JoinedLines(test::Concatenated(test::kEchoLines, test::kEchoLines)));
+    }
+    EXPECT_EQ(shown.text.find(" files: "), std::string::npos);
+    EXPECT_EQ(shown.text.find("1 file: "), std::string::npos);
+    EXPECT_TRUE(shown.titles.empty());
+    EXPECT_EQ(shown.betweenFiles, 0);
+  }
+  // A single folder that could not be read: its error report.
+  EXPECT_TRUE(controller.QueueItems({{dir / "locked", 5}}));
+  controller.RunQueuedFiles();
+  EXPECT_THAT(dialogs.errors, ElementsAre(dir / "locked" + ": File access denied."));
+  EXPECT_TRUE(dialogs.warnings.empty());
+  EXPECT_TRUE(view.text.empty());
+}
+
+// Stop drops the files not started yet, during a file's run or between two
+// files; the file in hand runs to its end, and the summary counts what ran.
+TEST_F(FormBatchTest, StopBetweenFilesLetsTheFileInHandFinish) {
+  for (const bool duringTheRun : {true, false}) {
+    SCOPED_TRACE(duringTheRun ? "during the first run" : "between the files");
+    test::TempDir folder;
+    for (const char* name : {"a.csv", "b.csv", "c.csv"}) {
+      test::WriteFile(folder / name, test::kSource);
+    }
+    RecordingView shown;
+    FakeFormDialogs boxes;
+    FormController batch(shown, boxes, kUtc);
+    batch.SetUpdateInterval(0ms);
+    shown.controller = &batch;
+    std::vector<bool> stopAtStop;
+    bool openAtStop = true;
+    const auto stop = [&] {
+      if (!stopAtStop.empty()) return;
+      stopAtStop.push_back(batch.CommandEnabled(FormCommand::Stop));
+      openAtStop = batch.CommandEnabled(FormCommand::Open);
+      batch.StopBatch();
+      stopAtStop.push_back(batch.CommandEnabled(FormCommand::Stop));
+    };
+    if (duringTheRun) {
+      shown.onBatch = [&] {
+        if (shown.batches == 2) stop();
+      };
+    } else {
+      shown.onBetweenFiles = stop;
+    }
+
+    EXPECT_TRUE(batch.QueueFiles({folder / "a.csv", folder / "b.csv", folder / "c.csv"}));
+    EXPECT_FALSE(batch.CommandEnabled(FormCommand::Stop));  // nothing runs yet
+    batch.RunQueuedFiles();
+
+    EXPECT_THAT(stopAtStop, ElementsAre(true, false));
+    EXPECT_FALSE(openAtStop);
+    EXPECT_EQ(folder.Names(), (std::set<std::string>{"a.csv", "aFIXED.csv", "b.csv", "c.csv"}));
+    EXPECT_EQ(test::ReadFile(folder / "aFIXED.csv"), test::kExpectedCorrected);
+    EXPECT_EQ(shown.text,
+              test::JoinedLines(test::Concatenated(
+                  test::kEchoLines, {"1 file: 1 repaired, 0 already correct, 0 refused, 0 failed",
+                                     "Stopped: 2 files not run"})));
+    EXPECT_TRUE(boxes.warnings.empty());
+    EXPECT_THAT(shown.titles, ElementsAre(Title(1, 3), test::kExpectedFormCaption));
+    EXPECT_FALSE(batch.CommandEnabled(FormCommand::Stop));
+    EXPECT_TRUE(batch.CommandEnabled(FormCommand::Open));
+    // The window was told of every change: Stop was enabled while files
+    // waited, and is not once the batch has ended.
+    ASSERT_FALSE(shown.stopEnabled.empty());
+    EXPECT_TRUE(std::count(shown.stopEnabled.begin(), shown.stopEnabled.end(), true) > 0);
+    EXPECT_FALSE(shown.stopEnabled.back());
+  }
+}
+
+// Files dropped during a batch join it: the count grows, they run in the
+// order they came, and one summary counts them all. A stop with a problem
+// shows both in the box.
+TEST_F(FormBatchTest, FilesDroppedDuringABatchJoinIt) {
+  std::vector<bool> scheduled;
+  view.onBatch = [&] {
+    if (view.batches != 1) return;
+    scheduled.push_back(controller.QueueFiles({dir / "plain.csv"}));
+    scheduled.push_back(controller.QueueFiles({dir / "c.csv", dir / "big.csv"}));
+  };
+  view.onBetweenFiles = [&] {
+    if (view.betweenFiles == 4) controller.StopBatch();  // after c.csv
+  };
+  EXPECT_TRUE(controller.QueueFiles({dir / "a.csv", dir / "b.csv"}));
+  controller.RunQueuedFiles();
+
+  EXPECT_THAT(scheduled, ElementsAre(false, false));
+  // Shown at each file's start, and as files joined during the first.
+  EXPECT_THAT(view.titles, ElementsAre(Title(1, 2), Title(1, 3), Title(1, 5), Title(2, 5),
+                                       Title(3, 5), Title(4, 5), test::kExpectedFormCaption));
+  const std::string summary = "4 files: 3 repaired, 0 already correct, 1 refused, 0 failed";
+  const std::string stopped = "Stopped: 1 file not run";
+  const std::string refused = "Refused: " + dir / "plain.csv" + ": " + kRefusedReason;
+  EXPECT_THAT(dialogs.warnings, ElementsAre(summary + "\n" + stopped + "\n\n" + refused));
+  EXPECT_TRUE(EndsWith(view.text, "Done\n" + refused + "\n" + summary + "\n" + stopped));
+  EXPECT_TRUE(dir.Names().count("cFIXED.csv"));
+  EXPECT_FALSE(controller.HasQueuedFiles());
+}
+
+// A folder that could not be read counts as a failed file with the
+// system's text for its error; a long list keeps the box short and the text
+// box whole.
+TEST_F(FormBatchTest, UnreadFoldersFailAndALongListIsCutInTheBox) {
+  std::vector<BatchItem> items = {{dir / "a.csv"}, {dir / "locked", 5}};
+  std::vector<std::string> lines;
+  for (int i = 1; i <= 12; ++i) {
+    const std::string path = dir / (std::string("p").append(std::to_string(i)).append(".csv"));
+    test::WriteFile(path, kRefusedSource);
+    items.push_back({path});
+    lines.push_back("Refused: " + path + ": " + kRefusedReason);
+  }
+  lines.insert(lines.begin(), "Failed: " + dir / "locked" + ": File access denied");
+  EXPECT_TRUE(controller.QueueItems(items));
+  controller.RunQueuedFiles();
+
+  const std::string summary = "14 files: 1 repaired, 0 already correct, 12 refused, 1 failed";
+  std::string box = summary + "\n";
+  for (int i = 0; i < 10; ++i) box += "\n" + lines[static_cast<std::size_t>(i)];
+  box += "\nand 3 more, listed in the text box";
+  EXPECT_THAT(dialogs.warnings, ElementsAre(box));
+  EXPECT_TRUE(
+      EndsWith(view.text, "Done\n" + test::JoinedLines(test::Concatenated(lines, {summary}))));
+  EXPECT_EQ(view.titles.size(), 15u);
+}
+
+// A close between two files of a batch ends the window there: the files
+// waiting are dropped, and no summary or box comes.
+TEST_F(FormBatchTest, ACloseBetweenFilesEndsTheBatchWithTheWindow) {
+  view.onBetweenFiles = [&] {
+    EXPECT_FALSE(controller.CloseRequested());
+    EXPECT_FALSE(controller.ProcessFile(dir / "c.csv"));
+    dialogs.choices.push_back(dir / "c.csv");
+    controller.Open();
+  };
+  EXPECT_TRUE(controller.QueueFiles({dir / "a.csv", dir / "b.csv", dir / "c.csv"}));
+  controller.RunQueuedFiles();
+
+  EXPECT_THAT(view.RunEvents(), ElementsAre("starting", "ended", "close"));
+  EXPECT_EQ(view.text, test::JoinedLines(test::kEchoLines));
+  EXPECT_TRUE(dialogs.warnings.empty());
+  EXPECT_EQ(dialogs.chooserShown, 0);
+  EXPECT_FALSE(dir.Names().count("bFIXED.csv"));
+  EXPECT_FALSE(controller.HasQueuedFiles());
+  EXPECT_TRUE(controller.CloseRequested());
+}
+
+// What a run counts as: a repair whose rep tables needed no change is
+// already correct.
+TEST(FormBatchCountTest, ARunCountsByItsOutcomeAndItsChangedReps) {
+  FormBatch batch;
+  RunResult unchanged;
+  unchanged.Outcome = RunOutcome::Done;
+  RunResult changedRight = unchanged;
+  changedRight.ChangedReps[1] = {3};
+  RunResult changedLeft = unchanged;
+  changedLeft.ChangedReps[0] = {1, 2};
+  RunResult refused;
+  refused.Outcome = RunOutcome::Refused;
+  RunResult failed;
+  failed.Outcome = RunOutcome::Failed;
+  CountRun(batch, "u", unchanged, {});
+  CountRun(batch, "r", changedRight, {});
+  CountRun(batch, "l", changedLeft, {});
+  CountRun(batch, "x", refused, {"Why"});
+  CountRun(batch, "y", failed, {"", "First", "Second"});
+  EXPECT_EQ(batch.Counts.Changed, 2);
+  EXPECT_EQ(batch.Counts.Unchanged, 1);
+  EXPECT_EQ(batch.Counts.Refused, 1);
+  EXPECT_EQ(batch.Counts.Failed, 1);
+  ASSERT_EQ(batch.Problems.size(), 2u);
+  EXPECT_EQ(BatchProblemLine(batch.Problems[0]), "Refused: x: Why");
+  EXPECT_EQ(BatchProblemLine(batch.Problems[1]), "Failed: y: First; Second");
+  EXPECT_EQ(BatchStoppedText(1), "Stopped: 1 file not run");
+  EXPECT_EQ(BatchStoppedText(7), "Stopped: 7 files not run");
+  EXPECT_EQ(FormTitle(0, 0), test::kExpectedFormCaption);
+  EXPECT_EQ(FormTitle(37, 300), std::string(test::kExpectedFormCaption) + " - file 37 of 300");
+}
+
 TEST(DroppedFilesTest, OnlyDataFilesThatAreFiles) {
   const std::vector<std::string> dropped = {"/d/a.csv",      "/d/notes.txt", "/d/B.CSV",
                                             "/d/folder.csv", "/d/x.csv.bak", "/d/.csv",
                                             "csv",           "/d/c.Csv"};
   const auto isFile = [](const std::string& path) { return path != "/d/folder.csv"; };
-  EXPECT_THAT(DataFilesAmong(dropped, isFile),
-              ElementsAre("/d/a.csv", "/d/B.CSV", "/d/.csv", "/d/c.Csv"));
+  std::vector<std::string> paths;
+  for (const BatchItem& item : DroppedFiles(dropped, isFile)) {
+    EXPECT_EQ(item.ErrorCode, 0);
+    paths.push_back(item.Path);
+  }
+  EXPECT_THAT(paths, ElementsAre("/d/a.csv", "/d/B.CSV", "/d/.csv", "/d/c.Csv"));
 }
 
 TEST(ScreenTextTest, ValidUtf8StaysOtherBytesAreLatin1) {
@@ -520,8 +816,8 @@ TEST(FormTextsTest, MenusAndCaptions) {
                       item.shortcut);
     }
   }
-  EXPECT_THAT(shown,
-              ElementsAre("File > Open Ctrl+O", "File > Exit Ctrl+Q", "Help > About T310 Correx "));
+  EXPECT_THAT(shown, ElementsAre("File > Open Ctrl+O", "File > Stop after this file ",
+                                 "File > Exit Ctrl+Q", "Help > About T310 Correx "));
   EXPECT_EQ(FormMenus(true).size(), 3u);
   EXPECT_EQ(PlainCaption("Fish && &Chips"), "Fish & Chips");
   EXPECT_THAT(AboutText(), ::testing::StartsWith(std::string("T310 Correx ") + kVersion + "\n"));

@@ -115,7 +115,7 @@ std::unique_ptr<QFileDialog> MakeOpenDialog(QWidget* parent) {
   auto dialog = std::make_unique<QFileDialog>(parent, QString::fromUtf8(kOpenDialogTitle));
   dialog->setObjectName(QStringLiteral("OpenDialog1"));
   dialog->setAcceptMode(QFileDialog::AcceptOpen);
-  dialog->setFileMode(QFileDialog::ExistingFile);
+  dialog->setFileMode(QFileDialog::ExistingFiles);
   dialog->setNameFilter(QStringLiteral("%1 (%2)").arg(QString::fromUtf8(kDataFilesDescription),
                                                       QString::fromUtf8(kDataFilesPattern)));
   dialog->setFilter(dialog->filter() | QDir::Hidden);
@@ -156,12 +156,14 @@ std::unique_ptr<QMessageBox> MakeErrorBox(QWidget* parent, const QString& messag
   return MakeBox(parent, QMessageBox::Critical, QString::fromUtf8(kErrorTitle), message);
 }
 
-std::optional<std::string> StandardDialogs::ChooseDataFile() {
+std::vector<std::string> StandardDialogs::ChooseDataFiles() {
   std::unique_ptr<QFileDialog> dialog = MakeOpenDialog(ParentWindow());
-  if (dialog->exec() != QDialog::Accepted) return std::nullopt;
-  const QStringList files = dialog->selectedFiles();
-  if (files.isEmpty()) return std::nullopt;
-  return QFile::encodeName(files.front()).toStdString();
+  std::vector<std::string> paths;
+  if (dialog->exec() != QDialog::Accepted) return paths;
+  for (const QString& file : dialog->selectedFiles()) {
+    paths.push_back(QFile::encodeName(file).toStdString());
+  }
+  return paths;
 }
 
 std::optional<QString> StandardDialogs::ChooseImageFile(QWidget* parent, const QString& suggested) {

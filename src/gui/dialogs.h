@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "form_dialogs.h"
 
@@ -39,7 +40,7 @@ class Dialogs : public FormDialogs {
 // The dialogs a user sees.
 class StandardDialogs : public Dialogs {
  public:
-  std::optional<std::string> ChooseDataFile() override;
+  std::vector<std::string> ChooseDataFiles() override;
   void ShowWarning(std::string_view message) override;
   void ShowError(std::string_view message) override;
   void ShowAbout(std::string_view title, std::string_view text) override;
@@ -47,7 +48,7 @@ class StandardDialogs : public Dialogs {
   void ReportError(QWidget* parent, const QString& message) override;
 };
 
-// OpenDialog1: existing .csv files, hidden files shown, no read-only check
+// OpenDialog1: one or several existing .csv files, hidden files shown, no read-only check
 // box, resizable, nothing added to the recent documents. The file dialogs
 // keep no history or last folder after the program ends.
 std::unique_ptr<QFileDialog> MakeOpenDialog(QWidget* parent);

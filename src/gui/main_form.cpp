@@ -56,7 +56,7 @@ bool IsRegularFile(const std::string& path) {
 
 }  // namespace
 
-std::vector<std::string> DroppedDataFiles(const QMimeData* mime) {
+std::vector<std::string> DroppedPaths(const QMimeData* mime) {
   std::vector<std::string> paths;
   if (mime == nullptr || !mime->hasUrls()) return paths;
   for (const QUrl& url : mime->urls()) {
@@ -68,7 +68,11 @@ std::vector<std::string> DroppedDataFiles(const QMimeData* mime) {
         QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
     paths.emplace_back(bytes.constData(), static_cast<std::size_t>(bytes.size()));
   }
-  return DataFilesAmong(paths, IsRegularFile);
+  return paths;
+}
+
+std::vector<BatchItem> DroppedDataFiles(const QMimeData* mime, Env* env) {
+  return DroppedFiles(DroppedPaths(mime), IsRegularFile, env);
 }
 
 TMainForm::TMainForm(TimeSettings time, Dialogs* dialogs, Env* env, QWidget* parent)
@@ -116,6 +120,11 @@ void TMainForm::CreateMenus() {
         case FormCommand::Open:
           Open1 = action;
           connect(action, &QAction::triggered, this, &TMainForm::Open1Click);
+          break;
+        case FormCommand::Stop:
+          Stop1 = action;
+          action->setEnabled(false);  // until a batch has files waiting
+          connect(action, &QAction::triggered, this, &TMainForm::Stop1Click);
           break;
         case FormCommand::Exit:
           Exit1 = action;
@@ -211,6 +220,10 @@ void TMainForm::Open1Click() {
   FController->Open();
 }
 
+void TMainForm::Stop1Click() {
+  FController->StopBatch();
+}
+
 void TMainForm::Exit1Click() {
   close();
 }
@@ -270,8 +283,6 @@ void TMainForm::BatchShown() {
 }
 
 void TMainForm::RunStarting() {
-  Open1->setEnabled(false);
-  Repetitions1->setEnabled(false);
   // The run holds the event loop: whatever a closed dialog or a first show
   // left unpainted is painted now, not after the run.
   repaint();
@@ -282,9 +293,21 @@ void TMainForm::RunEnded() {
     FShownRepair = LastRepair();
     FRepetitions->ShowDetails(FShownRepair);
   }
-  Open1->setEnabled(true);
-  Repetitions1->setEnabled(LastRepair() != nullptr);
   ReleaseHeldInput(this);
+}
+
+void TMainForm::CommandsChanged() {
+  Open1->setEnabled(FController->CommandEnabled(FormCommand::Open));
+  Stop1->setEnabled(FController->CommandEnabled(FormCommand::Stop));
+  Repetitions1->setEnabled(FController->CommandEnabled(FormCommand::Repetitions));
+}
+
+void TMainForm::ShowTitle(std::string_view title) {
+  setWindowTitle(ScreenText(title));
+}
+
+void TMainForm::BetweenFiles() {
+  QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
 void TMainForm::CloseNow() {
@@ -309,16 +332,27 @@ void TMainForm::closeEvent(QCloseEvent* event) {
 }
 
 void TMainForm::dragEnterEvent(QDragEnterEvent* event) {
-  if (!DroppedDataFiles(event->mimeData()).empty()) event->acceptProposedAction();
+  // Whatever a folder holds is known only once it is walked, at the drop.
+  const std::vector<std::string> paths = DroppedPaths(event->mimeData());
+  for (const std::string& path : paths) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+      event->acceptProposedAction();
+      return;
+    }
+  }
+  if (!DroppedFiles(paths, IsRegularFile, FEnv).empty()) event->acceptProposedAction();
 }
 
 void TMainForm::dropEvent(QDropEvent* event) {
-  const std::vector<std::string> files = DroppedDataFiles(event->mimeData());
+  std::vector<BatchItem> files = DroppedDataFiles(event->mimeData(), FEnv);
   if (files.empty()) return;
   event->acceptProposedAction();
   // The runs start once the drop has returned (during a run, once it has
   // ended), so that the file manager is not kept waiting for them.
-  QueueFiles(files);
+  if (FController->QueueItems(std::move(files)) && FPainted) {
+    QTimer::singleShot(0, this, &TMainForm::RunQueuedFiles);
+  }
 }
 
 void TMainForm::QueueFiles(const QStringList& paths) {

@@ -1,4 +1,5 @@
-// TMainForm, the program's main window: a "File" menu with "Open" and "Exit",
+// TMainForm, the program's main window: a "File" menu with "Open", "Stop
+// after this file" and "Exit",
 // three labels and a text box that show a repair run's progress. It owns the
 // repair engine (the sample table and the detector state) for its whole life.
 // "View" > "Repetitions..." opens a second window on what the last successful
@@ -33,9 +34,12 @@ namespace t310 {
 class CaptionLabel;
 class RepetitionsWindow;
 
-// The local .csv files among dropped URLs, in the order they were dropped,
-// as the bytes of their paths (a name need not be valid UTF-8).
-std::vector<std::string> DroppedDataFiles(const QMimeData* mime);
+// The local paths among dropped URLs, in the order they were dropped, as
+// the bytes of their paths (a name need not be valid UTF-8).
+std::vector<std::string> DroppedPaths(const QMimeData* mime);
+// What they stand for: the data files among them and under the folders
+// among them (DroppedFiles()).
+std::vector<BatchItem> DroppedDataFiles(const QMimeData* mime, Env* env = nullptr);
 
 class TMainForm : public QMainWindow, public FormView {
   Q_OBJECT
@@ -82,7 +86,12 @@ class TMainForm : public QMainWindow, public FormView {
   void BatchShown() override;
   void RunStarting() override;
   void RunEnded() override;
+  void CommandsChanged() override;
+  void ShowTitle(std::string_view title) override;
+  // Answers everything, the user's input too: Stop, a close.
+  void BetweenFiles() override;
   void CloseNow() override;
+  FormController& Controller() { return *FController; }
   // The repetitions window once it has been opened.
   RepetitionsWindow* Repetitions() const { return FRepetitions; }
 
@@ -92,6 +101,7 @@ class TMainForm : public QMainWindow, public FormView {
   EchoView* SummaryData;
   QMenu* File1;
   QAction* Open1;
+  QAction* Stop1;
   QAction* Exit1;
   QMenu* View1;
   QAction* Repetitions1;
@@ -100,6 +110,7 @@ class TMainForm : public QMainWindow, public FormView {
 
  public slots:
   void Open1Click();
+  void Stop1Click();
   void Exit1Click();
   void Repetitions1Click();
   void About1Click();

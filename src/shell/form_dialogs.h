@@ -6,15 +6,16 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace t310 {
 
 class FormDialogs {
  public:
   virtual ~FormDialogs() = default;
-  // The open dialog: the full path of the data file the user chose, as the
-  // engine takes paths, or nothing when cancelled.
-  virtual std::optional<std::string> ChooseDataFile() = 0;
+  // The open dialog: the full paths of the data files the user chose (one
+  // or several), as the engine takes paths, or none when cancelled.
+  virtual std::vector<std::string> ChooseDataFiles() = 0;
   // The warning box; returns once it has been closed.
   virtual void ShowWarning(std::string_view message) = 0;
   // The error report, titled with the program's name.

@@ -23,6 +23,7 @@ std::vector<MenuText> FormMenus(bool withRepetitions) {
   menus.push_back({"File1",
                    "&File",
                    {{FormCommand::Open, "Open1", "&Open", "Ctrl+O"},
+                    {FormCommand::Stop, "Stop1", "&Stop after this file", ""},
                     {FormCommand::Exit, "Exit1", "E&xit", "Ctrl+Q"}}});
   if (withRepetitions) {
     menus.push_back({"View1",
@@ -40,6 +41,14 @@ std::string PlainCaption(const std::string& caption) {
     plain += caption[i];
   }
   return plain;
+}
+
+std::string FormTitle(int position, int total) {
+  std::string title = kFormCaption;
+  if (position > 0) {
+    title += " - file " + std::to_string(position) + " of " + std::to_string(total);
+  }
+  return title;
 }
 
 }  // namespace t310

@@ -31,8 +31,8 @@ std::string AboutText();
 // full stop.
 std::string IoErrorReport(int code);
 
-// What a menu command does.
-enum class FormCommand { Open, Exit, Repetitions, About };
+// What a menu command does. Stop drops the files of a batch not started yet.
+enum class FormCommand { Open, Stop, Exit, Repetitions, About };
 
 // A menu item: its caption with '&' before the mnemonic's letter, and its
 // shortcut ("Ctrl+O") or "" for none.
@@ -55,5 +55,14 @@ std::vector<MenuText> FormMenus(bool withRepetitions);
 
 // caption without the mnemonic's '&' ("&&" stays one '&'): what it reads.
 std::string PlainCaption(const std::string& caption);
+
+// The window's title: kFormCaption, followed during a batch by where it is
+// (" - file 37 of 300"); position 0 is no batch.
+std::string FormTitle(int position, int total);
+
+// What the open dialog shows when more files were chosen than its buffer
+// holds (Windows' dialog only).
+inline constexpr const char* kTooManyChosen =
+    "Too many files were chosen at once; choose fewer, or drop their folder on the window.";
 
 }  // namespace t310

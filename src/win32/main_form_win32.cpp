@@ -6,6 +6,7 @@
 #include <exception>
 #include <new>
 #include <stdexcept>
+#include <utility>
 
 #include "form_dialogs.h"
 #include "form_texts.h"
@@ -40,6 +41,8 @@ UINT CommandOf(FormCommand command) {
   switch (command) {
     case FormCommand::Open:
       return kOpenCommand;
+    case FormCommand::Stop:
+      return kStopCommand;
     case FormCommand::Exit:
       return kExitCommand;
     case FormCommand::About:
@@ -178,8 +181,10 @@ TMainForm::TMainForm(FormDialogs& dialogs, const TimeSettings& time, const FormO
   menu_ = BuildMenu(&accelerators);
   accelerators_ =
       ::CreateAcceleratorTableW(accelerators.data(), static_cast<int>(accelerators.size()));
-  // Until a run has ended in "Done" there is nothing to show.
+  // Until a run has ended in "Done" there is nothing to show, and until a
+  // batch has files waiting nothing to stop.
   ::EnableMenuItem(menu_, kRepetitionsCommand, MF_BYCOMMAND | MF_GRAYED);
+  ::EnableMenuItem(menu_, kStopCommand, MF_BYCOMMAND | MF_GRAYED);
 
   dpi_ = options.dpi > 0 ? options.dpi : 96;
   const SIZE size = WindowSizeFor(Scaled(kFormClientWidth), Scaled(kFormClientHeight), kFormStyle,
@@ -335,6 +340,12 @@ void TMainForm::OpenFiles(const std::vector<std::string>& paths) {
   }
 }
 
+void TMainForm::OpenItems(std::vector<BatchItem> items) {
+  if (controller_->QueueItems(std::move(items)) && hwnd_ != nullptr) {
+    ::PostMessageW(hwnd_, kRunQueuedMessage, 0, 0);
+  }
+}
+
 bool TMainForm::TranslateAccelerator(MSG* message) {
   // The repetitions window's keys are its own, as each Linux window's are.
   if (repetitions_ != nullptr && repetitions_->Owns(message->hwnd)) {
@@ -364,8 +375,6 @@ void TMainForm::AppendLines(std::string_view lines) {
 }
 
 void TMainForm::RunStarting() {
-  ::EnableMenuItem(menu_, kOpenCommand, MF_BYCOMMAND | MF_GRAYED);
-  ::EnableMenuItem(menu_, kRepetitionsCommand, MF_BYCOMMAND | MF_GRAYED);
   PaintNow();
 }
 
@@ -377,9 +386,36 @@ void TMainForm::RunEnded() {
   if (repetitions_ != nullptr && last != nullptr && last.get() != repetitions_->Details()) {
     repetitions_->ShowDetails(last);
   }
-  ::EnableMenuItem(menu_, kOpenCommand, MF_BYCOMMAND | MF_ENABLED);
-  ::EnableMenuItem(menu_, kRepetitionsCommand,
-                   MF_BYCOMMAND | (last != nullptr ? MF_ENABLED : MF_GRAYED));
+}
+
+void TMainForm::CommandsChanged() {
+  if (menu_ == nullptr) return;
+  const std::pair<FormCommand, UINT> items[] = {{FormCommand::Open, kOpenCommand},
+                                                {FormCommand::Stop, kStopCommand},
+                                                {FormCommand::Repetitions, kRepetitionsCommand}};
+  for (const auto& [command, id] : items) {
+    ::EnableMenuItem(
+        menu_, id, MF_BYCOMMAND | (controller_->CommandEnabled(command) ? MF_ENABLED : MF_GRAYED));
+  }
+}
+
+void TMainForm::ShowTitle(std::string_view title) {
+  if (hwnd_ != nullptr) ::SetWindowTextW(hwnd_, ScreenWide(title).c_str());
+}
+
+void TMainForm::BetweenFiles() {
+  MSG message;
+  while (hwnd_ != nullptr && ::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+    if (message.message == WM_QUIT) {
+      // For the message loop, once the batch has given it back.
+      ::PostQuitMessage(static_cast<int>(message.wParam));
+      break;
+    }
+    if (TranslateAccelerator(&message)) continue;
+    ::TranslateMessage(&message);
+    ::DispatchMessageW(&message);
+  }
+  if (hwnd_ != nullptr) PaintNow();
 }
 
 void TMainForm::CloseNow() {
@@ -395,19 +431,25 @@ void TMainForm::DropFiles(HDROP drop) {
     paths.push_back(Utf8FromWide(name));
   }
   ::DragFinish(drop);
-  OpenFiles(DataFilesAmong(paths, [](const std::string& path) {
-    std::wstring wide;
-    if (!WideFromUtf8(path, &wide)) return false;
-    const DWORD attributes = ::GetFileAttributesW(wide.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES &&
-           (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) == 0;
-  }));
+  OpenItems(DroppedFiles(
+      paths,
+      [](const std::string& path) {
+        std::wstring wide;
+        if (!WideFromUtf8(path, &wide)) return false;
+        const DWORD attributes = ::GetFileAttributesW(wide.c_str());
+        return attributes != INVALID_FILE_ATTRIBUTES &&
+               (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) == 0;
+      },
+      options_.env));
 }
 
 void TMainForm::Command(UINT id) {
   switch (id) {
     case kOpenCommand:
       controller_->Open();
+      break;
+    case kStopCommand:
+      controller_->StopBatch();
       break;
     case kExitCommand:
       ::SendMessageW(hwnd_, WM_CLOSE, 0, 0);

@@ -28,6 +28,7 @@ inline constexpr UINT kOpenCommand = 101;
 inline constexpr UINT kExitCommand = 102;
 inline constexpr UINT kAboutCommand = 103;
 inline constexpr UINT kRepetitionsCommand = 104;
+inline constexpr UINT kStopCommand = 105;
 
 class ImageDialogs;
 class TRepetitionsWindow;
@@ -55,8 +56,10 @@ class TMainForm final : public FormView {
 
   // Shows the window and gives the text box the focus.
   void Show(int showCommand = SW_SHOWNORMAL);
-  // Queues files to run one after another from the message loop.
+  // Queues files (and the data files under folders) to run one after
+  // another from the message loop.
   void OpenFiles(const std::vector<std::string>& paths);
+  void OpenItems(std::vector<BatchItem> items);
   // The menu's shortcuts, for the message loop.
   bool TranslateAccelerator(MSG* message);
 
@@ -76,6 +79,10 @@ class TMainForm final : public FormView {
   void AppendLines(std::string_view lines) override;
   void RunStarting() override;
   void RunEnded() override;
+  void CommandsChanged() override;
+  void ShowTitle(std::string_view title) override;
+  // Dispatches what is waiting, the user's input too: Stop, a close.
+  void BetweenFiles() override;
   void CloseNow() override;
 
  private:

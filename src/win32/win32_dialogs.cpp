@@ -33,7 +33,7 @@ std::wstring OneFilter(std::string_view description, std::string_view pattern) {
 }  // namespace
 
 OpenDialogRequest::OpenDialogRequest(HWND owner)
-    : title_(ScreenWide(kOpenDialogTitle)), file_(kOpenDialogBufferChars, L'\0') {
+    : title_(ScreenWide(kOpenDialogTitle)), file_(kOpenDialogBufferChars + 1, L'\0') {
   filter_ = OneFilter(kDataFilesDescription, kDataFilesPattern);
   fields_.lStructSize = sizeof fields_;
   fields_.hwndOwner = owner;
@@ -45,15 +45,28 @@ OpenDialogRequest::OpenDialogRequest(HWND owner)
   // The process's current folder stays as it was: relative paths of a
   // command line keep meaning what they meant.
   fields_.Flags = OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_ENABLESIZING |
-                  OFN_DONTADDTORECENT | OFN_FORCESHOWHIDDEN | OFN_EXPLORER | OFN_NOCHANGEDIR;
+                  OFN_DONTADDTORECENT | OFN_FORCESHOWHIDDEN | OFN_EXPLORER | OFN_NOCHANGEDIR |
+                  OFN_ALLOWMULTISELECT;
 }
 
-std::string OpenDialogRequest::ChosenPath() const {
-  return Utf8FromWide(file_.data());
+std::vector<std::string> OpenDialogRequest::ChosenPaths() const {
+  // The buffer has one null more than the dialog may fill: the list ends.
+  std::vector<std::wstring> parts;
+  for (const wchar_t* part = file_.data(); *part != L'\0'; part += parts.back().size() + 1) {
+    parts.emplace_back(part);
+  }
+  std::vector<std::string> paths;
+  if (parts.size() == 1) paths.push_back(Utf8FromWide(parts.front()));
+  for (std::size_t i = 1; i < parts.size(); ++i) {
+    std::wstring path = parts.front();
+    if (!path.empty() && path.back() != L'\\') path += L'\\';
+    paths.push_back(Utf8FromWide(path + parts[i]));
+  }
+  return paths;
 }
 
 SaveImageDialogRequest::SaveImageDialogRequest(HWND owner, const std::string& suggested)
-    : title_(L"Save Image"), file_(kOpenDialogBufferChars, L'\0') {
+    : title_(L"Save Image"), file_(kPathBufferChars, L'\0') {
   filter_ = OneFilter("PNG Images (*.png)", "*.png");
   const std::wstring wide = ScreenWide(suggested);
   wide.copy(file_.data(), std::min<std::size_t>(wide.size(), file_.size() - 1));
@@ -62,7 +75,7 @@ SaveImageDialogRequest::SaveImageDialogRequest(HWND owner, const std::string& su
   fields_.lpstrFilter = filter_.c_str();
   fields_.nFilterIndex = 1;
   fields_.lpstrFile = file_.data();
-  fields_.nMaxFile = kOpenDialogBufferChars;
+  fields_.nMaxFile = kPathBufferChars;
   fields_.lpstrTitle = title_.c_str();
   fields_.lpstrDefExt = L"png";
   fields_.Flags = OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_ENABLESIZING |
@@ -85,10 +98,13 @@ BoxKind AboutBox() {
   return {kAboutTitle, MB_OK | MB_ICONINFORMATION};
 }
 
-std::optional<std::string> Win32Dialogs::ChooseDataFile() {
+std::vector<std::string> Win32Dialogs::ChooseDataFiles() {
   OpenDialogRequest request(owner_);
-  if (!::GetOpenFileNameW(&request.Fields())) return std::nullopt;
-  return request.ChosenPath();
+  if (!::GetOpenFileNameW(&request.Fields())) {
+    if (::CommDlgExtendedError() == FNERR_BUFFERTOOSMALL) Show(ErrorBox(), kTooManyChosen);
+    return {};
+  }
+  return request.ChosenPaths();
 }
 
 void Win32Dialogs::ShowWarning(std::string_view message) {

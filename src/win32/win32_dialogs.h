@@ -14,12 +14,15 @@
 
 namespace t310::win32 {
 
-// Room for the chosen path: the longest a Windows path can be.
-inline constexpr DWORD kOpenDialogBufferChars = 32768;
+// Room for the chosen paths: the longest a Windows path can be, and for the
+// open dialog, which may return many names at once (thousands), 32 times
+// that: 2 MiB.
+inline constexpr DWORD kPathBufferChars = 32768;
+inline constexpr DWORD kOpenDialogBufferChars = 32 * kPathBufferChars;
 
 // The open dialog's request: title, filter, options and the buffer that
-// receives the path. The OPENFILENAMEW points into the object, which
-// therefore stays where it was made.
+// receives the paths (several files may be chosen). The OPENFILENAMEW points
+// into the object, which therefore stays where it was made.
 class OpenDialogRequest {
  public:
   explicit OpenDialogRequest(HWND owner);
@@ -27,8 +30,10 @@ class OpenDialogRequest {
   OpenDialogRequest& operator=(const OpenDialogRequest&) = delete;
 
   OPENFILENAMEW& Fields() { return fields_; }
-  // The path in the buffer, as UTF-8.
-  std::string ChosenPath() const;
+  // The paths in the buffer, as UTF-8: one full path, or with several files
+  // the folder followed by each file's name, each ended by a null and the
+  // list by another.
+  std::vector<std::string> ChosenPaths() const;
 
  private:
   std::wstring title_;
@@ -81,7 +86,7 @@ class Win32Dialogs final : public FormDialogs, public ImageDialogs {
   // The boxes are owned by, and modal to, owner.
   void SetOwner(HWND owner) { owner_ = owner; }
 
-  std::optional<std::string> ChooseDataFile() override;
+  std::vector<std::string> ChooseDataFiles() override;
   void ShowWarning(std::string_view message) override;
   void ShowError(std::string_view message) override;
   void ShowAbout(std::string_view title, std::string_view text) override;

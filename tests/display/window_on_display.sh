@@ -179,32 +179,35 @@ else
   [ -s "$tmp/bigFIXED.csv" ] || fail "the runs left no corrected file"
 fi
 
-echo "display: warning boxes with wrapped text are centred, one after another"
+echo "display: warning boxes with wrapped text are centred: a file's, then a batch's"
 long=$(printf 'a-rather-long-folder-name-%s/' 1 2 3 4)
-(cd "$tmp" && exec "$program" "/$long/runFIXED.csv" "/$long/runFIXED.csv" "/$long/runFIXED.csv") &
-app=$!
-seen=""
-for n in 1 2 3; do
-  box=$(find_new_window '^Warning$' $seen)
+# One file shows its own box; three given together are a batch, whose
+# refusals are listed in one box at its end. Each program then ends.
+for n in 1 3; do
+  files=""
+  for i in $(seq "$n"); do files="$files /$long/runFIXED.csv"; done
+  # shellcheck disable=SC2086 # one argument per file
+  (cd "$tmp" && exec "$program" $files) &
+  app=$!
+  box=$(find_new_window '^Warning$')
   if [ -z "$box" ]; then
-    fail "no warning box $n"
+    fail "no warning box for $n files"
     break
   fi
-  seen="$seen $box"
   window_area "$box"
-  echo "box $n at $X,$Y, $WIDTH x $HEIGHT: centre $CX,$CY"
-  [ "$HEIGHT" -gt 60 ] || fail "box $n: its text did not wrap ($WIDTH x $HEIGHT)"
+  echo "box for $n files at $X,$Y, $WIDTH x $HEIGHT: centre $CX,$CY"
+  [ "$HEIGHT" -gt 60 ] || fail "box for $n files: its text did not wrap ($WIDTH x $HEIGHT)"
   # The screen's centre is 640,512; the box with its frame (openbox's title
   # bar above it, a pixel's border) is centred, so its own area lies a few
   # pixels lower.
-  [ "$CX" -ge 636 ] && [ "$CX" -le 644 ] || fail "box $n is not centred across: $CX"
-  [ "$CY" -ge 514 ] && [ "$CY" -le 526 ] || fail "box $n is not centred down: $CY"
+  [ "$CX" -ge 636 ] && [ "$CX" -le 644 ] || fail "box for $n files is not centred across: $CX"
+  [ "$CY" -ge 514 ] && [ "$CY" -le 526 ] || fail "box for $n files is not centred down: $CY"
   xdotool windowactivate --sync "$box" key Return || true
+  window=$(find_window '^Vantor T310 Correx Data')
+  xdotool windowactivate --sync "$window" key --clearmodifiers ctrl+q || true
+  wait_for_end
+  [ "$status" = 0 ] || fail "Ctrl+Q did not end the program (status $status)"
 done
-window=$(find_window '^Vantor T310 Correx Data')
-xdotool windowactivate --sync "$window" key --clearmodifiers ctrl+q || true
-wait_for_end
-[ "$status" = 0 ] || fail "Ctrl+Q did not end the program (status $status)"
 
 echo "display: the error report is wide enough for its title"
 # Header lines of 65,000 bytes, written beyond a file size limit of 8 KiB:
