@@ -49,9 +49,10 @@ std::string Expected(std::size_t count, bool longRows = false) {
 // takes) to read itself. Once finished, every slot holds its value.
 std::string FormatAsARunDoes(Threads threads, std::size_t count,
                              SampleRowFormatter::RowFunction row, std::vector<TSample>& table,
-                             std::size_t* taken = nullptr) {
+                             std::size_t* taken = nullptr, SampleRowBlocks* spare = nullptr) {
   table.assign(count + 1, ZeroSample);
   SampleRowFormatter rows(table.data(), table.size(), CorrectedFileFormat(), threads, row);
+  rows.ReuseBlocks(spare);
   std::size_t took = 0;
   for (std::size_t i = 0; i < count; ++i) {
     std::string line = std::to_string(i) + ".5, " + std::to_string(i);
@@ -103,6 +104,30 @@ TEST(SampleRowFormatter, RowsLongerThanTheirRoomKeepEveryByte) {
     std::vector<TSample> table;
     EXPECT_EQ(FormatAsARunDoes(threads, 3000, &LongRows, table), Expected(3000, true));
   }
+}
+
+// Formatters one after another on the blocks the one before left: a block
+// that held longer rows, or more of them, gives none of its old text to
+// the next table.
+TEST(SampleRowFormatter, BlocksLeftByTheFormatterBeforeGiveTheSameText) {
+  SampleRowBlocks spare;
+  const struct {
+    Threads threads;
+    std::size_t count;
+    bool longRows;
+  } runs[] = {
+      {Threads::Two, 5000, false}, {Threads::One, 10, false}, {Threads::One, 3000, true},
+      {Threads::Two, 2000, false}, {Threads::One, 0, false},  {Threads::One, 1, false},
+  };
+  for (const auto& run : runs) {
+    SCOPED_TRACE(std::to_string(run.count) + " slots");
+    std::vector<TSample> table;
+    const std::string text = FormatAsARunDoes(
+        run.threads, run.count, run.longRows ? &LongRows : &NumberRow, table, nullptr, &spare);
+    EXPECT_EQ(text, Expected(run.count, run.longRows));
+    EXPECT_GT(spare.Text.size(), 0u);
+  }
+  EXPECT_GT(spare.Lines.size(), 0u);
 }
 
 // An allocation that fails on the formatter's thread reaches the run's

@@ -339,6 +339,7 @@ bool RepairEngine::Run::ReadDataLines() {
   if (!engine_.checkOnly_) {
     sampleRows_ =
         std::make_unique<SampleRowFormatter>(samples, MaxSamples, engine_.outputFormat_, threads);
+    sampleRows_->ReuseBlocks(&engine_.rowBlocks_);
   }
   while (!reader_->AtEnd()) {
     if (!ReadLine()) return false;

@@ -53,6 +53,7 @@
 #include "progress.h"
 #include "regional_settings.h"
 #include "rep_detector.h"
+#include "sample_rows.h"
 #include "unix_time.h"
 
 namespace t310 {
@@ -205,6 +206,7 @@ class RepairEngine {
   std::shared_ptr<WrittenFiles> written_;  // corrected files written while guarding
   FileState standardOutput_;               // refused as a source
   PageBlock sampleBlock_;
+  SampleRowBlocks rowBlocks_;     // what the last run's row formatter left
   TSample* samples_;              // FSamples, in sampleBlock_: one slot per data line
   std::size_t samplesInUse_ = 0;  // slots past this hold the zero record
   RepDetector detector_;

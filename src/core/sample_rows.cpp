@@ -46,13 +46,22 @@ SampleRowFormatter::SampleRowFormatter(TSample* samples, std::size_t slots,
       makeRow_(row) {}
 
 SampleRowFormatter::~SampleRowFormatter() {
-  if (!thread_.joinable()) return;
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    stopping_ = true;
+  if (thread_.joinable()) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stopping_ = true;
+    }
+    wake_.notify_one();
+    thread_.join();
   }
-  wake_.notify_one();
-  thread_.join();
+  if (spare_ == nullptr) return;
+  if (text_.size() > spare_->Text.size()) spare_->Text = std::move(text_);
+  if (lines_.size() > spare_->Lines.size()) spare_->Lines = std::move(lines_);
+}
+
+PageBlock SampleRowFormatter::Block(PageBlock SampleRowBlocks::*which, std::size_t bytes) {
+  if (spare_ != nullptr && (spare_->*which).size() >= bytes) return std::move(spare_->*which);
+  return PageBlock(bytes);
 }
 
 void SampleRowFormatter::Publish(std::size_t count) {
@@ -76,7 +85,9 @@ void SampleRowFormatter::Publish(std::size_t count) {
 
 bool SampleRowFormatter::Take(std::size_t slot, std::string_view line) {
   if (!thread_.joinable() || !IsSlotToTake(slot) || line.size() > kMostBytesTaken) return false;
-  if (lines_.data() == nullptr) lines_ = PageBlock(slots_ * (sizeof(TakenLine) + kMostBytesTaken));
+  if (lines_.data() == nullptr) {
+    lines_ = Block(&SampleRowBlocks::Lines, slots_ * (sizeof(TakenLine) + kMostBytesTaken));
+  }
   const TakenLine head{static_cast<std::uint32_t>(slot), static_cast<std::uint32_t>(line.size())};
   std::memcpy(lines_.data() + linesSize_, &head, sizeof head);
   std::memcpy(lines_.data() + linesSize_ + sizeof head, line.data(), line.size());
@@ -119,7 +130,7 @@ void SampleRowFormatter::FormatOnThread() {
 void SampleRowFormatter::FormatRows(std::size_t from, std::size_t to, std::size_t rows,
                                     std::size_t taken) {
   if (from == to) return;
-  if (text_.data() == nullptr) text_ = PageBlock(rows * RowRoom(format_));
+  if (text_.data() == nullptr) text_ = Block(&SampleRowBlocks::Text, rows * RowRoom(format_));
   for (std::size_t i = from; i < to; ++i) {
     if (nextTaken_ < taken) {
       TakenLine head;

@@ -40,6 +40,15 @@
 
 namespace t310 {
 
+// Blocks a formatter leaves behind for the next one: a batch's runs then
+// reuse memory whose pages are already there instead of taking fresh ones
+// from the system for every file, which on a virtual machine costs as much
+// as formatting a small file's rows. They hold the largest blocks seen.
+struct SampleRowBlocks {
+  PageBlock Text;
+  PageBlock Lines;
+};
+
 class SampleRowFormatter {
  public:
   enum class Threads { One, Two };
@@ -71,7 +80,14 @@ class SampleRowFormatter {
   // as long as the formatter.
   std::string_view Finish(std::size_t count);
 
+  // Takes its blocks from spare where they are large enough, and leaves
+  // them there when it goes. Call before the first Publish(); spare must
+  // outlive the formatter and serve one formatter at a time.
+  void ReuseBlocks(SampleRowBlocks* spare) { spare_ = spare; }
+
  private:
+  // A block of at least bytes: the spare one when it is large enough.
+  PageBlock Block(PageBlock SampleRowBlocks::*which, std::size_t bytes);
   void StartThread();
   void FormatOnThread();
   // Formats slots [from, to) into the text, which has room for rows rows
@@ -112,6 +128,7 @@ class SampleRowFormatter {
   bool finishing_ = false;          // no slot will be published any more
   bool stopping_ = false;           // the rows are not wanted any more
   std::exception_ptr error_;
+  SampleRowBlocks* spare_ = nullptr;
 };
 
 }  // namespace t310
