@@ -617,7 +617,9 @@ TEST_F(RepairRunTest, ACheckWritesNothing) {
   WriteFile(dir / "run.csv", kSource);
   ASSERT_TRUE(std::filesystem::create_directory(dir / "runFIXED.csv"));
   WriteFile(dir / "other.csv", kSource);
-  std::filesystem::create_symlink("other.csv", dir / "otherFIXED.csv");
+  // Where links can be made, a corrected name that is a link to its source.
+  std::error_code noLinks;
+  std::filesystem::create_symlink("other.csv", dir / "otherFIXED.csv", noLinks);
   WriteFile(dir / "oneFIXED.csv", kSource);
 
   CountingEnv env;
@@ -647,8 +649,9 @@ TEST_F(RepairRunTest, ACheckWritesNothing) {
   const RunResult tooLong = engine.ProcessFile(dir / "long.csv", echo, progress);
   EXPECT_EQ(tooLong.Outcome, RunOutcome::Failed);
   EXPECT_EQ(tooLong.Reason, RunReason::LineTooLong);
-  EXPECT_EQ(dir.Names(), (std::set<std::string>{"run.csv", "runFIXED.csv", "other.csv",
-                                                "otherFIXED.csv", "oneFIXED.csv", "long.csv"}));
+  std::set<std::string> names{"run.csv", "runFIXED.csv", "other.csv", "oneFIXED.csv", "long.csv"};
+  if (!noLinks) names.insert("otherFIXED.csv");
+  EXPECT_EQ(dir.Names(), names);
 }
 
 // The wait for the disk is the syncs and the move into place, and it ends
