@@ -7,6 +7,9 @@
 // right summaries) in a fresh temporary folder, then runs rounds of these
 // operations, each one child process:
 //   cp -r ARCHIVE COPY
+//   cp -r ARCHIVE COPY, then sync FILE... of every copied file (a durable
+//                 copy, file by file, as t310fix makes each corrected
+//                 file; two child processes, their times added up)
 //   t310fix -j 1 ARCHIVE          (every corrected file written and synced)
 //   t310fix -j P ARCHIVE          (P: the processors online)
 //   t310fix --check -j 1 ARCHIVE  (nothing written)
@@ -42,7 +45,17 @@ struct Operation {
   std::string name;
   std::vector<std::string> command;
   std::vector<int> accepted;  // exit statuses that mean it ran through
+  bool syncCopy = false;      // then sync every file of the copy
 };
+
+// sync with every regular file under folder: coreutils fsyncs each one.
+std::vector<std::string> SyncEveryFile(const fs::path& folder) {
+  std::vector<std::string> command{"sync"};
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+    if (entry.is_regular_file()) command.push_back(entry.path().string());
+  }
+  return command;
+}
 
 // Removes the corrected files under folder; returns how many there were.
 long RemoveCorrectedFiles(const fs::path& folder) {
@@ -111,6 +124,7 @@ int main(int argc, char** argv) {
   const std::string processors = std::to_string(sysconf(_SC_NPROCESSORS_ONLN));
   const std::vector<Operation> operations{
       {"cp -r", {"cp", "-r", archive, copy}, {0}},
+      {"cp -r + sync", {"cp", "-r", archive, copy}, {0}, true},
       {"t310fix -j 1", {t310fix, "-j", "1", archive}, {0}},
       {"t310fix -j " + processors, {t310fix, "-j", processors, archive}, {0}},
       {"--check -j 1", {t310fix, "--check", "-j", "1", archive}, {0, 1}},
@@ -126,7 +140,8 @@ int main(int argc, char** argv) {
       RemoveCorrectedFiles(archive);
       Cost cost;
       ok = RunChild(operations[k].command, &cost, operations[k].accepted);
-      if (k == 1) corrected = RemoveCorrectedFiles(archive);
+      if (ok && operations[k].syncCopy) ok = RunChild(SyncEveryFile(copy), &cost);
+      if (k == 2) corrected = RemoveCorrectedFiles(archive);
       if (round >= 0) {
         wall[k].push_back(cost.wallMs);
         cpu[k].push_back(cost.cpuMs);
