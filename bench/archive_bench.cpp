@@ -94,18 +94,11 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  if (access(t310fix.c_str(), X_OK) != 0) {
-    std::fprintf(stderr, "t310_bench_archive: no t310fix at '%s'\n", t310fix.c_str());
-    return 2;
-  }
-  t310fix = fs::absolute(t310fix).string();
-
-  std::string pattern = (fs::temp_directory_path() / "t310-archive-bench-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) {
-    std::perror("t310_bench_archive: mkdtemp");
-    return 1;
-  }
-  const fs::path folder = pattern;
+  t310fix = t310::bench::ProgramPath(t310fix, "t310_bench_archive");
+  if (t310fix.empty()) return 2;
+  const std::string scratch = t310::bench::ScratchFolder("t310_bench_archive");
+  if (scratch.empty()) return 1;
+  const fs::path folder = scratch;
   const std::string archive = (folder / "archive").string();
   const std::string copy = (folder / "copy").string();
   Cost made;

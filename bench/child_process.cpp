@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 extern char** environ;
 
@@ -71,6 +72,25 @@ std::string LoadAverage() {
   char text[64];
   std::snprintf(text, sizeof text, "%.2f %.2f %.2f", load[0], load[1], load[2]);
   return text;
+}
+
+std::string ProgramPath(const std::string& path, const char* bench) {
+  if (path.empty() || access(path.c_str(), X_OK) != 0) {
+    std::fprintf(stderr, "%s: no t310fix at '%s'\n", bench, path.c_str());
+    return "";
+  }
+  return std::filesystem::absolute(path).string();
+}
+
+std::string ScratchFolder(const char* bench) {
+  std::string pattern =
+      (std::filesystem::temp_directory_path() / (std::string(bench) + "-XXXXXX")).string();
+  if (mkdtemp(pattern.data()) == nullptr) {
+    std::fprintf(stderr, "%s: cannot make a folder %s: %s\n", bench, pattern.c_str(),
+                 std::strerror(errno));
+    return "";
+  }
+  return pattern;
 }
 
 }  // namespace t310::bench

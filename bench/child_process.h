@@ -23,4 +23,13 @@ double Median(std::vector<double> values);
 // "0.52 0.61 0.70", or "unknown".
 std::string LoadAverage();
 
+// The absolute path of the t310fix at path, so that a child finds it
+// without a PATH search; "" (with a message naming bench on stderr) when
+// there is no program there.
+std::string ProgramPath(const std::string& path, const char* bench);
+
+// A fresh folder "<bench>-XXXXXX" in the temporary folder; "" (with a
+// message) when none can be made.
+std::string ScratchFolder(const char* bench);
+
 }  // namespace t310::bench

@@ -158,18 +158,10 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  if (t310fix.empty() || access(t310fix.c_str(), X_OK) != 0) {
-    std::fprintf(stderr, "t310_bench_process: no t310fix at '%s'\n", t310fix.c_str());
-    return 2;
-  }
-  // A path the child finds without a PATH search.
-  t310fix = fs::absolute(t310fix).string();
-
-  std::string pattern = (fs::temp_directory_path() / "t310-process-bench-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) {
-    std::perror("t310_bench_process: mkdtemp");
-    return 1;
-  }
+  t310fix = t310::bench::ProgramPath(t310fix, "t310_bench_process");
+  if (t310fix.empty()) return 2;
+  const std::string pattern = t310::bench::ScratchFolder("t310_bench_process");
+  if (pattern.empty()) return 1;
   const fs::path folder = pattern;
   const std::string maxSize = (folder / "max-size.csv").string();
   const std::string oneLine = (folder / "one-line.csv").string();

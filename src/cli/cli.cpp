@@ -286,8 +286,6 @@ std::string CorrectedNameKey(const std::string& path) {
   return key;
 }
 
-enum class FileEnd { Changed, Unchanged, Refused, Failed };
-
 // Runs a batch's files on one or more threads, each with its own engine, and
 // prints what each run reports in the order of the files: the file first in
 // that order prints straight away, the others keep their stdout and stderr
@@ -420,13 +418,13 @@ class Batch {
   }
 
   // A failure of any kind ends this file only.
-  FileEnd RunOne(std::size_t index, std::unique_ptr<RepairEngine>& engine) {
+  BatchOutcome RunOne(std::size_t index, std::unique_ptr<RepairEngine>& engine) {
     FileProgress progress(*this, index);
     try {
       const BatchItem& item = entries_[index].item;
       if (item.ErrorCode != 0) {
         progress.ReportIoError(item.ErrorCode);
-        return FileEnd::Failed;
+        return BatchOutcome::Failed;
       }
       if (!engine) engine = MakeEngine();
       return RunFile(index, *engine, progress);
@@ -447,7 +445,7 @@ class Batch {
         entries_[index].memoryNote = true;
       }
     }
-    return FileEnd::Failed;
+    return BatchOutcome::Failed;
   }
 
   std::unique_ptr<RepairEngine> MakeEngine() {
@@ -466,15 +464,14 @@ class Batch {
     return engine;
   }
 
-  FileEnd RunFile(std::size_t index, RepairEngine& engine, FileProgress& progress) {
+  BatchOutcome RunFile(std::size_t index, RepairEngine& engine, FileProgress& progress) {
     const std::string& path = entries_[index].item.Path;
     std::unique_ptr<RepairDetails> details;
     if (options_.report) details = std::make_unique<RepairDetails>();
     const RunResult result = engine.ProcessFile(path, echo_, progress, details.get());
-    if (result.Outcome == RunOutcome::Refused) return FileEnd::Refused;
-    if (result.Outcome == RunOutcome::Failed) return FileEnd::Failed;
-    const bool changed = !result.ChangedReps[SideIndex(Side::Left)].empty() ||
-                         !result.ChangedReps[SideIndex(Side::Right)].empty();
+    const BatchOutcome outcome = OutcomeOf(result);
+    if (outcome == BatchOutcome::Refused || outcome == BatchOutcome::Failed) return outcome;
+    const bool changed = outcome == BatchOutcome::Changed;
     std::string text;
     if (options_.check && !options_.quiet) text = CheckLine(path, result);
     if (options_.report && (changed || !options_.check)) {
@@ -485,7 +482,7 @@ class Batch {
       text = SummaryLine(path, result);
     }
     if (!text.empty()) Print(index, false, text);
-    return changed ? FileEnd::Changed : FileEnd::Unchanged;
+    return outcome;
   }
 
   void Print(std::size_t index, bool toErr, std::string_view text) {
@@ -519,25 +516,12 @@ class Batch {
     }
   }
 
-  void Finish(std::size_t index, FileEnd end) {
+  void Finish(std::size_t index, BatchOutcome end) {
     std::unique_lock state(mutex_);
     Entry& entry = entries_[index];
     entry.state = State::Finished;
     --busy_;
-    switch (end) {
-      case FileEnd::Changed:
-        ++counts_.Changed;
-        break;
-      case FileEnd::Unchanged:
-        ++counts_.Unchanged;
-        break;
-      case FileEnd::Refused:
-        ++counts_.Refused;
-        break;
-      case FileEnd::Failed:
-        ++counts_.Failed;
-        break;
-    }
+    counts_.Add(end);
     if (index != head_) {
       state.unlock();
       changed_.notify_all();

@@ -5,12 +5,22 @@
 
 #include <string>
 
+#include "repair_run.h"
+
 namespace t310 {
 
 enum class BatchKind {
   Repair,  // corrected files were written
   Check,   // files were only read and recomputed
 };
+
+// How one file of a batch ended, as the summary counts it.
+enum class BatchOutcome { Changed, Unchanged, Refused, Failed };
+
+// A Done run whose recomputed rep table is the source's own is Unchanged
+// (its corrected file, if any, is written all the same), any other Done run
+// Changed.
+BatchOutcome OutcomeOf(const RunResult& result);
 
 // Each file of a batch counts once.
 struct BatchCounts {
@@ -21,6 +31,7 @@ struct BatchCounts {
   int Failed = 0;
 
   int Files() const { return Changed + Unchanged + Refused + Failed; }
+  void Add(BatchOutcome outcome);
 };
 
 // "N files: R repaired, U already correct, F refused, E failed", or for a

@@ -8,26 +8,13 @@ namespace t310 {
 
 void CountRun(FormBatch& batch, const std::string& path, const RunResult& result,
               std::vector<std::string> reasons) {
-  switch (result.Outcome) {
-    case RunOutcome::Done:
-      if (result.ChangedReps[0].empty() && result.ChangedReps[1].empty()) {
-        ++batch.Counts.Unchanged;
-      } else {
-        ++batch.Counts.Changed;
-      }
-      return;
-    case RunOutcome::Refused:
-      ++batch.Counts.Refused;
-      break;
-    case RunOutcome::Failed:
-      ++batch.Counts.Failed;
-      break;
-  }
+  batch.Counts.Add(OutcomeOf(result));
+  if (result.Outcome == RunOutcome::Done) return;
   batch.Problems.push_back({result.Outcome, path, std::move(reasons)});
 }
 
 void CountUnreadFolder(FormBatch& batch, const BatchItem& item) {
-  ++batch.Counts.Failed;
+  batch.Counts.Add(BatchOutcome::Failed);
   batch.Problems.push_back({RunOutcome::Failed, item.Path, {IoErrorText(item.ErrorCode)}});
 }
 
