@@ -5,20 +5,15 @@
 #include <limits>
 #include <stdexcept>
 #include <unordered_map>
+#include <utility>
 
 #include "screen_text.h"
 
 namespace t310 {
 namespace {
 
-// Blocks grow from small to large, so that a short echo costs little and a
-// long one wastes at most part of its last block.
-constexpr std::size_t kFirstBlockBytes = 4 * 1024;
-constexpr std::size_t kMaxBlockBytes = 256 * 1024;
 // Wrapped lines kept for the current width: far more than a screen holds.
 constexpr std::size_t kMaxWrappedLines = 2048;
-
-constexpr std::string_view kNullSymbol = "\xE2\x90\x80";  // U+2400
 
 bool IsContinuation(char c) {
   return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
@@ -78,39 +73,7 @@ int KindAt(std::string_view text, std::size_t i) {
 }  // namespace
 
 struct EchoModel::Impl {
-  struct LineRef {
-    std::uint32_t block;
-    std::uint32_t offset;
-    std::uint32_t length;
-  };
-  // The line index in chunks of a fixed size: it grows without moving what
-  // it holds, and wastes at most part of its last chunk.
-  class LineIndex {
-   public:
-    static constexpr std::size_t kChunk = 4096;
-    void push_back(const LineRef& ref) {
-      if (size_ % kChunk == 0) chunks_.push_back(std::make_unique_for_overwrite<LineRef[]>(kChunk));
-      chunks_[size_ / kChunk][size_ % kChunk] = ref;
-      ++size_;
-    }
-    const LineRef& operator[](std::size_t i) const { return chunks_[i / kChunk][i % kChunk]; }
-    std::size_t size() const { return size_; }
-    bool empty() const { return size_ == 0; }
-    std::size_t MemoryBytes() const {
-      return chunks_.size() * kChunk * sizeof(LineRef) +
-             chunks_.capacity() * sizeof(std::unique_ptr<LineRef[]>);
-    }
-
-   private:
-    std::vector<std::unique_ptr<LineRef[]>> chunks_;
-    std::size_t size_ = 0;
-  };
-  struct Block {
-    std::unique_ptr<char[]> bytes;
-    std::size_t capacity = 0;
-    std::size_t used = 0;
-  };
-  // A line's display text and where its rows start, at the current width.
+  // A line's shown text and where its rows start, at the current width.
   struct Wrapped {
     std::string text;
     std::vector<std::size_t> rowStarts;  // rowStarts[0] == 0
@@ -123,9 +86,8 @@ struct EchoModel::Impl {
     friend auto operator<=>(const RowAddress&, const RowAddress&) = default;
   };
 
-  std::vector<Block> blocks;
-  LineIndex lines;
-  std::size_t echoBytes = 0;
+  EchoStore store;
+  DroppingLines dropping;
 
   MeasureText measure;
   int rowHeight = 1;
@@ -139,8 +101,6 @@ struct EchoModel::Impl {
 
   EchoPosition anchor;
   EchoPosition focus;
-  EchoPosition clicked;
-  bool hasClicked = false;
   bool dragging = false;
   int dragUnit = 1;
   // What the press selected (a word or a line), kept while dragging.
@@ -149,63 +109,56 @@ struct EchoModel::Impl {
 
   // ---- The echo ----
 
-  void AppendLine(std::string_view bytes) {
-    if (bytes.size() > std::numeric_limits<std::uint32_t>::max()) {
-      throw std::length_error("echo line too long");
-    }
-    if (blocks.empty() || blocks.back().capacity - blocks.back().used < bytes.size()) {
-      std::size_t size =
-          blocks.empty() ? kFirstBlockBytes : std::min(kMaxBlockBytes, blocks.back().capacity * 2);
-      size = std::max(size, bytes.size());
-      Block block;
-      block.bytes = std::make_unique_for_overwrite<char[]>(size);
-      block.capacity = size;
-      blocks.push_back(std::move(block));
-    }
-    Block& block = blocks.back();
-    if (!bytes.empty()) std::memcpy(block.bytes.get() + block.used, bytes.data(), bytes.size());
-    lines.push_back(LineRef{static_cast<std::uint32_t>(blocks.size() - 1),
-                            static_cast<std::uint32_t>(block.used),
-                            static_cast<std::uint32_t>(bytes.size())});
-    block.used += bytes.size();
-    echoBytes += bytes.size();
-  }
+  bool Empty() const { return store.Empty(); }
+  std::size_t Count() const { return store.Count(); }
 
-  std::string_view Bytes(std::size_t line) const {
-    const LineRef& ref = lines[line];
-    return std::string_view(blocks[ref.block].bytes.get() + ref.offset, ref.length);
-  }
-
-  std::string Display(std::size_t line) const {
-    const std::string_view bytes = Bytes(line);
-    std::string text = IsValidUtf8(bytes) ? std::string(bytes) : ScreenUtf8(bytes);
-    if (text.find('\0') == std::string::npos) return text;
-    std::string shown;
-    shown.reserve(text.size() + 8);
-    for (const char c : text) {
-      if (c == '\0') {
-        shown += kNullSymbol;
-      } else {
-        shown += c;
-      }
-    }
-    return shown;
-  }
+  std::string Display(std::size_t line) const { return ShownLine(store.Bytes(line)); }
 
   std::size_t DisplayLength(std::size_t line) const { return Wrap(line)->text.size(); }
 
   EchoPosition End() const {
-    if (lines.empty()) return {};
-    return {lines.size() - 1, DisplayLength(lines.size() - 1)};
+    if (Empty()) return {};
+    return {Count() - 1, DisplayLength(Count() - 1)};
   }
 
   EchoPosition Clamp(EchoPosition p) const {
-    if (lines.empty()) return {};
-    if (p.line >= lines.size()) return End();
+    if (Empty()) return {};
+    if (p.line >= Count()) return End();
     const std::string& text = Wrap(p.line)->text;
     p.offset = std::min(p.offset, text.size());
     while (p.offset > 0 && p.offset < text.size() && IsContinuation(text[p.offset])) --p.offset;
     return p;
+  }
+
+  // Drops what passes the budget, keeping every position on its text.
+  void Trim() {
+    const std::size_t count = store.LinesToDrop();
+    if (count == 0) return;
+    if (dropping) dropping(count);
+    const RowAddress topRow = TopRow();
+    const EchoPosition topStart = StartOf(topRow);
+    const auto moved = [&](EchoPosition p, bool& lost) {
+      if (p.line < count) {
+        lost = true;
+        return EchoPosition{1, 0};
+      }
+      return EchoPosition{p.line - count + 1, p.offset};
+    };
+    bool anchorLost = false, focusLost = false, unused = false;
+    EchoPosition newAnchor = moved(anchor, anchorLost);
+    EchoPosition newFocus = moved(focus, focusLost);
+    const EchoPosition newUnitStart = moved(unitStart, unused);
+    const EchoPosition newUnitEnd = moved(unitEnd, unused);
+    bool topLost = false;
+    EchoPosition newTop = moved(topStart, topLost);
+    store.DropFront(count);
+    wrapped.clear();
+    anchor = newAnchor;
+    focus = newFocus;
+    unitStart = newUnitStart;
+    unitEnd = newUnitEnd;
+    // The user's place in the dropped part: the dropped-echo line at the top.
+    top = topLost ? EchoPosition{} : newTop;
   }
 
   // ---- Wrapping ----
@@ -304,7 +257,7 @@ struct EchoModel::Impl {
   std::size_t RowCount(std::size_t line) const { return Wrap(line)->rowStarts.size(); }
 
   RowAddress RowOf(EchoPosition p) const {
-    if (lines.empty()) return {};
+    if (Empty()) return {};
     p = Clamp(p);
     const auto w = Wrap(p.line);
     const auto it = std::upper_bound(w->rowStarts.begin(), w->rowStarts.end(), p.offset);
@@ -312,18 +265,18 @@ struct EchoModel::Impl {
   }
 
   EchoPosition StartOf(RowAddress r) const {
-    if (lines.empty()) return {};
+    if (Empty()) return {};
     return {r.line, Wrap(r.line)->rowStarts[r.row]};
   }
 
   // r moved by rows, stopping at the first and the last row; how far it
   // went is subtracted from rows.
   RowAddress Move(RowAddress r, long long& rows) const {
-    if (lines.empty()) return {};
+    if (Empty()) return {};
     while (rows > 0) {
       if (r.row + 1 < RowCount(r.line)) {
         ++r.row;
-      } else if (r.line + 1 < lines.size()) {
+      } else if (r.line + 1 < Count()) {
         ++r.line;
         r.row = 0;
       } else {
@@ -351,8 +304,8 @@ struct EchoModel::Impl {
 
   // The top row that puts the newest line's last row at the bottom.
   RowAddress EndTop() const {
-    if (lines.empty()) return {};
-    const RowAddress last{lines.size() - 1, RowCount(lines.size() - 1) - 1};
+    if (Empty()) return {};
+    const RowAddress last{Count() - 1, RowCount(Count() - 1) - 1};
     return Moved(last, -(PageRows() - 1));
   }
 
@@ -375,7 +328,7 @@ struct EchoModel::Impl {
   }
 
   bool InView(EchoPosition p) const {
-    if (lines.empty()) return true;
+    if (Empty()) return true;
     const RowAddress r = RowOf(p);
     const RowAddress first = TopRow();
     return r >= first && r <= Moved(first, PageRows() - 1);
@@ -431,7 +384,7 @@ struct EchoModel::Impl {
   }
 
   EchoPosition PositionAt(int x, int y) const {
-    if (lines.empty()) return {};
+    if (Empty()) return {};
     const long long row = y < 0 ? 0 : y / std::max(1, rowHeight);
     long long left = row;
     const RowAddress r = Move(TopRow(), left);
@@ -443,7 +396,7 @@ struct EchoModel::Impl {
   // chosen by it, not by the nearest boundary).
   EchoPosition CharacterAt(int x, int y) const {
     const EchoPosition p = PositionAt(x, y);
-    if (lines.empty() || p.offset == 0 || XOf(p) <= x) return p;
+    if (Empty() || p.offset == 0 || XOf(p) <= x) return p;
     return {p.line, PreviousBoundary(Wrap(p.line)->text, p.offset)};
   }
 
@@ -456,7 +409,7 @@ struct EchoModel::Impl {
   EchoPosition NextPosition(EchoPosition p) const {
     const std::size_t length = DisplayLength(p.line);
     if (p.offset < length) return {p.line, NextBoundary(Wrap(p.line)->text, p.offset)};
-    if (p.line + 1 >= lines.size()) return p;
+    if (p.line + 1 >= Count()) return p;
     return {p.line + 1, 0};
   }
 
@@ -501,8 +454,8 @@ struct EchoModel::Impl {
 
   void LineAt(EchoPosition p, EchoPosition& start, EchoPosition& end) const {
     start = {p.line, 0};
-    end = p.line + 1 < lines.size() ? EchoPosition{p.line + 1, 0}
-                                    : EchoPosition{p.line, DisplayLength(p.line)};
+    end = p.line + 1 < Count() ? EchoPosition{p.line + 1, 0}
+                               : EchoPosition{p.line, DisplayLength(p.line)};
   }
 
   void UnitAt(EchoPosition p, EchoPosition& start, EchoPosition& end) const {
@@ -515,11 +468,26 @@ struct EchoModel::Impl {
     }
   }
 
-  // Where Shift+key starts when nothing is selected.
-  EchoPosition KeyStart() const {
-    if (anchor != focus) return focus;
-    if (hasClicked && InView(clicked)) return clicked;
-    return StartOf(TopRow());
+  // Stops following the newest line, keeping the view where it is.
+  void Unfollow() {
+    if (!following) return;
+    top = StartOf(EndTop());
+    following = false;
+  }
+
+  // The caret was moved by the user: back at the end, the view follows the
+  // newest line; elsewhere it stays, with the caret in view.
+  void CaretMoved() {
+    if (focus == End()) {
+      following = true;
+      return;
+    }
+    Unfollow();
+    ScrollTo(focus);
+    if (following) {
+      following = false;
+      top = StartOf(EndTop());
+    }
   }
 
   // p moved by rows, keeping its place across the row.
@@ -531,31 +499,75 @@ struct EchoModel::Impl {
     if (left > 0) return End();
     return AtX(r, x);
   }
+
+  EchoPosition RowEndOf(EchoPosition p) const {
+    const RowAddress r = RowOf(p);
+    const auto w = Wrap(r.line);
+    if (r.row + 1 == w->rowStarts.size()) return {r.line, w->text.size()};
+    std::size_t end = w->rowStarts[r.row + 1];
+    if (IsSpace(w->text[end - 1])) --end;
+    return {r.line, end};
+  }
+
+  // The shown text's length in UTF-16 code units of a line's first bytes.
+  static std::uint64_t Utf16Units(std::string_view text) {
+    std::uint64_t units = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      const auto c = static_cast<unsigned char>(text[i]);
+      if ((c & 0xC0) != 0x80) units += c >= 0xF0 ? 2 : 1;
+    }
+    return units;
+  }
 };
+
+std::string CopyTooLargeText(std::uint64_t selected, std::uint64_t limit) {
+  return "The selection is " + ByteSizeText(selected) + " of text, more than Copy takes (" +
+         ByteSizeText(limit) + "). Select less and copy again.";
+}
 
 EchoModel::EchoModel() : impl_(std::make_unique<Impl>()) {}
 EchoModel::~EchoModel() = default;
 
 void EchoModel::AppendLines(std::string_view lines) {
+  Impl& m = *impl_;
+  const bool caretAtEnd = m.anchor == m.focus && m.focus == m.End();
   std::size_t start = 0;
   while (true) {
     const std::size_t end = lines.find('\n', start);
     if (end == std::string_view::npos) {
-      impl_->AppendLine(lines.substr(start));
+      m.store.Append(lines.substr(start));
       break;
     }
-    impl_->AppendLine(lines.substr(start, end - start));
+    m.store.Append(lines.substr(start, end - start));
     start = end + 1;
   }
-  impl_->following = true;
+  m.Trim();
+  if (m.following && caretAtEnd) m.anchor = m.focus = m.End();
+}
+
+void EchoModel::StartFile() {
+  impl_->store.StartFile();
+}
+
+void EchoModel::SetBudget(std::size_t bytes) {
+  impl_->store.SetBudget(bytes);
+  impl_->wrapped.clear();
+}
+
+void EchoModel::SetDroppingLines(DroppingLines hook) {
+  impl_->dropping = std::move(hook);
+}
+
+const EchoStore& EchoModel::Store() const {
+  return impl_->store;
 }
 
 std::size_t EchoModel::LineCount() const {
-  return impl_->lines.size();
+  return impl_->Count();
 }
 
 std::string_view EchoModel::LineBytes(std::size_t line) const {
-  return impl_->Bytes(line);
+  return impl_->store.Bytes(line);
 }
 
 std::string EchoModel::DisplayText(std::size_t line) const {
@@ -563,18 +575,40 @@ std::string EchoModel::DisplayText(std::size_t line) const {
 }
 
 std::string EchoModel::Text() const {
+  return TextBetween({}, End());
+}
+
+std::string EchoModel::TextBetween(EchoPosition from, EchoPosition to) const {
+  const Impl& m = *impl_;
+  if (m.Empty()) return {};
+  EchoPosition s = m.Clamp(std::min(from, to));
+  EchoPosition e = m.Clamp(std::max(from, to));
+  if (s == e) return {};
   std::string text;
-  text.reserve(impl_->echoBytes + impl_->lines.size());
-  for (std::size_t i = 0; i < impl_->lines.size(); ++i) {
-    if (i > 0) text += '\n';
-    text += impl_->Display(i);
+  text.reserve(static_cast<std::size_t>(SizeBetween(s, e)));
+  for (std::size_t line = s.line; line <= e.line; ++line) {
+    const std::string shown = m.Display(line);
+    const std::size_t a = line == s.line ? s.offset : 0;
+    const std::size_t b = line == e.line ? e.offset : shown.size();
+    if (line > s.line) text += '\n';
+    text.append(shown, a, b - a);
   }
   return text;
 }
 
+std::uint64_t EchoModel::SizeBetween(EchoPosition from, EchoPosition to) const {
+  const Impl& m = *impl_;
+  if (m.Empty()) return 0;
+  const EchoPosition s = m.Clamp(std::min(from, to));
+  const EchoPosition e = m.Clamp(std::max(from, to));
+  if (s.line == e.line) return e.offset - s.offset;
+  // The lines from s's to e's, less what lies before s and after e.
+  const std::uint64_t lines = m.store.Before(e.line).utf8 - m.store.Before(s.line).utf8;
+  return lines + (e.line - s.line) - s.offset + e.offset;
+}
+
 std::size_t EchoModel::MemoryBytes() const {
-  std::size_t bytes = impl_->lines.MemoryBytes() + impl_->blocks.capacity() * sizeof(Impl::Block);
-  for (const Impl::Block& block : impl_->blocks) bytes += block.capacity;
+  std::size_t bytes = impl_->store.MemoryBytes();
   for (const auto& [line, w] : impl_->wrapped) {
     bytes +=
         sizeof(Impl::Wrapped) + w->text.capacity() + w->rowStarts.capacity() * sizeof(std::size_t);
@@ -583,7 +617,40 @@ std::size_t EchoModel::MemoryBytes() const {
 }
 
 std::size_t EchoModel::EchoBytes() const {
-  return impl_->echoBytes;
+  return static_cast<std::size_t>(impl_->store.KeptBytes());
+}
+
+std::uint64_t EchoModel::Utf16Length() const {
+  const Impl& m = *impl_;
+  if (m.Empty()) return 0;
+  return m.store.Before(m.Count()).utf16 + (m.Count() - 1);
+}
+
+std::uint64_t EchoModel::Utf16Offset(EchoPosition p) const {
+  const Impl& m = *impl_;
+  if (m.Empty()) return 0;
+  p = m.Clamp(p);
+  const std::string& text = m.Wrap(p.line)->text;
+  return m.store.Before(p.line).utf16 + p.line +
+         Impl::Utf16Units(std::string_view(text).substr(0, p.offset));
+}
+
+EchoPosition EchoModel::AtUtf16(std::uint64_t offset) const {
+  const Impl& m = *impl_;
+  if (m.Empty()) return {};
+  const std::size_t line = m.store.LineAtUtf16(offset);
+  const std::uint64_t start = m.store.Before(line).utf16 + line;
+  const std::string& text = m.Wrap(line)->text;
+  std::uint64_t left = offset > start ? offset - start : 0;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    const std::uint64_t units = c >= 0xF0 ? 2 : 1;
+    if (left < units) break;
+    left -= units;
+    i = NextBoundary(text, i);
+  }
+  return {line, i};
 }
 
 void EchoModel::SetMetrics(MeasureText measure, int rowHeight) {
@@ -623,7 +690,7 @@ EchoPosition EchoModel::Top() const {
 }
 
 void EchoModel::ScrollRows(int rows) {
-  if (impl_->lines.empty() || rows == 0) return;
+  if (impl_->Empty() || rows == 0) return;
   impl_->SetTop(impl_->Moved(impl_->TopRow(), rows));
 }
 
@@ -632,16 +699,18 @@ void EchoModel::ScrollToStart() {
 }
 
 void EchoModel::ScrollToEnd() {
-  impl_->following = true;
+  Impl& m = *impl_;
+  m.following = true;
+  if (m.anchor == m.focus) m.anchor = m.focus = m.End();
 }
 
 bool EchoModel::NewestInView() const {
-  return impl_->lines.empty() || impl_->TopRow() == impl_->EndTop();
+  return impl_->Empty() || impl_->TopRow() == impl_->EndTop();
 }
 
 std::vector<EchoRow> EchoModel::VisibleRows() const {
   std::vector<EchoRow> rows;
-  if (impl_->lines.empty()) return rows;
+  if (impl_->Empty()) return rows;
   const EchoPosition selStart = std::min(impl_->anchor, impl_->focus);
   const EchoPosition selEnd = std::max(impl_->anchor, impl_->focus);
   Impl::RowAddress r = impl_->TopRow();
@@ -683,6 +752,20 @@ std::string EchoModel::VisibleText() const {
   return text;
 }
 
+std::optional<EchoModel::CaretPlace> EchoModel::CaretInView() const {
+  const Impl& m = *impl_;
+  if (m.Empty()) return CaretPlace{0, 0};
+  if (!m.InView(m.focus)) return std::nullopt;
+  const Impl::RowAddress r = m.RowOf(m.focus);
+  long long rows = 0;
+  for (Impl::RowAddress at = m.TopRow(); at < r; ++rows) {
+    long long one = 1;
+    at = m.Move(at, one);
+    if (one != 0) break;
+  }
+  return CaretPlace{m.XOf(m.focus), static_cast<int>(rows) * m.rowHeight};
+}
+
 EchoPosition EchoModel::Anchor() const {
   return impl_->anchor;
 }
@@ -696,23 +779,18 @@ bool EchoModel::HasSelection() const {
 }
 
 std::string EchoModel::SelectedText() const {
-  const EchoPosition s = std::min(impl_->anchor, impl_->focus);
-  const EchoPosition e = std::max(impl_->anchor, impl_->focus);
-  if (s == e) return {};
-  std::string text;
-  for (std::size_t line = s.line; line <= e.line; ++line) {
-    const std::string shown = impl_->Display(line);
-    const std::size_t from = line == s.line ? s.offset : 0;
-    const std::size_t to = line == e.line ? e.offset : shown.size();
-    if (line > s.line) text += '\n';
-    text.append(shown, from, to - from);
-  }
-  return text;
+  return TextBetween(impl_->anchor, impl_->focus);
 }
 
-void EchoModel::Select(EchoPosition anchor, EchoPosition focus) {
-  impl_->anchor = impl_->Clamp(anchor);
-  impl_->focus = impl_->Clamp(focus);
+std::uint64_t EchoModel::SelectedSize() const {
+  return SizeBetween(impl_->anchor, impl_->focus);
+}
+
+void EchoModel::Select(EchoPosition anchor, EchoPosition focus, bool scrollIntoView) {
+  Impl& m = *impl_;
+  m.anchor = m.Clamp(anchor);
+  m.focus = m.Clamp(focus);
+  if (scrollIntoView) m.CaretMoved();
 }
 
 void EchoModel::SelectAll() {
@@ -720,47 +798,54 @@ void EchoModel::SelectAll() {
   impl_->focus = impl_->End();
 }
 
+EchoPosition EchoModel::End() const {
+  return impl_->End();
+}
+
 EchoPosition EchoModel::PositionAt(int x, int y) const {
   return impl_->PositionAt(x, y);
 }
 
+std::pair<EchoPosition, EchoPosition> EchoModel::WordAround(EchoPosition p) const {
+  std::pair<EchoPosition, EchoPosition> word;
+  if (impl_->Empty()) return word;
+  impl_->WordAt(impl_->Clamp(p), word.first, word.second);
+  return word;
+}
+
+std::pair<EchoPosition, EchoPosition> EchoModel::LineAround(EchoPosition p) const {
+  std::pair<EchoPosition, EchoPosition> line;
+  if (impl_->Empty()) return line;
+  impl_->LineAt(impl_->Clamp(p), line.first, line.second);
+  return line;
+}
+
 bool EchoModel::Key(EchoKey key, bool shift, bool ctrl) {
   Impl& m = *impl_;
-  if (!shift) {
-    switch (key) {
-      case EchoKey::Up:
-        ScrollRows(-1);
-        return true;
-      case EchoKey::Down:
-        ScrollRows(1);
-        return true;
-      case EchoKey::PageUp:
-        ScrollRows(-PageRows());
-        return true;
-      case EchoKey::PageDown:
-        ScrollRows(PageRows());
-        return true;
-      case EchoKey::Home:
-        ScrollToStart();
-        return true;
-      case EchoKey::End:
-        ScrollToEnd();
-        return true;
-      case EchoKey::Left:
-      case EchoKey::Right:
-        return false;
-    }
-    return false;
+  if (ctrl && (key == EchoKey::Up || key == EchoKey::Down)) {
+    ScrollRows(key == EchoKey::Up ? -1 : 1);
+    return true;
   }
-  if (m.lines.empty()) return true;
-  const EchoPosition from = m.KeyStart();
+  if (m.Empty()) return true;
+  const EchoPosition from = m.focus;
+  const EchoPosition selStart = std::min(m.anchor, m.focus);
+  const EchoPosition selEnd = std::max(m.anchor, m.focus);
+  const bool selected = m.anchor != m.focus;
   EchoPosition to = from;
   switch (key) {
     case EchoKey::Left:
-      to = ctrl ? m.PreviousWord(from) : m.PreviousPosition(from);
+      if (selected && !shift) {
+        to = selStart;
+      } else {
+        to = ctrl ? m.PreviousWord(from) : m.PreviousPosition(from);
+      }
       break;
     case EchoKey::Right:
-      to = ctrl ? m.NextWord(from) : m.NextPosition(from);
+      if (selected && !shift) {
+        to = selEnd;
+      } else {
+        to = ctrl ? m.NextWord(from) : m.NextPosition(from);
+      }
       break;
     case EchoKey::Up:
       to = m.MoveRows(from, -1);
@@ -769,57 +854,50 @@ bool EchoModel::Key(EchoKey key, bool shift, bool ctrl) {
       to = m.MoveRows(from, 1);
       break;
     case EchoKey::PageUp:
-      to = m.MoveRows(from, -m.PageRows());
+    case EchoKey::PageDown: {
+      const int rows = key == EchoKey::PageUp ? -m.PageRows() : m.PageRows();
+      to = m.MoveRows(from, rows);
+      // The page turns with the caret, as in a text box.
+      ScrollRows(rows);
       break;
-    case EchoKey::PageDown:
-      to = m.MoveRows(from, m.PageRows());
-      break;
+    }
     case EchoKey::Home:
       to = ctrl ? EchoPosition{} : m.StartOf(m.RowOf(from));
       break;
     case EchoKey::End:
-      if (ctrl) {
-        to = m.End();
-      } else {
-        const Impl::RowAddress r = m.RowOf(from);
-        const auto w = m.Wrap(r.line);
-        if (r.row + 1 == w->rowStarts.size()) {
-          to = {r.line, w->text.size()};
-        } else {
-          std::size_t end = w->rowStarts[r.row + 1];
-          if (IsSpace(w->text[end - 1])) --end;
-          to = {r.line, end};
-        }
-      }
+      to = ctrl ? m.End() : m.RowEndOf(from);
       break;
   }
-  if (m.anchor == m.focus) m.anchor = from;
   m.focus = to;
-  m.ScrollTo(to);
+  if (!shift) m.anchor = to;
+  m.CaretMoved();
   return true;
 }
 
 void EchoModel::Press(int x, int y, int clicks, bool shift) {
   Impl& m = *impl_;
-  const EchoPosition p = clicks >= 2 ? m.CharacterAt(x, y) : m.PositionAt(x, y);
-  m.clicked = p;
-  m.hasClicked = true;
   m.dragging = true;
   m.dragUnit = std::clamp(clicks, 1, 3);
-  if (m.lines.empty()) return;
+  if (m.Empty()) return;
+  const EchoPosition p = clicks >= 2 ? m.CharacterAt(x, y) : m.PositionAt(x, y);
   if (m.dragUnit == 1 && shift) {
     m.focus = p;
     m.unitStart = m.unitEnd = m.anchor;
-    return;
+  } else {
+    m.UnitAt(p, m.unitStart, m.unitEnd);
+    m.anchor = m.unitStart;
+    m.focus = m.unitEnd;
   }
-  m.UnitAt(p, m.unitStart, m.unitEnd);
-  m.anchor = m.unitStart;
-  m.focus = m.unitEnd;
+  if (m.focus == m.End()) {
+    m.following = true;
+  } else {
+    m.Unfollow();
+  }
 }
 
 void EchoModel::DragTo(int x, int y) {
   Impl& m = *impl_;
-  if (!m.dragging || m.lines.empty()) return;
+  if (!m.dragging || m.Empty()) return;
   if (y < 0) {
     ScrollRows(-1);
   } else if (y >= m.height) {
@@ -835,6 +913,11 @@ void EchoModel::DragTo(int x, int y) {
   } else {
     m.anchor = m.unitStart;
     m.focus = std::max(m.unitEnd, end);
+  }
+  if (m.focus == m.End()) {
+    m.following = true;
+  } else {
+    m.Unfollow();
   }
 }
 

@@ -2,40 +2,46 @@
 // without a toolkit: a window only measures text, paints the rows this model
 // lays out, and turns the user's input into its calls.
 //
-// The echo is bytes, kept in large blocks with an index of where each line
-// starts, so that it costs about its own size however many lines it has. It
-// is appended to in batches and never cleared: the echo of every run stays
-// below that of the runs before it. A line once appended never changes.
+// The lines are kept by an EchoStore: appended in batches, each run's echo a
+// file of its own (StartFile()), within a budget past which the oldest files'
+// echo is dropped whole and one line says so (echo_store.h). The view, the
+// caret, the selection and the user's place survive a drop: they stay on the
+// same text, and what lay in the dropped part moves to the top (a selection
+// wholly there is cleared).
 //
-// Each line is shown as its display text: the bytes as UTF-8 where the line
-// is valid UTF-8, else one character per byte as if Latin-1 (ScreenUtf8), and
-// a null byte as "␀" (U+2400). Every position in the model is a
-// (line, offset) pair, the offset counting bytes of the line's display text
-// and always on a character's boundary.
+// Each line is shown as ShownLine() of its bytes (screen_text.h). Every
+// position in the model is a (line, offset) pair, the offset counting bytes
+// of the line's shown text and always on a character's boundary.
 //
 // The view: the lines are word-wrapped to the view's width into rows of one
 // height, measured by the window's measuring function. Only the lines in
 // view (and those passed over while scrolling) are wrapped, never the whole
-// echo. The view's top is always the start of a row. The view follows the
-// newest line: appending lines puts the newest line's last row at the bottom
-// (or shows every line, if all fit), and so does every resize, until the
-// user scrolls away from the end; the user's place is then kept (the row
-// holding the same text stays at the top) until they scroll back to the end
-// or lines are appended.
+// echo. The view's top is always the start of a row.
 //
-// There is no visible caret. Keys without Shift scroll (Up/Down a row, Page
-// Up/Down a page, Home/End and Ctrl+Home/End to the first and the newest
-// line) and leave the selection as it was; with Shift they move the
-// selection's moving end (Left/Right a character, Ctrl+Left/Right a word,
-// Up/Down a row, Page Up/Down a page, Home/End the row's start and end,
-// Ctrl+Home/End the echo's start and end), starting from the last place
-// clicked if that is in view, else from the start of the top row, and
-// scroll to keep that end in view. Mouse: a press places the selection's
-// both ends (with Shift, only the moving end), a drag moves its moving end
-// (and scrolls a row when dragged above or below the view), a double press
-// selects a word, a triple press a line and its line break.
+// The caret and the selection, as in a read-only text box: the caret is the
+// selection's moving end (Focus()), the anchor its fixed end; no selection
+// when they are equal. Keys move the caret (Left/Right a character,
+// Ctrl+Left/Right a word, Up/Down a row, Page Up/Down a page, scrolling the
+// view by as much, Home/End the row's start and end, Ctrl+Home/End the
+// echo's start and end) and scroll to keep it in view; without Shift they
+// drop the selection (Left and Right first go to its start or end), with
+// Shift they extend it. Ctrl+Up/Down scroll a row and leave the caret.
+// Mouse: a press places the caret (with Shift, extends the selection to
+// it), a drag extends it (and scrolls a row when dragged above or below the
+// view), a double press selects a word, a triple press a line and its line
+// break.
 //
-// Appending lines never changes the selection. The selected text is display
+// Following the newest line, as terminal windows and log viewers do: while
+// the user is at the end, appended lines put the newest line's last row at
+// the bottom (or show every line, if all fit), a caret at the echo's end
+// stays there, and every resize keeps the bottom. Once the user scrolls up,
+// or moves the caret or the selection away from the end, the view stays
+// where they put it (the row holding the same text stays at the top),
+// through every append and resize, until they return to the end: the caret
+// moved to the echo's end (Ctrl+End, or End, Down or Page Down on the last
+// row), the view scrolled to the bottom, or ScrollToEnd().
+//
+// Appending lines never changes the selection. The selected text is shown
 // text with '\n' between lines.
 //
 // Coordinates are pixels relative to the text area's top left corner (the
@@ -46,11 +52,24 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include "echo_store.h"
+
 namespace t310 {
+
+// The largest selection Copy puts on the clipboard, in bytes of shown text:
+// a few max-size files' echo, far more than anyone pastes, which both
+// windows copy within a second (bench/window_bench), while a larger one would
+// hold the window for seconds and ask the clipboard for hundreds of MB.
+inline constexpr std::uint64_t kCopyLimitBytes = 64'000'000;
+
+// The box shown instead of copying a larger selection.
+std::string CopyTooLargeText(std::uint64_t selected, std::uint64_t limit);
 
 // A place in the echo: before the character at byte offset of the line's
 // display text (offset == its length: at the line's end).
@@ -88,9 +107,11 @@ enum class EchoKey { Left, Right, Up, Down, PageUp, PageDown, Home, End };
 
 class EchoModel {
  public:
-  // The width in pixels of a piece of display text (UTF-8, no line break) in
+  // The width in pixels of a piece of shown text (UTF-8, no line break) in
   // the view's font.
   using MeasureText = std::function<int(std::string_view text)>;
+  // Called before lines [0, count) are dropped, while they are still there.
+  using DroppingLines = std::function<void(std::size_t count)>;
 
   EchoModel();
   ~EchoModel();
@@ -100,20 +121,40 @@ class EchoModel {
   // ---- The echo ----
 
   // Appends lines, separated by '\n' (so "" is one empty line and "a\n" two
-  // lines, the second empty), and brings the newest line into view; from
-  // then on the view follows it.
+  // lines, the second empty); while the view follows the newest line it
+  // brings it into view. Then drops the oldest files' echo if the budget is
+  // passed.
   void AppendLines(std::string_view lines);
+  // The next lines appended are a new file's echo (a run starts).
+  void StartFile();
+  // The budget (kEchoBudgetBytes unless set); applies from the next append.
+  void SetBudget(std::size_t bytes);
+  void SetDroppingLines(DroppingLines hook);
+  const EchoStore& Store() const;
   std::size_t LineCount() const;
-  // The bytes of a line, as appended. line < LineCount().
+  // The bytes of a line, as appended (the dropped-echo line's text for it).
+  // line < LineCount().
   std::string_view LineBytes(std::size_t line) const;
   // A line as shown (see above).
   std::string DisplayText(std::size_t line) const;
-  // Every line's display text, with '\n' between lines.
+  // Every line's shown text, with '\n' between lines.
   std::string Text() const;
+  // The shown text from one position to another, '\n' between lines.
+  std::string TextBetween(EchoPosition from, EchoPosition to) const;
+  // Its length in bytes, counted without making it.
+  std::uint64_t SizeBetween(EchoPosition from, EchoPosition to) const;
   // What the echo and its index take in memory, in bytes (capacity, not
-  // use), and the bytes appended; for benchmarks.
+  // use), and the bytes kept; for benchmarks.
   std::size_t MemoryBytes() const;
   std::size_t EchoBytes() const;
+
+  // ---- Offsets in UTF-16 code units, for assistive technology ----
+
+  // The whole shown text's length, '\n' between lines counted.
+  std::uint64_t Utf16Length() const;
+  std::uint64_t Utf16Offset(EchoPosition p) const;
+  // The position at an offset (within a surrogate pair: before it).
+  EchoPosition AtUtf16(std::uint64_t offset) const;
 
   // ---- The view's geometry ----
 
@@ -136,7 +177,8 @@ class EchoModel {
   EchoPosition Top() const;
   // Scroll by rows (negative: up), as the user does; stops at either end.
   void ScrollRows(int rows);
-  // Scroll to the first line, and to the end (following the newest line).
+  // Scroll to the first line; and to the end, following the newest line (a
+  // caret without a selection goes to the end too).
   void ScrollToStart();
   void ScrollToEnd();
   // Whether the newest line's last row is fully in view.
@@ -148,24 +190,42 @@ class EchoModel {
   // bottom. Wraps only those lines.
   std::vector<EchoRow> VisibleRows() const;
   // The text in view: the visible part of each line in view, lines separated
-  // by '\n' (what a screen reader is given).
+  // by '\n'.
   std::string VisibleText() const;
+  // Where the caret is painted: its row's top in pixels from the text area's
+  // top and its x, or nullopt when it is out of view.
+  struct CaretPlace {
+    int x = 0;
+    int top = 0;
+  };
+  std::optional<CaretPlace> CaretInView() const;
 
-  // ---- Selection ----
+  // ---- Selection and caret ----
 
-  // The selection's fixed end and moving end; no selection if equal.
+  // The selection's fixed end and moving end (the caret); no selection if
+  // equal.
   EchoPosition Anchor() const;
   EchoPosition Focus() const;
+  EchoPosition Caret() const { return Focus(); }
   bool HasSelection() const;
-  // The selected text: display text, '\n' between lines.
+  // The selected text: shown text, '\n' between lines.
   std::string SelectedText() const;
-  // Selects from anchor to focus (clamped to the echo).
-  void Select(EchoPosition anchor, EchoPosition focus);
+  // Its length in bytes, counted without making it (at once, however large).
+  std::uint64_t SelectedSize() const;
+  // Selects from anchor to focus (clamped to the echo); the caret goes to
+  // focus, and into view if scrollIntoView.
+  void Select(EchoPosition anchor, EchoPosition focus, bool scrollIntoView = false);
   void SelectAll();
+  // The echo's end.
+  EchoPosition End() const;
 
   // The position nearest to a point of the text area (above the view: in the
   // top row; below the last row: at the echo's end).
   EchoPosition PositionAt(int x, int y) const;
+  // The word and the line around a position, as a double and a triple press
+  // select them (the line with its line break).
+  std::pair<EchoPosition, EchoPosition> WordAround(EchoPosition p) const;
+  std::pair<EchoPosition, EchoPosition> LineAround(EchoPosition p) const;
 
   // ---- Input ----
 

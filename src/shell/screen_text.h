@@ -5,6 +5,7 @@
 // replacement character.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -16,5 +17,20 @@ bool IsValidUtf8(std::string_view bytes);
 
 // bytes as valid UTF-8 for a window to show.
 std::string ScreenUtf8(std::string_view bytes);
+
+// A line of the echo as both windows show it: ScreenUtf8() of its bytes, with
+// every control character written out in characters every font has, in the
+// forms t310fix uses for names: a null as "\0", a tab as "\t", a carriage
+// return as "\r", the other C0 controls and DEL as "\x1b", a C1 control as
+// "\u009b" where the line is UTF-8 and as "\x9b" where it is read one
+// character per byte. A backslash stays as it is. Copying gives this text.
+std::string ShownLine(std::string_view bytes);
+// The length of ShownLine(bytes) in UTF-8 bytes and in UTF-16 code units,
+// without making it.
+struct ShownLength {
+  std::size_t utf8 = 0;
+  std::size_t utf16 = 0;
+};
+ShownLength ShownLineLength(std::string_view bytes);
 
 }  // namespace t310
