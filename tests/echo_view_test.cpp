@@ -186,7 +186,7 @@ TEST_F(EchoViewTest, TheSelectionIsPaintedAndKeptWhileLinesAreAppended) {
   EXPECT_EQ(highlightedRows(), std::vector<std::size_t>{1});
 }
 
-TEST_F(EchoViewTest, FollowsTheNewestLineUnlessScrolledAway) {
+TEST_F(EchoViewTest, FollowsTheNewestLineOnlyWhileTheUserIsAtTheEnd) {
   std::string lines;
   for (int i = 0; i < 40; ++i) lines += "\nline " + std::to_string(i);
   view.AppendLines(lines.substr(1));
@@ -197,8 +197,11 @@ TEST_F(EchoViewTest, FollowsTheNewestLineUnlessScrolledAway) {
   QApplication::sendEvent(view.viewport(), &up);
   EXPECT_FALSE(view.NewestInView());
   const EchoPosition top = view.Model().Top();
-  // A row taller, narrower: the user's place stays.
+  // A row taller, narrower: the user's place stays, and so it does when
+  // lines are appended.
   view.resize(300, 100 + view.Model().RowHeight());
+  EXPECT_EQ(view.Model().Top(), top);
+  view.AppendLines("more");
   EXPECT_FALSE(view.NewestInView());
   EXPECT_EQ(view.Model().Top(), top);
 
@@ -206,43 +209,163 @@ TEST_F(EchoViewTest, FollowsTheNewestLineUnlessScrolledAway) {
   EXPECT_TRUE(view.NewestInView());
   view.resize(120, 60);
   EXPECT_TRUE(view.NewestInView());
-
-  QTest::keyClick(&view, Qt::Key_PageUp);
-  EXPECT_FALSE(view.NewestInView());
   view.AppendLines("newest");
   EXPECT_TRUE(view.NewestInView());
   const QRect newest = view.RectOf({view.LineCount() - 1, 6});
   EXPECT_FALSE(newest.isEmpty());
   EXPECT_LE(newest.bottom(), view.viewport()->height());
+
+  QTest::keyClick(&view, Qt::Key_PageUp);
+  view.AppendLines("after");
+  EXPECT_FALSE(view.NewestInView());
 }
 
-TEST_F(EchoViewTest, AssistiveTechnologyGetsTheTextInView) {
+TEST_F(EchoViewTest, TheFocusShowsAsACaretAndALineRoundTheText) {
+  view.setFocus();
+  QApplication::setActiveWindow(&view);
+  for (int i = 0; i < 200 && !view.hasFocus(); ++i) {
+    QApplication::processEvents(QEventLoop::AllEvents, 10);
+  }
+  ASSERT_TRUE(view.hasFocus());
+  const QColor text = view.palette().color(QPalette::Active, QPalette::Text);
+  const QColor highlight = view.palette().color(QPalette::Active, QPalette::Highlight);
+  // The caret at the end of "epsilon", then moved two characters left.
+  QRect caret = view.CaretRect();
+  ASSERT_FALSE(caret.isEmpty());
+  EXPECT_EQ(caret.left(), view.RectOf({2, 7}).left());
+  QTest::keyClick(&view, Qt::Key_Left);
+  QTest::keyClick(&view, Qt::Key_Left);
+  caret = view.CaretRect();
+  EXPECT_EQ(caret.left(), view.RectOf({2, 5}).left());
+  QImage image = view.viewport()->grab().toImage();
+  EXPECT_EQ(image.pixelColor(caret.left(), caret.center().y()), text);
+  EXPECT_EQ(image.pixelColor(0, image.height() / 2), highlight);
+  EXPECT_EQ(image.pixelColor(image.width() / 2, 0), highlight);
+
+  // Without the focus: neither.
+  QWidget other;
+  other.setFocusPolicy(Qt::StrongFocus);
+  other.show();
+  QApplication::setActiveWindow(&other);
+  other.setFocus();
+  for (int i = 0; i < 200 && view.hasFocus(); ++i) {
+    QApplication::processEvents(QEventLoop::AllEvents, 10);
+  }
+  ASSERT_FALSE(view.hasFocus());
+  image = view.viewport()->grab().toImage();
+  EXPECT_NE(image.pixelColor(caret.left(), caret.center().y()), text);
+  EXPECT_NE(image.pixelColor(0, image.height() / 2), highlight);
+}
+
+TEST_F(EchoViewTest, ASelectionPastTheCopyLimitIsNotCopiedAndABoxSaysWhy) {
+  // "alpha beta\ngamma delta\nepsilon" is 30 bytes.
+  std::vector<std::string> boxes;
+  view.SetTooLargeToCopy([&](const std::string& text) { boxes.push_back(text); });
+  view.SetCopyLimit(30);
+  QApplication::clipboard()->setText(QStringLiteral("before"));
+  QTest::keyClick(&view, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClick(&view, Qt::Key_C, Qt::ControlModifier);
+  EXPECT_TRUE(boxes.empty());
+  EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("alpha beta\ngamma delta\nepsilon"));
+
+  view.SetCopyLimit(29);
+  QApplication::clipboard()->setText(QStringLiteral("before"));
+  QTest::keyClick(&view, Qt::Key_C, Qt::ControlModifier);
+  EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("before"));
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0], CopyTooLargeText(30, 29));
+}
+
+TEST_F(EchoViewTest, AssistiveTechnologyGetsTheWholeEcho) {
+  std::vector<std::pair<QAccessible::Event, QString>> seen;
+  EchoView::ObserveAccessibilityEvents([&](QAccessibleEvent* event) {
+    QString detail;
+    if (event->type() == QAccessible::TextInserted) {
+      const auto* e = static_cast<QAccessibleTextInsertEvent*>(event);
+      detail = QString::number(e->changePosition()) + QLatin1Char(':') + e->textInserted();
+    } else if (event->type() == QAccessible::TextRemoved) {
+      const auto* e = static_cast<QAccessibleTextRemoveEvent*>(event);
+      detail = QString::number(e->changePosition()) + QLatin1Char(':') + e->textRemoved();
+    } else if (event->type() == QAccessible::TextCaretMoved) {
+      detail = QString::number(static_cast<QAccessibleTextCursorEvent*>(event)->cursorPosition());
+    } else if (event->type() == QAccessible::TextSelectionChanged) {
+      const auto* e = static_cast<QAccessibleTextSelectionEvent*>(event);
+      detail = QString::number(e->selectionStart()) + QLatin1Char('-') +
+               QString::number(e->selectionEnd());
+    } else {
+      return;
+    }
+    seen.emplace_back(event->type(), detail);
+  });
+
   QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&view);
   ASSERT_NE(accessible, nullptr);
   EXPECT_EQ(accessible->role(), QAccessible::EditableText);
   EXPECT_TRUE(accessible->state().readOnly);
   QAccessibleTextInterface* text = accessible->textInterface();
   ASSERT_NE(text, nullptr);
-  const QString shown = QStringLiteral("alpha beta\ngamma delta\nepsilon");
-  EXPECT_EQ(text->characterCount(), shown.size());
-  EXPECT_EQ(text->text(0, text->characterCount()), shown);
-  EXPECT_EQ(accessible->text(QAccessible::Value), shown);
-
-  EXPECT_EQ(text->selectionCount(), 0);
-  Mouse(QEvent::MouseButtonPress, At({0, 6}), 1000);
-  Mouse(QEvent::MouseMove, At({1, 5}), 1001);
-  Mouse(QEvent::MouseButtonRelease, At({1, 5}), 1002);
-  ASSERT_EQ(text->selectionCount(), 1);
-  int start = -1, end = -1;
-  text->selection(0, &start, &end);
-  EXPECT_EQ(shown.mid(start, end - start), QStringLiteral("beta\ngamma"));
-
-  // Scrolled, it gets what is then in view.
-  std::string lines;
+  std::string lines = "alpha beta\ngamma delta\nepsilon";
   for (int i = 0; i < 40; ++i) lines += "\nline " + std::to_string(i);
-  view.AppendLines(lines.substr(1));
-  EXPECT_TRUE(text->text(0, text->characterCount()).endsWith(QStringLiteral("line 38\nline 39")));
-  EXPECT_EQ(text->text(0, text->characterCount()), view.VisibleText());
+  view.AppendLines(lines.substr(31));
+  // The whole echo, not only the rows in view.
+  const QString all = QString::fromStdString(lines);
+  EXPECT_FALSE(view.VisibleText().startsWith(QStringLiteral("alpha")));
+  EXPECT_EQ(text->characterCount(), all.size());
+  EXPECT_EQ(text->text(0, text->characterCount()), all);
+  EXPECT_EQ(text->text(6, 16), QStringLiteral("beta\ngamma"));
+  // The appended lines were told as text inserted at the old end, the
+  // caret as following them.
+  ASSERT_GE(seen.size(), 2u);
+  EXPECT_EQ(seen[0].first, QAccessible::TextInserted);
+  EXPECT_EQ(seen[0].second, QStringLiteral("30:") + all.mid(30));
+  EXPECT_EQ(seen[1], std::make_pair(QAccessible::TextCaretMoved, QString::number(all.size())));
+
+  // Pieces around an offset: offset 13 is the "m" of "gamma".
+  int start = -1, end = -1;
+  EXPECT_EQ(text->textAtOffset(13, QAccessible::CharBoundary, &start, &end), QStringLiteral("m"));
+  EXPECT_EQ(text->textAtOffset(13, QAccessible::WordBoundary, &start, &end),
+            QStringLiteral("gamma"));
+  EXPECT_EQ(start, 11);
+  EXPECT_EQ(end, 16);
+  EXPECT_EQ(text->textAtOffset(13, QAccessible::ParagraphBoundary, &start, &end),
+            QStringLiteral("gamma delta\n"));
+  EXPECT_EQ(text->textAtOffset(13, QAccessible::LineBoundary, &start, &end),
+            QStringLiteral("gamma delta"));
+  EXPECT_EQ(text->textAfterOffset(13, QAccessible::LineBoundary, &start, &end),
+            QStringLiteral("epsilon"));
+  EXPECT_EQ(text->textBeforeOffset(13, QAccessible::LineBoundary, &start, &end),
+            QStringLiteral("alpha beta"));
+
+  // The caret and the selection, read and set.
+  seen.clear();
+  text->setCursorPosition(13);
+  EXPECT_EQ(view.Model().Caret(), (EchoPosition{1, 2}));
+  EXPECT_EQ(text->cursorPosition(), 13);
+  EXPECT_EQ(text->selectionCount(), 0);
+  text->setSelection(0, 6, 16);
+  EXPECT_EQ(view.SelectedText(), QStringLiteral("beta\ngamma"));
+  ASSERT_EQ(text->selectionCount(), 1);
+  text->selection(0, &start, &end);
+  EXPECT_EQ(start, 6);
+  EXPECT_EQ(end, 16);
+  QTest::keyClick(&view, Qt::Key_Right, Qt::ShiftModifier);
+  ASSERT_FALSE(seen.empty());
+  EXPECT_EQ(seen.back(), std::make_pair(QAccessible::TextSelectionChanged, QStringLiteral("6-17")));
+
+  // A drop: the dropped text removed, the dropped-echo line inserted.
+  seen.clear();
+  view.Model().SetBudget(40 * 20);
+  view.StartFile();
+  view.AppendLines("newest");
+  ASSERT_GE(seen.size(), 3u);
+  EXPECT_EQ(seen[0].first, QAccessible::TextRemoved);
+  EXPECT_TRUE(seen[0].second.startsWith(QStringLiteral("0:alpha beta\n")));
+  EXPECT_EQ(seen[1].first, QAccessible::TextInserted);
+  EXPECT_EQ(seen[1].second, QStringLiteral("0:") +
+                                QString::fromStdString(view.Model().DisplayText(0)) +
+                                QLatin1Char('\n'));
+  EXPECT_EQ(text->text(0, text->characterCount()), view.Text());
+  EchoView::ObserveAccessibilityEvents(nullptr);
 }
 
 }  // namespace

@@ -11,10 +11,13 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPainter>
+#include <QPointer>
+#include <QStyle>
 #include <QStyleHints>
 #include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
 
 namespace t310 {
@@ -29,7 +32,51 @@ QString FromUtf8(std::string_view text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-// What assistive technology asks of the view: the text in view.
+std::function<void(QAccessibleEvent*)>& AccessibilityObserver() {
+  static std::function<void(QAccessibleEvent*)> observer;
+  return observer;
+}
+
+// Whether assistive technology listens: only then are the texts of its
+// events made.
+bool Listening() {
+  return AccessibilityObserver() || QAccessible::isActive();
+}
+
+void Tell(QAccessibleEvent* event) {
+  if (AccessibilityObserver()) {
+    AccessibilityObserver()(event);
+  } else {
+    QAccessible::updateAccessibility(event);
+  }
+}
+
+int ClampedInt(std::uint64_t n) {
+  return static_cast<int>(std::min<std::uint64_t>(n, std::numeric_limits<int>::max()));
+}
+
+// The selected text for the primary selection: made only when a program
+// asks for it (a middle-button paste), so that selecting stays instant
+// however much is selected.
+class LazySelection : public QMimeData {
+ public:
+  explicit LazySelection(EchoView* view) : view_(view) {}
+  QStringList formats() const override { return {QStringLiteral("text/plain")}; }
+
+ protected:
+  QVariant retrieveData(const QString& mimeType, QMetaType type) const override {
+    if (view_ == nullptr || !mimeType.startsWith(QLatin1String("text/plain"))) {
+      return QMimeData::retrieveData(mimeType, type);
+    }
+    return view_->SelectedText();
+  }
+
+ private:
+  QPointer<EchoView> view_;
+};
+
+// What assistive technology asks of the view: the whole echo, by offsets in
+// UTF-16 code units.
 class EchoViewAccessible : public QAccessibleWidget, public QAccessibleTextInterface {
  public:
   explicit EchoViewAccessible(EchoView* view)
@@ -49,107 +96,132 @@ class EchoViewAccessible : public QAccessibleWidget, public QAccessibleTextInter
   }
 
   QString text(QAccessible::Text t) const override {
-    if (t == QAccessible::Value) return View()->VisibleText();
+    if (t == QAccessible::Value) return View()->Text();
     return QAccessibleWidget::text(t);
   }
 
-  // The selection, as far as it is in view.
   void selection(int index, int* startOffset, int* endOffset) const override {
     *startOffset = *endOffset = 0;
+    const EchoModel& m = Model();
+    if (index != 0 || !m.HasSelection()) return;
+    *startOffset = ClampedInt(m.Utf16Offset(std::min(m.Anchor(), m.Focus())));
+    *endOffset = ClampedInt(m.Utf16Offset(std::max(m.Anchor(), m.Focus())));
+  }
+  int selectionCount() const override { return Model().HasSelection() ? 1 : 0; }
+  void addSelection(int startOffset, int endOffset) override {
+    setSelection(0, startOffset, endOffset);
+  }
+  void removeSelection(int index) override {
     if (index != 0) return;
-    const SelectionInView s = Selected();
-    *startOffset = s.start;
-    *endOffset = s.end;
+    const EchoPosition caret = Model().Caret();
+    Model().Select(caret, caret);
+    View()->update();
   }
-  int selectionCount() const override {
-    const SelectionInView s = Selected();
-    return s.start < s.end ? 1 : 0;
+  void setSelection(int index, int startOffset, int endOffset) override {
+    if (index != 0) return;
+    Model().Select(At(startOffset), At(endOffset), true);
+    View()->viewport()->update();
   }
-  void addSelection(int, int) override {}
-  void removeSelection(int) override {}
-  void setSelection(int, int, int) override {}
-  int cursorPosition() const override { return Selected().end; }
-  void setCursorPosition(int) override {}
+  int cursorPosition() const override { return ClampedInt(Model().Utf16Offset(Model().Caret())); }
+  void setCursorPosition(int position) override {
+    const EchoPosition p = At(position);
+    Model().Select(p, p, true);
+    View()->viewport()->update();
+  }
 
   QString text(int startOffset, int endOffset) const override {
-    const QString all = View()->VisibleText();
-    startOffset = std::clamp(startOffset, 0, static_cast<int>(all.size()));
-    endOffset = std::clamp(endOffset, startOffset, static_cast<int>(all.size()));
-    return all.mid(startOffset, endOffset - startOffset);
+    return FromUtf8(Model().TextBetween(At(startOffset), At(endOffset)));
   }
-  int characterCount() const override { return static_cast<int>(View()->VisibleText().size()); }
+  int characterCount() const override { return ClampedInt(Model().Utf16Length()); }
   QRect characterRect(int offset) const override {
-    const auto [position, found] = PositionOf(offset);
-    if (!found) return {};
+    const EchoPosition position = At(offset);
     QRect rect = View()->RectOf(position);
-    const EchoPosition next{position.line, position.offset + 1};
-    const QRect after = View()->RectOf(next);
+    if (rect.isEmpty()) return {};
+    const QRect after = View()->RectOf(At(offset + 1));
     if (!after.isEmpty() && after.top() == rect.top()) rect.setRight(after.left() - 1);
     const QWidget* viewport = View()->viewport();
     return QRect(viewport->mapToGlobal(rect.topLeft()), rect.size());
   }
-  int offsetAtPoint(const QPoint&) const override { return -1; }
-  void scrollToSubstring(int, int) override {}
+  int offsetAtPoint(const QPoint& point) const override {
+    const QPoint local = View()->viewport()->mapFromGlobal(point);
+    if (!View()->viewport()->rect().contains(local)) return -1;
+    const QRect first = View()->RectOf(Model().Top());
+    const int top = first.isEmpty() ? 0 : first.top();
+    return ClampedInt(Model().Utf16Offset(Model().PositionAt(local.x() - 4, local.y() - top)));
+  }
+  void scrollToSubstring(int startIndex, int) override {
+    Model().Reveal(At(startIndex));
+    View()->viewport()->update();
+  }
   QString attributes(int, int* startOffset, int* endOffset) const override {
     *startOffset = *endOffset = -1;
     return {};
   }
 
- private:
-  struct SelectionInView {
-    int start = 0;
-    int end = 0;
-  };
-
-  EchoView* View() const { return static_cast<EchoView*>(widget()); }
-
-  // Offsets in the text in view, in UTF-16 code units, of the selection's
-  // part in view.
-  SelectionInView Selected() const {
-    const EchoModel& model = View()->Model();
-    const std::vector<EchoRow> rows = model.VisibleRows();
-    SelectionInView s;
-    int offset = 0;
-    bool started = false;
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-      const EchoRow& row = rows[i];
-      if (i > 0 && row.line != rows[i - 1].line) {
-        if (rows[i - 1].breakSelected) {
-          if (!started) s.start = offset;
-          started = true;
-          s.end = offset + 1;
-        }
-        ++offset;
-      }
-      const std::string_view text = row.text;
-      if (row.selectionStart < row.selectionEnd) {
-        const int from =
-            offset + static_cast<int>(FromUtf8(text.substr(0, row.selectionStart)).size());
-        const int to = offset + static_cast<int>(FromUtf8(text.substr(0, row.selectionEnd)).size());
-        if (!started) s.start = from;
-        started = true;
-        s.end = to;
-      }
-      offset += static_cast<int>(FromUtf8(text).size());
+  QString textAtOffset(int offset, QAccessible::TextBoundaryType type, int* startOffset,
+                       int* endOffset) const override {
+    const auto [from, to] = Around(At(offset), type);
+    return Piece(from, to, startOffset, endOffset);
+  }
+  QString textBeforeOffset(int offset, QAccessible::TextBoundaryType type, int* startOffset,
+                           int* endOffset) const override {
+    const auto [from, to] = Around(At(offset), type);
+    if (from == EchoPosition{} || type == QAccessible::NoBoundary) {
+      *startOffset = *endOffset = -1;
+      return {};
     }
-    return s;
+    const auto [before, end] = Around(At(ClampedInt(Model().Utf16Offset(from)) - 1), type);
+    return Piece(before, std::min(end, from), startOffset, endOffset);
+  }
+  QString textAfterOffset(int offset, QAccessible::TextBoundaryType type, int* startOffset,
+                          int* endOffset) const override {
+    const auto [from, to] = Around(At(offset), type);
+    std::uint64_t next = Model().Utf16Offset(to);
+    // Past a line's end, the next piece starts after its line break.
+    if (type != QAccessible::CharBoundary && to.offset == Model().DisplayText(to.line).size()) {
+      ++next;
+    }
+    if (type == QAccessible::NoBoundary || next >= Model().Utf16Length()) {
+      *startOffset = *endOffset = -1;
+      return {};
+    }
+    const auto [after, end] = Around(At(ClampedInt(next)), type);
+    return Piece(after, end, startOffset, endOffset);
   }
 
-  // The echo position of an offset in the text in view.
-  std::pair<EchoPosition, bool> PositionOf(int offset) const {
-    const std::vector<EchoRow> rows = View()->Model().VisibleRows();
-    int at = 0;
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-      const EchoRow& row = rows[i];
-      if (i > 0 && row.line != rows[i - 1].line) ++at;
-      const QString text = FromUtf8(row.text);
-      if (offset >= at && offset < at + text.size()) {
-        const std::string prefix = text.left(offset - at).toStdString();
-        return {EchoPosition{row.line, row.start + prefix.size()}, true};
-      }
-      at += static_cast<int>(text.size());
+ private:
+  EchoView* View() const { return static_cast<EchoView*>(widget()); }
+  EchoModel& Model() const { return View()->Model(); }
+  EchoPosition At(int offset) const {
+    return Model().AtUtf16(static_cast<std::uint64_t>(std::max(0, offset)));
+  }
+
+  // The piece of text of a kind around a position: a character, a word, a
+  // row (what the view shows on one line), a line of the echo (for
+  // sentences and paragraphs too), or everything.
+  std::pair<EchoPosition, EchoPosition> Around(EchoPosition p,
+                                               QAccessible::TextBoundaryType type) const {
+    const EchoModel& m = Model();
+    switch (type) {
+      case QAccessible::CharBoundary:
+        return {p, m.AtUtf16(m.Utf16Offset(p) + 1)};
+      case QAccessible::WordBoundary:
+        return m.WordAround(p);
+      case QAccessible::LineBoundary:
+        return m.RowAround(p);
+      case QAccessible::SentenceBoundary:
+      case QAccessible::ParagraphBoundary:
+        return m.LineAround(p);
+      case QAccessible::NoBoundary:
+        break;
     }
-    return {EchoPosition{}, false};
+    return {EchoPosition{}, m.End()};
+  }
+
+  QString Piece(EchoPosition from, EchoPosition to, int* startOffset, int* endOffset) const {
+    *startOffset = ClampedInt(Model().Utf16Offset(from));
+    *endOffset = ClampedInt(Model().Utf16Offset(to));
+    return FromUtf8(Model().TextBetween(from, to));
   }
 };
 
@@ -177,6 +249,14 @@ EchoView::EchoView(QWidget* parent) : QAbstractScrollArea(parent) {
   viewport()->setAutoFillBackground(true);
   dragTimer_.setInterval(kDragScrollMs);
   connect(&dragTimer_, &QTimer::timeout, this, &EchoView::DragStep);
+  connect(&blinkTimer_, &QTimer::timeout, this, &EchoView::Blink);
+  // Assistive technology is told of dropped text while it is still there.
+  model_.SetDroppingLines([this](std::size_t count) {
+    if (!Listening()) return;
+    QAccessibleTextRemoveEvent removed(this, 0,
+                                       FromUtf8(model_.TextBetween({}, EchoPosition{count, 0})));
+    Tell(&removed);
+  });
   UseFont();
   UseViewportSize();
 }
@@ -208,16 +288,51 @@ QPoint EchoView::ModelPoint(QPointF viewportPoint) const {
 }
 
 void EchoView::AppendLines(std::string_view lines) {
+  const std::size_t droppedBefore =
+      model_.Store().DroppedFiles() * 1000003 + model_.Store().DroppedLines();
+  const bool hadLines = model_.LineCount() > 0;
   model_.AppendLines(lines);
+  if (Listening()) {
+    const std::size_t droppedAfter =
+        model_.Store().DroppedFiles() * 1000003 + model_.Store().DroppedLines();
+    if (droppedAfter != droppedBefore) {
+      // The dropped-echo line, written anew at the top.
+      QAccessibleTextInsertEvent marker(this, 0,
+                                        FromUtf8(model_.DisplayText(0)) + QLatin1Char('\n'));
+      Tell(&marker);
+    }
+    // The appended lines as text inserted at the end, after a line break
+    // when lines were there before.
+    const std::size_t added =
+        static_cast<std::size_t>(std::count(lines.begin(), lines.end(), '\n')) + 1;
+    const std::size_t count = model_.LineCount();
+    const std::size_t first = count > added ? count - added : 0;
+    EchoPosition from{first, 0};
+    if (first > 0 && hadLines) from = {first - 1, model_.DisplayText(first - 1).size()};
+    QAccessibleTextInsertEvent inserted(this, ClampedInt(model_.Utf16Offset(from)),
+                                        FromUtf8(model_.TextBetween(from, model_.End())));
+    Tell(&inserted);
+  }
   Changed();
+  CaretMoved();
+}
+
+void EchoView::ObserveAccessibilityEvents(std::function<void(QAccessibleEvent*)> observer) {
+  AccessibilityObserver() = std::move(observer);
+}
+
+void EchoView::ScrollToEnd() {
+  model_.ScrollToEnd();
+  Changed();
+  CaretMoved();
 }
 
 QString EchoView::Text() const {
-  return QString::fromStdString(model_.Text());
+  return FromUtf8(model_.Text());
 }
 
 QString EchoView::SelectedText() const {
-  return QString::fromStdString(model_.SelectedText());
+  return FromUtf8(model_.SelectedText());
 }
 
 QString EchoView::VisibleText() const {
@@ -241,29 +356,80 @@ QRect EchoView::RectOf(EchoPosition position) const {
   return {};
 }
 
+QRect EchoView::CaretRect() const {
+  const std::optional<EchoModel::CaretPlace> place = model_.CaretInView();
+  if (!place) return {};
+  const QPoint origin = TextOrigin();
+  const int width = std::max(1, style()->pixelMetric(QStyle::PM_TextCursorWidth, nullptr, this));
+  return QRect(origin.x() + place->x, origin.y() + place->top, width, model_.RowHeight());
+}
+
 void EchoView::SelectAll() {
   model_.SelectAll();
   SelectionMade();
   Changed();
+  CaretMoved();
+}
+
+bool EchoView::CopyAllowed() {
+  const std::uint64_t size = model_.SelectedSize();
+  if (size <= copyLimit_) return true;
+  if (tooLargeToCopy_) tooLargeToCopy_(CopyTooLargeText(size, copyLimit_));
+  return false;
 }
 
 void EchoView::Copy() {
-  if (!model_.HasSelection()) return;
+  if (!model_.HasSelection() || !CopyAllowed()) return;
   QApplication::clipboard()->setText(SelectedText());
 }
 
 void EchoView::SelectionMade() {
   QClipboard* clipboard = QApplication::clipboard();
-  if (model_.HasSelection() && clipboard->supportsSelection()) {
-    clipboard->setText(SelectedText(), QClipboard::Selection);
+  if (!model_.HasSelection() || !clipboard->supportsSelection()) return;
+  // Past the copy limit the primary selection stays as it was.
+  if (model_.SelectedSize() > copyLimit_) return;
+  clipboard->setMimeData(new LazySelection(this), QClipboard::Selection);
+}
+
+void EchoView::CaretMoved() {
+  caretShown_ = true;
+  if (hasFocus()) {
+    const int flash = QGuiApplication::styleHints()->cursorFlashTime();
+    if (flash > 0) {
+      blinkTimer_.start(flash / 2);
+    } else {
+      blinkTimer_.stop();
+    }
   }
+  viewport()->update();
+  if (!Listening()) return;
+  const EchoPosition caret = model_.Caret();
+  const EchoPosition anchor = model_.Anchor();
+  if (caret == toldCaret_ && anchor == toldAnchor_) return;
+  if (model_.HasSelection() || toldAnchor_ != toldCaret_) {
+    const std::uint64_t a = model_.Utf16Offset(std::min(anchor, caret));
+    const std::uint64_t b = model_.Utf16Offset(std::max(anchor, caret));
+    QAccessibleTextSelectionEvent selection(this, ClampedInt(a), ClampedInt(b));
+    selection.setCursorPosition(ClampedInt(model_.Utf16Offset(caret)));
+    Tell(&selection);
+  } else {
+    QAccessibleTextCursorEvent moved(this, ClampedInt(model_.Utf16Offset(caret)));
+    Tell(&moved);
+  }
+  toldCaret_ = caret;
+  toldAnchor_ = anchor;
+}
+
+void EchoView::Blink() {
+  caretShown_ = !caretShown_;
+  viewport()->update(CaretRect());
 }
 
 void EchoView::Changed() {
   viewport()->update();
-  if (QAccessible::isActive()) {
+  if (Listening()) {
     QAccessibleEvent event(this, QAccessible::VisibleDataChanged);
-    QAccessible::updateAccessibility(&event);
+    Tell(&event);
   }
 }
 
@@ -296,11 +462,12 @@ void EchoView::resizeEvent(QResizeEvent* event) {
 
 void EchoView::focusInEvent(QFocusEvent* event) {
   QAbstractScrollArea::focusInEvent(event);
-  viewport()->update();
+  CaretMoved();
 }
 
 void EchoView::focusOutEvent(QFocusEvent* event) {
   QAbstractScrollArea::focusOutEvent(event);
+  blinkTimer_.stop();
   viewport()->update();
 }
 
@@ -333,6 +500,11 @@ void EchoView::paintEvent(QPaintEvent*) {
     painter.drawText(baseline, text);
     painter.restore();
   }
+  if (!hasFocus()) return;
+  // Where the focus is: the caret, and a line round the text area.
+  if (caretShown_) painter.fillRect(CaretRect(), colours.color(group, QPalette::Text));
+  painter.setPen(colours.color(group, QPalette::Highlight));
+  painter.drawRect(viewport()->rect().adjusted(0, 0, -1, -1));
 }
 
 void EchoView::keyPressEvent(QKeyEvent* event) {
@@ -375,12 +547,10 @@ void EchoView::keyPressEvent(QKeyEvent* event) {
       return;
   }
   const bool shift = event->modifiers() & Qt::ShiftModifier;
-  if (!model_.Key(key, shift, event->modifiers() & Qt::ControlModifier)) {
-    event->ignore();
-    return;
-  }
+  model_.Key(key, shift, event->modifiers() & Qt::ControlModifier);
   if (shift) SelectionMade();
   Changed();
+  CaretMoved();
 }
 
 void EchoView::mousePressEvent(QMouseEvent* event) {
@@ -410,10 +580,12 @@ void EchoView::mousePressEvent(QMouseEvent* event) {
   }
   model_.Press(p.x(), p.y(), triple ? 3 : 1, shift);
   Changed();
+  CaretMoved();
 }
 
 void EchoView::DragOut() {
   mightDragOut_ = false;
+  if (!CopyAllowed()) return;
   auto* drag = new QDrag(this);
   auto* data = new QMimeData;
   data->setText(SelectedText());
@@ -432,6 +604,7 @@ void EchoView::mouseDoubleClickEvent(QMouseEvent* event) {
   const QPoint p = ModelPoint(event->position());
   model_.Press(p.x(), p.y(), 2, false);
   Changed();
+  CaretMoved();
 }
 
 void EchoView::mouseMoveEvent(QMouseEvent* event) {
@@ -459,6 +632,7 @@ void EchoView::DragStep() {
                     : std::clamp(p.y(), 0, model_.ViewHeight() - 1);
   model_.DragTo(p.x(), y);
   Changed();
+  CaretMoved();
 }
 
 void EchoView::mouseReleaseEvent(QMouseEvent* event) {
@@ -473,6 +647,7 @@ void EchoView::mouseReleaseEvent(QMouseEvent* event) {
     const QPoint p = ModelPoint(pressPoint_);
     model_.Press(p.x(), p.y(), 1, false);
     Changed();
+    CaretMoved();
   }
   if (model_.Dragging()) {
     model_.Release();

@@ -164,6 +164,7 @@ void TMainForm::CreateClientArea() {
   SummaryData = new EchoView(client);
   SummaryData->setObjectName(QStringLiteral("SummaryData"));
   SummaryData->setGeometry(RectOf(kSummaryDataPlace));
+  SummaryData->SetTooLargeToCopy([this](const std::string& text) { FDialogs->ShowWarning(text); });
   SummaryData->setFocus();
   client->installEventFilter(this);
 }
@@ -283,6 +284,10 @@ void TMainForm::BatchShown() {
 }
 
 void TMainForm::RunStarting() {
+  // Each run's echo is a file of the text box's; a run the user started
+  // brings the view back to the newest line.
+  SummaryData->StartFile();
+  if (FController->RunStartsCommand()) SummaryData->ScrollToEnd();
   // The run holds the event loop: whatever a closed dialog or a first show
   // left unpainted is painted now, not after the run.
   repaint();

@@ -820,6 +820,23 @@ std::pair<EchoPosition, EchoPosition> EchoModel::LineAround(EchoPosition p) cons
   return line;
 }
 
+std::pair<EchoPosition, EchoPosition> EchoModel::RowAround(EchoPosition p) const {
+  const Impl& m = *impl_;
+  if (m.Empty()) return {};
+  const Impl::RowAddress r = m.RowOf(p);
+  const auto w = m.Wrap(r.line);
+  const bool lastRow = r.row + 1 == w->rowStarts.size();
+  return {{r.line, w->rowStarts[r.row]},
+          {r.line, lastRow ? w->text.size() : w->rowStarts[r.row + 1]}};
+}
+
+void EchoModel::Reveal(EchoPosition p) {
+  Impl& m = *impl_;
+  if (m.Empty() || m.InView(p)) return;
+  m.Unfollow();
+  m.ScrollTo(m.Clamp(p));
+}
+
 bool EchoModel::Key(EchoKey key, bool shift, bool ctrl) {
   Impl& m = *impl_;
   if (ctrl && (key == EchoKey::Up || key == EchoKey::Down)) {

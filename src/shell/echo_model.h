@@ -226,6 +226,11 @@ class EchoModel {
   // select them (the line with its line break).
   std::pair<EchoPosition, EchoPosition> WordAround(EchoPosition p) const;
   std::pair<EchoPosition, EchoPosition> LineAround(EchoPosition p) const;
+  // The row around a position at the view's width: its start and end (a
+  // row broken inside its line ends where the next begins).
+  std::pair<EchoPosition, EchoPosition> RowAround(EchoPosition p) const;
+  // Scrolls so that a position is in view, as the user's scrolling does.
+  void Reveal(EchoPosition p);
 
   // ---- Input ----
 

@@ -100,6 +100,7 @@ bool FormController::HasQueuedFiles() const {
 
 bool FormController::ProcessFile(const std::string& path) {
   if (Busy()) return false;
+  runStartsCommand_ = true;
   RunFile(path, nullptr);
   return true;
 }
@@ -205,8 +206,9 @@ bool FormController::RunQueuedFiles() {
       if (item.ErrorCode != 0) {
         dialogs_.ShowError(item.Path + ": " + IoErrorReport(item.ErrorCode));
         if (CloseIfAsked()) break;
-      } else if (!RunFile(item.Path, nullptr)) {
-        break;
+      } else {
+        runStartsCommand_ = true;
+        if (!RunFile(item.Path, nullptr)) break;
       }
       continue;
     }
@@ -223,6 +225,7 @@ bool FormController::RunQueuedFiles() {
 
 bool FormController::RunBatchItem(FormBatch& batch, const BatchItem& item) {
   ++batch.Position;
+  if (batch.Position == 1) batchRuns_ = 0;
   view_.ShowTitle(FormTitle(batch.Position, batch.Total));
   if (item.ErrorCode != 0) {
     CountUnreadFolder(batch, item);
@@ -230,6 +233,7 @@ bool FormController::RunBatchItem(FormBatch& batch, const BatchItem& item) {
     return true;
   }
   std::vector<std::string> reasons;
+  runStartsCommand_ = batchRuns_++ == 0;
   // A close during the run has dropped the batch with the queue.
   if (!RunFile(item.Path, &reasons)) return false;
   CountRun(batch, item.Path, lastResult_, std::move(reasons));

@@ -117,6 +117,10 @@ class FormController {
   void SetUpdateInterval(std::chrono::milliseconds interval) { interval_ = interval; }
 
   bool Running() const { return running_; }
+  // During FormView::RunStarting(): whether the run is the first of what the
+  // user asked for (a single file, or a batch's first run), rather than the
+  // next file of a batch.
+  bool RunStartsCommand() const { return runStartsCommand_; }
   // A run is in progress, or files are being run from the queue.
   bool Busy() const { return running_ || draining_; }
   const RunResult& LastResult() const { return lastResult_; }
@@ -150,6 +154,9 @@ class FormController {
   RunResult lastResult_;
   std::shared_ptr<const RepairDetails> lastRepair_;
   bool running_ = false;
+  bool runStartsCommand_ = false;
+  // Runs started in the batch in hand.
+  int batchRuns_ = 0;
   bool closeAfterRun_ = false;
   // Inside RunQueuedFiles(): its loop takes whatever is queued meanwhile.
   bool draining_ = false;
