@@ -1,8 +1,9 @@
 // The Win32 text box on its own, in a plain parent window, driven by the
 // messages a user's mouse and keyboard send: what is selected reaches the
-// clipboard, the view follows the newest line unless scrolled away, and
-// WM_GETTEXT gives what is in view. Places and texts are worked out from the
-// font's own measurements.
+// clipboard, the view follows the newest line only while the user is at the
+// end, the system caret stands where the keys put it, and WM_GETTEXT and
+// the accessible object give the whole echo. Places and texts are worked
+// out from the font's own measurements.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -12,6 +13,9 @@
 #include <string>
 #include <vector>
 
+#include <oleacc.h>
+
+#include "echo_accessible_win32.h"
 #include "echo_view_win32.h"
 
 namespace t310 {
@@ -207,20 +211,41 @@ TEST_F(EchoViewTest, TheContextMenuSelectsAllAndCopies) {
   EXPECT_EQ(ClipboardText(), L"alpha beta\r\ngamma delta");
 }
 
-// The display text is what is copied: a null byte as its symbol, a byte that
-// is not UTF-8 as its Latin-1 character.
+// The shown text is what is copied: a null byte written out, a byte that is
+// not UTF-8 as its Latin-1 character.
 TEST_F(EchoViewTest, CopiesOddBytesAsShown) {
   view_->AppendLines(std::string("a\0b\nM\xfcller", 10));
   ClearClipboard();
   PressKey('A', false, true);
   PressKey('C', false, true);
-  EXPECT_EQ(ClipboardText(), L"a\u2400b\r\nM\u00fcller");
+  EXPECT_EQ(ClipboardText(), L"a\\0b\r\nM\u00fcller");
 }
 
-// WM_GETTEXT is what is in view: the newest lines while the view follows
-// them; the user's place, through a resize too, once scrolled away; the
-// newest again when lines are appended.
-TEST_F(EchoViewTest, FollowsTheNewestLineAndGivesTheTextInView) {
+// A selection larger than the copy limit is not copied; the box says why.
+TEST_F(EchoViewTest, ASelectionPastTheCopyLimitIsNotCopied) {
+  // "alpha beta\ngamma delta" is 22 bytes.
+  std::vector<std::string> boxes;
+  view_->SetTooLargeToCopy([&](const std::string& text) { boxes.push_back(text); });
+  view_->AppendLines("alpha beta\ngamma delta");
+  view_->SetCopyLimit(22);
+  ClearClipboard();
+  PressKey('A', false, true);
+  PressKey('C', false, true);
+  EXPECT_EQ(ClipboardText(), L"alpha beta\r\ngamma delta");
+  EXPECT_TRUE(boxes.empty());
+  view_->SetCopyLimit(21);
+  ClearClipboard();
+  PressKey('C', false, true);
+  EXPECT_EQ(ClipboardText(), L"<nothing>");
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0], CopyTooLargeText(22, 21));
+}
+
+// The view follows the newest lines only while the user is at the end: the
+// user's place stays, through a resize and appended lines, once scrolled
+// away; back at the end it follows again. WM_GETTEXT gives the whole echo.
+TEST_F(EchoViewTest, FollowsTheNewestLineOnlyWhileTheUserIsAtTheEnd) {
+  const auto inView = [&] { return EchoView::WideText(view_->Model().VisibleText()); };
   std::string lines;
   for (int i = 0; i < 20; ++i) {
     if (i > 0) lines += '\n';
@@ -228,19 +253,13 @@ TEST_F(EchoViewTest, FollowsTheNewestLineAndGivesTheTextInView) {
     lines += std::to_string(i);
   }
   view_->AppendLines(lines);
-  EXPECT_EQ(WindowText(), Lines(20 - kRows, 19));
-  EXPECT_EQ(::SendMessageW(Box(), WM_GETTEXTLENGTH, 0, 0),
-            static_cast<LRESULT>(Lines(20 - kRows, 19).size()));
-  // Cut to the buffer's size, null included.
-  wchar_t small[4] = {L'x', L'x', L'x', L'x'};
-  EXPECT_EQ(::SendMessageW(Box(), WM_GETTEXT, 4, reinterpret_cast<LPARAM>(small)), 3);
-  EXPECT_EQ(std::wstring(small), L"lin");
+  EXPECT_EQ(inView(), Lines(20 - kRows, 19));
 
   // A resize while following keeps the newest line at the bottom.
   SizeForRows(3);
-  EXPECT_EQ(WindowText(), Lines(17, 19));
+  EXPECT_EQ(inView(), Lines(17, 19));
   SizeForRows(kRows);
-  EXPECT_EQ(WindowText(), Lines(15, 19));
+  EXPECT_EQ(inView(), Lines(15, 19));
 
   // One notch of the wheel up scrolls as many rows as the system says.
   UINT notch = 3;
@@ -248,24 +267,147 @@ TEST_F(EchoViewTest, FollowsTheNewestLineAndGivesTheTextInView) {
   ASSERT_LT(notch, 15u);
   ::SendMessageW(Box(), WM_MOUSEWHEEL, MAKEWPARAM(0, WHEEL_DELTA), At(0, 0));
   const int top = 15 - static_cast<int>(notch);
-  EXPECT_EQ(WindowText(), Lines(top, top + kRows - 1));
+  EXPECT_EQ(inView(), Lines(top, top + kRows - 1));
   EXPECT_FALSE(view_->Model().FollowsNewest());
   SizeForRows(7);
-  EXPECT_EQ(WindowText(), Lines(top, top + 6));
+  EXPECT_EQ(inView(), Lines(top, top + 6));
   SizeForRows(kRows);
-  EXPECT_EQ(WindowText(), Lines(top, top + kRows - 1));
-  // The keys scroll too: a row up, a page down (which stops at the end),
-  // to the start.
-  PressKey(VK_UP);
-  EXPECT_EQ(WindowText(), Lines(top - 1, top + kRows - 2));
-  PressKey(VK_NEXT);
-  EXPECT_EQ(WindowText(), Lines(15, 19));
-  PressKey(VK_HOME, false, true);
-  EXPECT_EQ(WindowText(), Lines(0, kRows - 1));
-
+  EXPECT_EQ(inView(), Lines(top, top + kRows - 1));
+  // Ctrl+Up scrolls a row; appended lines leave the place.
+  PressKey(VK_UP, false, true);
+  EXPECT_EQ(inView(), Lines(top - 1, top + kRows - 2));
   view_->AppendLines("line 20");
-  EXPECT_EQ(WindowText(), Lines(21 - kRows, 20));
+  EXPECT_EQ(inView(), Lines(top - 1, top + kRows - 2));
+  // The caret, at the end all along, a page down: the end again.
+  PressKey(VK_NEXT);
+  EXPECT_EQ(inView(), Lines(16, 20));
   EXPECT_TRUE(view_->Model().FollowsNewest());
+  PressKey(VK_HOME, false, true);
+  EXPECT_EQ(inView(), Lines(0, kRows - 1));
+  view_->AppendLines("line 21");
+  EXPECT_EQ(inView(), Lines(0, kRows - 1));
+  PressKey(VK_END, false, true);
+  view_->AppendLines("line 22");
+  EXPECT_EQ(inView(), Lines(23 - kRows, 22));
+
+  EXPECT_EQ(WindowText(), Lines(0, 22));
+  EXPECT_EQ(::SendMessageW(Box(), WM_GETTEXTLENGTH, 0, 0),
+            static_cast<LRESULT>(Lines(0, 22).size()));
+  // Cut to the buffer's size, null included.
+  wchar_t small[4] = {L'x', L'x', L'x', L'x'};
+  EXPECT_EQ(::SendMessageW(Box(), WM_GETTEXT, 4, reinterpret_cast<LPARAM>(small)), 3);
+  EXPECT_EQ(std::wstring(small), L"lin");
+}
+
+// The system caret stands where the keys and the mouse put it, while the box
+// has the focus.
+TEST_F(EchoViewTest, TheSystemCaretFollowsTheKeys) {
+  view_->AppendLines("alpha beta\ngamma delta");
+  const RECT area = view_->TextArea();
+  POINT caret{};
+  ASSERT_TRUE(::GetCaretPos(&caret));
+  EXPECT_EQ(caret.x, area.left + Width(L"gamma delta"));
+  EXPECT_EQ(caret.y, area.top + rowHeight_);
+  PressKey(VK_LEFT, false, true);
+  ::GetCaretPos(&caret);
+  EXPECT_EQ(caret.x, area.left + Width(L"gamma "));
+  // A row up, as near the same x as "alpha beta" has a boundary.
+  PressKey(VK_UP);
+  ::GetCaretPos(&caret);
+  EXPECT_EQ(caret.y, area.top);
+  const EchoPosition up = view_->Model().Caret();
+  EXPECT_EQ(up.line, 0u);
+  EXPECT_EQ(caret.x, area.left + Width(std::wstring(L"alpha beta").substr(0, up.offset).c_str()));
+  EXPECT_LE(std::abs(caret.x - (area.left + Width(L"gamma "))), Width(L"m"));
+  Click(At(Width(L"ga"), 1));
+  ::GetCaretPos(&caret);
+  EXPECT_EQ(caret.x, area.left + Width(L"ga"));
+  EXPECT_EQ(caret.y, area.top + rowHeight_);
+  ::SetFocus(nullptr);
+  const RECT none = view_->CaretRect();
+  EXPECT_EQ(none.right, none.left);
+}
+
+// What a screen reader gets through the accessible object: the whole echo as
+// the value, a live region with the lines appended last, and events.
+TEST_F(EchoViewTest, ScreenReadersGetTheWholeEchoAndTheNewLines) {
+  ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+  static std::vector<std::pair<DWORD, LONG>>* events = nullptr;
+  std::vector<std::pair<DWORD, LONG>> seen;
+  events = &seen;
+  const HWINEVENTHOOK hook = ::SetWinEventHook(
+      EVENT_OBJECT_NAMECHANGE, 0x8020, nullptr,
+      [](HWINEVENTHOOK, DWORD event, HWND, LONG object, LONG child, DWORD, DWORD) {
+        if (events != nullptr && object == OBJID_CLIENT) events->emplace_back(event, child);
+      },
+      ::GetCurrentProcessId(), 0, WINEVENT_OUTOFCONTEXT);
+  const auto pump = [] {
+    MSG message;
+    while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) ::DispatchMessageW(&message);
+  };
+
+  std::string lines;
+  for (int i = 0; i < 30; ++i) lines += (i > 0 ? "\n" : "") + ("line " + std::to_string(i));
+  view_->AppendLines(lines);
+  pump();
+  IAccessible* accessible = nullptr;
+  ASSERT_EQ(::AccessibleObjectFromWindow(Box(), OBJID_CLIENT, __uuidof(IAccessible),
+                                         reinterpret_cast<void**>(&accessible)),
+            S_OK);
+  VARIANT self{};
+  self.vt = VT_I4;
+  self.lVal = CHILDID_SELF;
+  VARIANT live{};
+  live.vt = VT_I4;
+  live.lVal = 1;
+  BSTR text = nullptr;
+  ASSERT_EQ(accessible->get_accValue(self, &text), S_OK);
+  EXPECT_EQ(std::wstring(text, ::SysStringLen(text)), Lines(0, 29));
+  ::SysFreeString(text);
+  VARIANT role{};
+  ASSERT_EQ(accessible->get_accRole(self, &role), S_OK);
+  EXPECT_EQ(role.lVal, ROLE_SYSTEM_TEXT);
+  VARIANT state{};
+  ASSERT_EQ(accessible->get_accState(self, &state), S_OK);
+  EXPECT_EQ(state.lVal & (STATE_SYSTEM_READONLY | STATE_SYSTEM_FOCUSABLE | STATE_SYSTEM_FOCUSED),
+            STATE_SYSTEM_READONLY | STATE_SYSTEM_FOCUSABLE | STATE_SYSTEM_FOCUSED);
+  LONG children = 0;
+  EXPECT_EQ(accessible->get_accChildCount(&children), S_OK);
+  EXPECT_EQ(children, 1);
+  // The live region: the last lines appended, at most kLiveLines.
+  ASSERT_EQ(accessible->get_accName(live, &text), S_OK);
+  EXPECT_EQ(std::wstring(text, ::SysStringLen(text)),
+            Lines(30 - win32::EchoAccessibility::kLiveLines, 29));
+  ::SysFreeString(text);
+  ASSERT_EQ(accessible->get_accRole(live, &role), S_OK);
+  EXPECT_EQ(role.lVal, ROLE_SYSTEM_STATICTEXT);
+
+  seen.clear();
+  view_->AppendLines("line 30\nline 31");
+  pump();
+  ASSERT_EQ(accessible->get_accName(live, &text), S_OK);
+  EXPECT_EQ(std::wstring(text, ::SysStringLen(text)), Lines(30, 31));
+  ::SysFreeString(text);
+  ASSERT_EQ(accessible->get_accValue(self, &text), S_OK);
+  EXPECT_EQ(std::wstring(text, ::SysStringLen(text)), Lines(0, 31));
+  ::SysFreeString(text);
+  const auto saw = [&](DWORD event, LONG child) {
+    return std::find(seen.begin(), seen.end(), std::make_pair(event, child)) != seen.end();
+  };
+  EXPECT_TRUE(saw(EVENT_OBJECT_VALUECHANGE, CHILDID_SELF));
+  EXPECT_TRUE(saw(0x8019 /* EVENT_OBJECT_LIVEREGIONCHANGED */, 1));
+  seen.clear();
+  PressKey(VK_LEFT, true);
+  pump();
+  EXPECT_TRUE(saw(0x8014 /* EVENT_OBJECT_TEXTSELECTIONCHANGED */, CHILDID_SELF));
+
+  // Once the box has gone, the object a client still holds says so.
+  view_.reset();
+  EXPECT_EQ(accessible->get_accValue(self, &text), RPC_E_DISCONNECTED);
+  accessible->Release();
+  events = nullptr;
+  ::UnhookWinEvent(hook);
+  ::CoUninitialize();
 }
 
 // What shows on the screen, pixel by pixel.

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "echo_model.h"
 #include "env.h"
 #include "fault_env.h"
 #include "memory_env.h"
@@ -151,6 +152,50 @@ inline const char* const kBatchFolderBox =
 inline std::string ExpectedBatchTitle(int n, int total) {
   return std::string(kExpectedFormCaption) + " - file " + std::to_string(n) + " of " +
          std::to_string(total);
+}
+
+// The text box's budget across the files of a batch: four runs of kSource
+// chosen together in Open, in a text box that keeps two runs' echo and the
+// summary line. A run's echo (kEchoLines) is 703 bytes in 14 lines, 927
+// with each line's 16 for its place: two runs and the summary line (58 + 16)
+// come to 1,928, three runs to 2,781.
+inline constexpr std::size_t kTwoRunsBudget = 2000;
+inline const std::vector<std::string> kBudgetBatchFiles = {"a.csv", "b.csv", "c.csv", "d.csv"};
+inline const char* const kBudgetBatchSummary =
+    "4 files: 4 repaired, 0 already correct, 0 refused, 0 failed";
+// The line in place of the dropped echo, once c.csv's, then d.csv's passes
+// the budget.
+inline const char* const kOneRunDropped =
+    "[The echo of the first file was dropped: the text box keeps at most 2 kB.]";
+inline const char* const kTwoRunsDropped =
+    "[The echo of the first 2 files was dropped: the text box keeps at most 2 kB.]";
+inline const char* const kThreeRunsDropped =
+    "[The echo of the first 3 files was dropped: the text box keeps at most 2 kB.]";
+// The user's place, set as c.csv opens (the echo then holds a.csv's and
+// b.csv's runs): b.csv's first line at the top, "Header" of its second
+// selected.
+inline constexpr std::size_t kPlacedLine = 14;
+inline constexpr std::size_t kSelectedLine = 15;
+inline const char* const kPlacedSelection = "Header";
+// Puts the user's place there, by the model's own calls: a window's
+// scrolling and selecting come down to them.
+inline void PlaceTheUser(EchoModel& echo) {
+  echo.Select({kSelectedLine, 0}, {kSelectedLine, 6});
+  echo.ScrollToStart();
+  while (echo.Top().line < kPlacedLine) echo.ScrollRows(1);
+}
+// What the text box holds and shows as d.csv opens (c.csv's run has
+// dropped a.csv's echo; the place and the selection kept on their text),
+// and after the batch (d.csv's run has dropped b.csv's, and with it the
+// place: the dropped-echo line at the top, nothing selected).
+inline std::vector<std::string> BudgetEchoAsDOpens() {
+  return Concatenated(Concatenated({kOneRunDropped}, kEchoLines), kEchoLines);
+}
+inline std::vector<std::string> BudgetEchoAfterTheBatch() {
+  std::vector<std::string> lines =
+      Concatenated(Concatenated({kTwoRunsDropped}, kEchoLines), kEchoLines);
+  lines.push_back(kBudgetBatchSummary);
+  return lines;
 }
 
 // Opens every source through the default file access, calling a hook first.

@@ -738,6 +738,54 @@ QRect AreaIn(const QWidget& window, const QWidget& part) {
 // together in Open: a batch. Its files run one after another with "file n of
 // 4" in the title; the refused and the failed file are listed in one box at
 // the end, and the text box ends with them and the summary.
+// The text box's budget across a batch: the oldest runs' echo goes whole,
+// one line says so, and the user's place and selection stay on their text
+// until it goes (form_expectations.h).
+TEST_F(MainFormTest, TheTextBoxKeepsItsBudgetAndTheUsersPlaceAcrossABatch) {
+  std::vector<std::string> files;
+  for (const std::string& name : test::kBudgetBatchFiles) {
+    WriteFile(dir / name, kSource);
+    files.push_back(dir / name);
+  }
+  OpenHookEnv fileEnv;
+  auto form = MakeForm(&fileEnv);
+  EchoModel& echo = form->SummaryData->Model();
+  echo.SetBudget(test::kTwoRunsBudget);
+  int opened = 0;
+  std::string asDOpens;
+  EchoPosition top;
+  std::string selected;
+  bool follows = true;
+  fileEnv.onOpen = [&] {
+    ++opened;
+    if (opened == 3) test::PlaceTheUser(echo);
+    if (opened == 4) {
+      asDOpens = Text(form->SummaryData);
+      top = echo.Top();
+      selected = echo.SelectedText();
+      follows = echo.FollowsNewest();
+    }
+  };
+  dialogs.choiceLists.push_back(files);
+  form->Open1->trigger();
+  ASSERT_TRUE(ProcessEventsUntil([&] { return !form->Controller().Busy(); }));
+
+  EXPECT_EQ(asDOpens, Joined(test::BudgetEchoAsDOpens()));
+  EXPECT_EQ(top, (EchoPosition{test::kPlacedLine - 14 + 1, 0}));
+  EXPECT_EQ(selected, test::kPlacedSelection);
+  EXPECT_FALSE(follows);
+  EXPECT_EQ(Text(form->SummaryData), Joined(test::BudgetEchoAfterTheBatch()));
+  EXPECT_EQ(echo.Top(), (EchoPosition{}));
+  EXPECT_FALSE(echo.HasSelection());
+  EXPECT_FALSE(echo.FollowsNewest());
+  // The next Open is the user's own: back at the newest line (c.csv's echo
+  // goes).
+  WriteFile(dir / "e.csv", kSource);
+  OpenThroughMenu(*form, dir / "e.csv");
+  EXPECT_TRUE(form->SummaryData->NewestInView());
+  EXPECT_EQ(echo.DisplayText(0), test::kThreeRunsDropped);
+}
+
 TEST_F(MainFormTest, ABatchRunsItsFilesAndEndsWithTheSummaryAndOneBox) {
   enum class How { DropTheFolder, DropTheFiles, Open };
   for (const How how : {How::DropTheFiles, How::Open, How::DropTheFolder}) {

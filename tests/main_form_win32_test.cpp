@@ -1006,9 +1006,10 @@ TEST_F(Win32FormTest, ResizingKeepsTheNewestLineInViewUnlessScrolledAway) {
       if (r.resize == Resize::SmallAndBack) {
         EXPECT_EQ(echo.Top(), first);
       }
-      // The next lines move the view on to the newest, as always.
+      // The next lines leave the user's place, or move the view on to the
+      // newest while it follows.
       form->AppendLines("one more line");
-      EXPECT_TRUE(NewestLineWholeAtTheBottom(*form));
+      expectPlaceKept();
     }
   }
 }
@@ -1088,7 +1089,8 @@ TEST_F(Win32FormTest, LabelsArePaintedAnewWhenAResizeRefitsThem) {
 TEST_F(Win32FormTest, AppendingKeepsTheUsersSelection) {
   auto form = MakeForm(dialogs);
   form->AppendLines("first line\nsecond line");
-  // From the start of the top row, the first line's, three characters on.
+  // From the echo's start, three characters on.
+  PressKey(form->SummaryData(), VK_HOME, false, true);
   PressKey(form->SummaryData(), VK_RIGHT, true);
   PressKey(form->SummaryData(), VK_RIGHT, true);
   PressKey(form->SummaryData(), VK_RIGHT, true);
@@ -1097,22 +1099,74 @@ TEST_F(Win32FormTest, AppendingKeepsTheUsersSelection) {
   EXPECT_EQ(form->Echo().Model().SelectedText(), "fir");
   EXPECT_EQ(form->Echo().Model().Anchor(), (EchoPosition{0, 0}));
   EXPECT_EQ(form->Echo().Model().Focus(), (EchoPosition{0, 3}));
+  // Selecting left the end: the view stays until the user goes back there.
+  EXPECT_EQ(form->Echo().Model().Top().line, 0u);
+  PressKey(form->SummaryData(), VK_END, false, true);
   EXPECT_TRUE(NewestLineInView(*form));
-  EXPECT_GT(form->Echo().Model().Top().line, 0u);
   const std::vector<std::string> lines = BoxLines(*form);
   ASSERT_EQ(lines.size(), 42u);
   EXPECT_EQ(lines[1], "second line");
   EXPECT_EQ(lines[41], "line 39");
 }
 
-// The edit control takes text up to its first null: a null byte of a data
-// line shows as the symbol for it (U+2400), and the lines after it stay.
+// The text box's budget across a batch: the oldest runs' echo goes whole,
+// one line says so, and the user's place and selection stay on their text
+// until it goes (form_expectations.h).
+TEST_F(Win32FormTest, TheTextBoxKeepsItsBudgetAndTheUsersPlaceAcrossABatch) {
+  TempDir dir;
+  std::vector<std::string> files;
+  for (const std::string& name : test::kBudgetBatchFiles) {
+    WriteFile(dir / name, test::kSource);
+    files.push_back(dir / name);
+  }
+  test::OpenHookEnv env;
+  FormOptions options;
+  options.env = &env;
+  auto form = MakeForm(dialogs, options);
+  EchoModel& echo = form->Echo().Model();
+  echo.SetBudget(test::kTwoRunsBudget);
+  int opened = 0;
+  std::vector<std::string> asDOpens;
+  EchoPosition top;
+  std::string selected;
+  bool follows = true;
+  env.onOpen = [&] {
+    ++opened;
+    if (opened == 3) test::PlaceTheUser(echo);
+    if (opened == 4) {
+      asDOpens = BoxLines(*form);
+      top = echo.Top();
+      selected = echo.SelectedText();
+      follows = echo.FollowsNewest();
+    }
+  };
+  dialogs.choiceLists.push_back(files);
+  Open(*form);
+  PumpUntil(*form, [&] { return !form->Controller().Busy(); });
+
+  EXPECT_EQ(asDOpens, test::BudgetEchoAsDOpens());
+  EXPECT_EQ(top, (EchoPosition{test::kPlacedLine - 14 + 1, 0}));
+  EXPECT_EQ(selected, test::kPlacedSelection);
+  EXPECT_FALSE(follows);
+  EXPECT_EQ(BoxLines(*form), test::BudgetEchoAfterTheBatch());
+  EXPECT_EQ(echo.Top(), (EchoPosition{}));
+  EXPECT_FALSE(echo.HasSelection());
+  EXPECT_FALSE(echo.FollowsNewest());
+  // The next Open is the user's own: back at the newest line (c.csv's echo
+  // goes).
+  WriteFile(dir / "e.csv", test::kSource);
+  dialogs.choices.push_back(dir / "e.csv");
+  Open(*form);
+  EXPECT_TRUE(NewestLineInView(*form));
+  EXPECT_EQ(echo.DisplayText(0), test::kThreeRunsDropped);
+}
+
+// An edit control takes text up to its first null: a null byte of a data
+// line shows written out, and the lines after it stay.
 TEST_F(Win32FormTest, ANullByteInALineLosesNothing) {
   auto form = MakeForm(dialogs);
   form->AppendLines(std::string("a\0b\nnext", 8));
-  EXPECT_EQ(BoxLines(*form), (std::vector<std::string>{"a\xe2\x90\x80"
-                                                       "b",
-                                                       "next"}));
+  EXPECT_EQ(BoxLines(*form), (std::vector<std::string>{"a\\0b", "next"}));
 }
 
 // The table's long run told straight to the window's display.

@@ -6,6 +6,7 @@
 #include <new>
 #include <stdexcept>
 
+#include "echo_accessible_win32.h"
 #include "form_layout.h"
 #include "wide_text_win32.h"
 
@@ -21,7 +22,6 @@ constexpr UINT kSelectAllCommand = 2;
 // The menu's items as the read-only edit control's menu words them.
 constexpr wchar_t kCopyItem[] = L"&Copy";
 constexpr wchar_t kSelectAllItem[] = L"Select &All";
-constexpr wchar_t kNullSymbol = L'\x2400';
 
 void RegisterViewClass(HINSTANCE instance, WNDPROC proc) {
   static bool registered = false;
@@ -94,7 +94,7 @@ bool KeyDown(int key) {
 
 }  // namespace
 
-EchoView::EchoView(HWND parent) {
+EchoView::EchoView(HWND parent) : accessibility_(std::make_unique<EchoAccessibility>(*this)) {
   widths_.fill(-1);
   const HINSTANCE instance = ::GetModuleHandleW(nullptr);
   RegisterViewClass(instance, &EchoView::WindowProc);
@@ -128,7 +128,6 @@ void EchoView::SetFont(HFONT font, int dpi) {
 
 void EchoView::ApplyMetrics() {
   widths_.fill(-1);
-  nullSymbolWidth_ = -1;
   const HGDIOBJ previous =
       ::SelectObject(measureDc_, font_ != nullptr ? font_ : ::GetStockObject(DEFAULT_GUI_FONT));
   if (measureDcFont_ == nullptr) measureDcFont_ = previous;
@@ -156,24 +155,68 @@ void EchoView::FitViewToClient() {
 }
 
 void EchoView::Changed() {
-  if (hwnd_ != nullptr) ::InvalidateRect(hwnd_, nullptr, FALSE);
+  if (hwnd_ == nullptr) return;
+  ::InvalidateRect(hwnd_, nullptr, FALSE);
+  // The system caret follows: where screen readers and magnifiers look.
+  if (!caretCreated_) return;
+  const RECT caret = CaretRect();
+  const bool shown = caret.right > caret.left;
+  if (shown) ::SetCaretPos(caret.left, caret.top);
+  if (shown && !caretShown_) ::ShowCaret(hwnd_);
+  if (!shown && caretShown_) ::HideCaret(hwnd_);
+  caretShown_ = shown;
+}
+
+RECT EchoView::CaretRect() const {
+  const std::optional<EchoModel::CaretPlace> place = model_.CaretInView();
+  if (hwnd_ == nullptr || ::GetFocus() != hwnd_ || !place) return RECT{};
+  const RECT area = TextArea();
+  UINT width = 1;
+  ::SystemParametersInfoW(SPI_GETCARETWIDTH, 0, &width, 0);
+  const int left = area.left + place->x;
+  const int top = area.top + place->top;
+  return RECT{left, top, left + std::max<int>(1, static_cast<int>(width)), top + rowHeight_};
+}
+
+void EchoView::CaretMoved() {
+  Changed();
+  const EchoPosition anchor = model_.Anchor();
+  const EchoPosition focus = model_.Focus();
+  if (anchor == toldAnchor_ && focus == toldFocus_) return;
+  if (anchor != focus || toldAnchor_ != toldFocus_) accessibility_->SelectionChanged();
+  toldAnchor_ = anchor;
+  toldFocus_ = focus;
 }
 
 void EchoView::AppendLines(std::string_view lines) {
   model_.AppendLines(lines);
-  Changed();
+  // The lines appended, as far as kept: for the live region.
+  const std::size_t added =
+      static_cast<std::size_t>(std::count(lines.begin(), lines.end(), '\n')) + 1;
+  const std::size_t count = model_.LineCount();
+  const std::size_t live = std::min<std::size_t>(
+      {added, count, static_cast<std::size_t>(EchoAccessibility::kLiveLines)});
+  accessibility_->Appended(model_.TextBetween({count - live, 0}, model_.End()));
+  CaretMoved();
   if (hwnd_ != nullptr) ::UpdateWindow(hwnd_);
 }
 
+void EchoView::ScrollToEnd() {
+  model_.ScrollToEnd();
+  CaretMoved();
+}
+
+std::wstring EchoView::WholeText() const {
+  return WideLines(model_.Text());
+}
+
+std::wstring EchoView::WideText(std::string_view shown) {
+  return WideLines(shown);
+}
+
 int EchoView::CharWidth(HDC dc, wchar_t c) {
-  int* slot = nullptr;
-  if (c < kCachedChars) {
-    slot = &widths_[c];
-  } else if (c == kNullSymbol) {
-    slot = &nullSymbolWidth_;
-  } else {
-    return -1;
-  }
+  if (c >= kCachedChars) return -1;
+  int* slot = &widths_[c];
   if (*slot < 0) {
     SIZE extent{};
     ::GetTextExtentPoint32W(dc, &c, 1, &extent);
@@ -310,6 +353,11 @@ void EchoView::FreeBuffer() {
 
 bool EchoView::CopySelection() {
   if (!model_.HasSelection()) return false;
+  const std::uint64_t size = model_.SelectedSize();
+  if (size > copyLimit_) {
+    if (tooLargeToCopy_) tooLargeToCopy_(CopyTooLargeText(size, copyLimit_));
+    return false;
+  }
   const std::wstring text = WideLines(model_.SelectedText());
   const HGLOBAL memory = ::GlobalAlloc(GMEM_MOVEABLE, (text.size() + 1) * sizeof(wchar_t));
   if (memory == nullptr) return false;
@@ -414,7 +462,7 @@ void EchoView::ShowContextMenu(LPARAM lParam) {
     CopySelection();
   } else if (chosen == kSelectAllCommand) {
     model_.SelectAll();
-    Changed();
+    CaretMoved();
   }
 }
 
@@ -465,7 +513,7 @@ LRESULT EchoView::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       return reinterpret_cast<LRESULT>(font_);
     case WM_GETTEXT: {
       if (wParam == 0 || lParam == 0) return 0;
-      const std::wstring text = WideLines(model_.VisibleText());
+      const std::wstring text = WholeText();
       const std::size_t n = std::min(text.size(), static_cast<std::size_t>(wParam) - 1);
       auto* buffer = reinterpret_cast<wchar_t*>(lParam);
       text.copy(buffer, n);
@@ -473,18 +521,31 @@ LRESULT EchoView::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       return static_cast<LRESULT>(n);
     }
     case WM_GETTEXTLENGTH:
-      return static_cast<LRESULT>(WideLines(model_.VisibleText()).size());
+      return static_cast<LRESULT>(model_.Utf16Length() +
+                                  (model_.LineCount() > 0 ? model_.LineCount() - 1 : 0));
+    case WM_GETOBJECT:
+      return accessibility_->OnGetObject(wParam, lParam);
     case WM_SETTEXT:
       return FALSE;  // read-only: the echo is only ever appended to
     case WM_GETDLGCODE:
       return DLGC_WANTARROWS;
-    case WM_SETFOCUS:
+    case WM_SETFOCUS: {
+      UINT width = 1;
+      ::SystemParametersInfoW(SPI_GETCARETWIDTH, 0, &width, 0);
+      caretCreated_ =
+          ::CreateCaret(hwnd, nullptr, std::max<int>(1, static_cast<int>(width)), rowHeight_) != 0;
+      caretShown_ = false;
+      Changed();
+      return 0;
+    }
     case WM_KILLFOCUS:
+      if (caretCreated_) ::DestroyCaret();
+      caretCreated_ = caretShown_ = false;
       Changed();
       return 0;
     case WM_KEYDOWN:
       if (OnKey(wParam)) {
-        Changed();
+        CaretMoved();
         return 0;
       }
       break;
@@ -492,7 +553,7 @@ LRESULT EchoView::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       return 0;  // nothing to type into
     case WM_LBUTTONDOWN:
       OnButtonDown(lParam, (wParam & MK_SHIFT) != 0);
-      Changed();
+      CaretMoved();
       return 0;
     case WM_MOUSEMOVE:
       if (model_.Dragging() && (wParam & MK_LBUTTON) != 0) {
@@ -506,14 +567,14 @@ LRESULT EchoView::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         } else {
           ::KillTimer(hwnd, kDragTimer);
         }
-        Changed();
+        CaretMoved();
       }
       return 0;
     case WM_TIMER:
       if (wParam == kDragTimer) {
         if (model_.Dragging()) {
           model_.DragTo(dragPoint_.x, dragPoint_.y);
-          Changed();
+          CaretMoved();
         } else {
           ::KillTimer(hwnd, kDragTimer);
         }

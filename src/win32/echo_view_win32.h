@@ -5,27 +5,33 @@
 // however many lines it has.
 //
 // What a user has with it, as with a read-only edit control: word wrap, no
-// scroll bars (the wheel, the keys and dragging past an edge scroll), no
-// caret, selection with the mouse (drag, double-click a word, triple-click a
-// line) and with Shift and the arrow, page, Home and End keys, Ctrl+A,
-// Ctrl+C and Ctrl+Insert, and a context menu with Copy and Select All. Text
-// is copied as CF_UNICODETEXT with "\r\n" between lines. The view follows
-// the newest line unless the user has scrolled away from it (EchoModel).
+// scroll bars (the wheel, the keys and dragging past an edge scroll), the
+// system caret moved by the arrow, page, Home and End keys (EchoModel's
+// rules), selection with the mouse (drag, double-click a word, triple-click
+// a line) and with Shift and those keys, Ctrl+A, Ctrl+C and Ctrl+Insert, and
+// a context menu with Copy and Select All. Text is copied as CF_UNICODETEXT
+// with "\r\n" between lines, unless the selection is larger than the copy
+// limit: then a box says so. The view follows the newest line only while
+// the user is at the end (EchoModel).
 //
 // Colours are asked from the parent with WM_CTLCOLORSTATIC, as a read-only
 // edit control asks them; the selection is shown in the system's highlight
 // colours while the control has the focus, and a focus rectangle inside the
 // border says that it has.
 //
-// Accessibility: WM_GETTEXT and WM_GETTEXTLENGTH answer the text in view,
-// each line's visible part with "\r\n" between lines; WM_SETTEXT changes
-// nothing.
+// Accessibility: WM_GETTEXT and WM_GETTEXTLENGTH answer the whole echo
+// with "\r\n" between lines, as an edit control's do; WM_SETTEXT changes
+// nothing; WM_GETOBJECT answers an IAccessible with the whole echo as its
+// value and a live region of the lines appended last
+// (echo_accessible_win32.h).
 #pragma once
 
 #include <windows.h>
 
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,6 +39,8 @@
 #include "echo_model.h"
 
 namespace t310::win32 {
+
+class EchoAccessibility;
 
 class EchoView {
  public:
@@ -52,14 +60,34 @@ class EchoView {
   // used) and the screen density the margins are scaled for. The view keeps
   // following the newest line, or keeps the user's place.
   void SetFont(HFONT font, int dpi);
-  // Appends lines ('\n' between them), brings the newest into view and
-  // paints at once: during a run the message loop does not.
+  // Appends lines ('\n' between them), brings the newest into view while
+  // the user is at the end, and paints at once: during a run the message
+  // loop does not.
   void AppendLines(std::string_view lines);
+  // The next lines appended are a new run's echo.
+  void StartFile() { model_.StartFile(); }
+  // Back to the end, following the newest line (a run the user started).
+  void ScrollToEnd();
   // The text area inside the border and margins, in the control's pixels.
   RECT TextArea() const;
-  // Puts the selected text on the clipboard; false if there is none or the
-  // clipboard cannot be had.
+  // Puts the selected text on the clipboard; false if there is none, it is
+  // larger than the copy limit (then the box says so) or the clipboard
+  // cannot be had.
   bool CopySelection();
+  // The largest selection Copy takes (kCopyLimitBytes unless set), and what
+  // shows the box when a larger one is copied.
+  void SetCopyLimit(std::uint64_t bytes) { copyLimit_ = bytes; }
+  void SetTooLargeToCopy(std::function<void(const std::string& text)> show) {
+    tooLargeToCopy_ = std::move(show);
+  }
+  // The whole echo as shown, "\r\n" between lines.
+  std::wstring WholeText() const;
+  // Shown text ('\n' between lines) as Windows text ("\r\n").
+  static std::wstring WideText(std::string_view shown);
+  // Where the caret is in the control's client area, while it has the
+  // focus and the caret is in view (else an empty rectangle).
+  RECT CaretRect() const;
+  EchoAccessibility& Accessibility() { return *accessibility_; }
 
   // The width of display text (UTF-8) in the current font, as painted.
   int MeasureText(std::string_view text);
@@ -74,6 +102,9 @@ class EchoView {
   void ApplyMetrics();
   void FitViewToClient();
   void Changed();
+  // The caret and the selection after the user's input: the caret placed,
+  // a changed selection told.
+  void CaretMoved();
   bool OnKey(WPARAM key);
   void OnButtonDown(LPARAM lParam, bool shift);
   void OnWheel(int delta);
@@ -90,11 +121,10 @@ class EchoView {
   int margin_ = 4;
   int rowHeight_ = 1;
   EchoModel model_;
-  // The font's advances of the code units below kCachedChars (and the null
-  // symbol), filled as they are met; -1 not yet known.
+  // The font's advances of the code units below kCachedChars, filled as
+  // they are met; -1 not yet known.
   static constexpr int kCachedChars = 0x300;
   std::array<int, kCachedChars> widths_{};
-  int nullSymbolWidth_ = -1;
   // The off-screen bitmap painted in, of the client area's size.
   struct Buffer {
     HDC dc = nullptr;
@@ -114,6 +144,15 @@ class EchoView {
   int wheelRest_ = 0;
   std::wstring scratch_;
   std::vector<INT> advances_;
+  std::uint64_t copyLimit_ = kCopyLimitBytes;
+  std::function<void(const std::string&)> tooLargeToCopy_;
+  std::unique_ptr<EchoAccessibility> accessibility_;
+  bool caretCreated_ = false;
+  bool caretShown_ = false;
+  RECT caretRect_{};
+  // The selection as last told.
+  EchoPosition toldAnchor_;
+  EchoPosition toldFocus_;
 };
 
 }  // namespace t310::win32

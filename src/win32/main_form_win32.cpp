@@ -242,6 +242,7 @@ void TMainForm::CreateControls() {
   // Made first, so that it is first in the tab order.
   echo_ = std::make_unique<EchoView>(hwnd_);
   echo_->SetFont(formFont_, dpi_);
+  echo_->SetTooLargeToCopy([this](const std::string& text) { dialogs_.ShowWarning(text); });
   for (int i = 0; i < 3; ++i) {
     labels_[i] = ::CreateWindowExW(0, L"STATIC", ScreenWide(kLabelLayouts[i].caption).c_str(),
                                    WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX, 0, 0, 1, 1, hwnd_,
@@ -375,6 +376,10 @@ void TMainForm::AppendLines(std::string_view lines) {
 }
 
 void TMainForm::RunStarting() {
+  // Each run's echo is a file of the text box's; a run the user started
+  // brings the view back to the newest line.
+  echo_->StartFile();
+  if (controller_->RunStartsCommand()) echo_->ScrollToEnd();
   PaintNow();
 }
 
