@@ -766,8 +766,7 @@ TEST(EchoModel, AFileLargerThanTheBudgetLosesItsOldestLines) {
   // the file is cut to three quarters of it: 7 lines.
   model.SetBudget(200);
   std::vector<std::string> lines;
-  for (int i = 0; i < 100; ++i)
-    lines.push_back("x" + std::string(i < 10 ? "0" : "") + std::to_string(i) + "z");
+  for (int i = 0; i < 100; ++i) lines.push_back((i < 10 ? "x0" : "x") + std::to_string(i) + 'z');
   model.AppendLines(Joined(lines));
   std::vector<std::string> expected = {
       "[The first 93 lines of the echo were dropped: the text box keeps at most 200 bytes.]"};
@@ -887,8 +886,12 @@ TEST(EchoModel, Utf16OffsetsOfTheWholeText) {
     many.StartFile();
     std::vector<std::string> lines;
     for (int i = 0; i < 150; ++i) {
-      lines.push_back("f" + std::to_string(f) + (i % 5 == 0 ? " \xC3\xA9\xF0\x9F\x98\x80" : "") +
-                      " " + std::to_string(i));
+      std::string line = "f";
+      line += std::to_string(f);
+      if (i % 5 == 0) line += " \xC3\xA9\xF0\x9F\x98\x80";
+      line += ' ';
+      line += std::to_string(i);
+      lines.push_back(line);
     }
     many.AppendLines(Joined(lines));
   }

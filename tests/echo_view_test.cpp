@@ -117,6 +117,14 @@ TEST_F(EchoViewTest, MouseSelectionsAreCopied) {
   EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("beta\ngamma"));
 }
 
+TEST_F(EchoViewTest, CopiesWholeAndPartialLinesAsShown) {
+  view.AppendLines(std::string("a\0b\nM\xfcller\n\xF0\x9F\x98\x80x\nplain\n\x9b end", 28));
+  view.Model().Select({3, 1}, {7, 3});
+  QTest::keyClick(&view, Qt::Key_C, Qt::ControlModifier);
+  EXPECT_EQ(QApplication::clipboard()->text(),
+            QString::fromUtf8("\\0b\nM\xC3\xBCller\n\xF0\x9F\x98\x80x\nplain\n\\x9"));
+}
+
 TEST_F(EchoViewTest, AClickInsideTheSelectionIsAClickOnRelease) {
   // A press there may start dragging the text out, so the selection stays
   // until the button is released without a drag.

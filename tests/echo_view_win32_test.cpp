@@ -219,6 +219,12 @@ TEST_F(EchoViewTest, CopiesOddBytesAsShown) {
   PressKey('A', false, true);
   PressKey('C', false, true);
   EXPECT_EQ(ClipboardText(), L"a\\0b\r\nM\u00fcller");
+  // Whole lines between partial ones, odd and plain, and characters beyond
+  // U+FFFF.
+  view_->AppendLines("\xF0\x9F\x98\x80x\nplain\n\x9b end");
+  view_->Model().Select({0, 1}, {4, 3});
+  PressKey('C', false, true);
+  EXPECT_EQ(ClipboardText(), L"\\0b\r\nM\u00fcller\r\n\U0001F600x\r\nplain\r\n\\x9");
 }
 
 // A selection larger than the copy limit is not copied; the box says why.
@@ -347,7 +353,10 @@ TEST_F(EchoViewTest, ScreenReadersGetTheWholeEchoAndTheNewLines) {
   };
 
   std::string lines;
-  for (int i = 0; i < 30; ++i) lines += (i > 0 ? "\n" : "") + ("line " + std::to_string(i));
+  for (int i = 0; i < 30; ++i) {
+    if (i > 0) lines += '\n';
+    lines += "line " + std::to_string(i);
+  }
   view_->AppendLines(lines);
   pump();
   IAccessible* accessible = nullptr;

@@ -20,6 +20,8 @@
 #include <limits>
 #include <string>
 
+#include "screen_text.h"
+
 namespace t310 {
 namespace {
 
@@ -332,7 +334,28 @@ QString EchoView::Text() const {
 }
 
 QString EchoView::SelectedText() const {
-  return FromUtf8(model_.SelectedText());
+  // Line by line into one QString: a large selection is not made as UTF-8
+  // first.
+  const EchoPosition from = std::min(model_.Anchor(), model_.Focus());
+  const EchoPosition to = std::max(model_.Anchor(), model_.Focus());
+  if (from.line == to.line) return FromUtf8(model_.TextBetween(from, to));
+  QString text;
+  text.reserve(ClampedInt(model_.Utf16Offset(to) - model_.Utf16Offset(from)));
+  text += FromUtf8(model_.TextBetween(from, {from.line + 1, 0}));
+  std::string shown;
+  for (std::size_t line = from.line + 1; line < to.line; ++line) {
+    const std::string_view bytes = model_.LineBytes(line);
+    if (IsPrintableAscii(bytes)) {
+      text += QLatin1StringView(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    } else {
+      shown.clear();
+      AppendShownLine(bytes, shown);
+      text += FromUtf8(shown);
+    }
+    text += QLatin1Char('\n');
+  }
+  text += FromUtf8(model_.TextBetween({to.line, 0}, to));
+  return text;
 }
 
 QString EchoView::VisibleText() const {

@@ -587,10 +587,14 @@ std::string EchoModel::TextBetween(EchoPosition from, EchoPosition to) const {
   std::string text;
   text.reserve(static_cast<std::size_t>(SizeBetween(s, e)));
   for (std::size_t line = s.line; line <= e.line; ++line) {
+    if (line > s.line) text += '\n';
+    if (line != s.line && line != e.line) {
+      AppendShownLine(m.store.Bytes(line), text);
+      continue;
+    }
     const std::string shown = m.Display(line);
     const std::size_t a = line == s.line ? s.offset : 0;
     const std::size_t b = line == e.line ? e.offset : shown.size();
-    if (line > s.line) text += '\n';
     text.append(shown, a, b - a);
   }
   return text;

@@ -63,10 +63,11 @@
 namespace t310 {
 
 // The largest selection Copy puts on the clipboard, in bytes of shown text:
-// a few max-size files' echo, far more than anyone pastes, which both
-// windows copy within a second (bench/window_bench), while a larger one would
-// hold the window for seconds and ask the clipboard for hundreds of MB.
-inline constexpr std::uint64_t kCopyLimitBytes = 64'000'000;
+// the echo of eight max-size files, far more than anyone pastes, which both
+// windows copy well within a second (bench/long_batch_bench), while a larger
+// one would hold the window for seconds and ask the clipboard for hundreds
+// of MB.
+inline constexpr std::uint64_t kCopyLimitBytes = 32'000'000;
 
 // The box shown instead of copying a larger selection.
 std::string CopyTooLargeText(std::uint64_t selected, std::uint64_t limit);

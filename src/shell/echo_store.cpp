@@ -25,8 +25,13 @@ std::string ByteSizeText(std::uint64_t bytes) {
     // Tenths, rounded up; ".0" left out.
     const std::uint64_t tenths = (bytes * 10 + unit - 1) / unit;
     std::string text = std::to_string(tenths / 10);
-    if (tenths % 10 != 0) text += "." + std::to_string(tenths % 10);
-    return text + " " + name;
+    if (tenths % 10 != 0) {
+      text += '.';
+      text += static_cast<char>('0' + tenths % 10);
+    }
+    text += ' ';
+    text += name;
+    return text;
   };
   if (bytes >= 1'000'000) return scaled(1'000'000, "MB");
   if (bytes >= 1'000) return scaled(1'000, "kB");

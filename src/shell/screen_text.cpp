@@ -59,14 +59,6 @@ std::string ScreenUtf8(std::string_view bytes) {
 namespace t310 {
 namespace {
 
-bool PlainAscii(std::string_view bytes) {
-  for (const char ch : bytes) {
-    const auto c = static_cast<unsigned char>(ch);
-    if (c < 0x20 || c >= 0x7F) return false;
-  }
-  return true;
-}
-
 // The escape of an ASCII control character (into out, at most 4 bytes);
 // returns its length, 0 for a character that is no control.
 std::size_t AsciiEscape(unsigned char c, char* out) {
@@ -166,16 +158,30 @@ void ForEachShownPiece(std::string_view bytes, Piece piece) {
 
 }  // namespace
 
+bool IsPrintableAscii(std::string_view bytes) {
+  for (const char ch : bytes) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c < 0x20 || c >= 0x7F) return false;
+  }
+  return true;
+}
+
 std::string ShownLine(std::string_view bytes) {
-  if (PlainAscii(bytes)) return std::string(bytes);
   std::string shown;
-  shown.reserve(bytes.size() + 16);
-  ForEachShownPiece(bytes, [&](std::string_view piece, std::size_t) { shown += piece; });
+  AppendShownLine(bytes, shown);
   return shown;
 }
 
+void AppendShownLine(std::string_view bytes, std::string& text) {
+  if (IsPrintableAscii(bytes)) {
+    text.append(bytes);
+    return;
+  }
+  ForEachShownPiece(bytes, [&](std::string_view piece, std::size_t) { text.append(piece); });
+}
+
 ShownLength ShownLineLength(std::string_view bytes) {
-  if (PlainAscii(bytes)) return {bytes.size(), bytes.size()};
+  if (IsPrintableAscii(bytes)) return {bytes.size(), bytes.size()};
   ShownLength length;
   ForEachShownPiece(bytes, [&](std::string_view piece, std::size_t units) {
     length.utf8 += piece.size();

@@ -25,6 +25,10 @@ std::string ScreenUtf8(std::string_view bytes);
 // "\u009b" where the line is UTF-8 and as "\x9b" where it is read one
 // character per byte. A backslash stays as it is. Copying gives this text.
 std::string ShownLine(std::string_view bytes);
+// Whether bytes are printable ASCII alone: then ShownLine(bytes) is bytes.
+bool IsPrintableAscii(std::string_view bytes);
+// Appends ShownLine(bytes) to text.
+void AppendShownLine(std::string_view bytes, std::string& text);
 // The length of ShownLine(bytes) in UTF-8 bytes and in UTF-16 code units,
 // without making it.
 struct ShownLength {

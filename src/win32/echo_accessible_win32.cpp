@@ -20,7 +20,7 @@ constexpr LONG kLiveChild = 1;
 
 // The IAccessible of the box and its live region (child 1). Everything not
 // the box's own (its parent, navigation) is the standard object's.
-class EchoAccessibleObject : public IAccessible {
+class EchoAccessibleObject final : public IAccessible {
  public:
   EchoAccessibleObject(EchoView* view, const std::wstring* live) : view_(view), live_(live) {
     ::CreateStdAccessibleObject(view->Handle(), OBJID_CLIENT, __uuidof(IAccessible),

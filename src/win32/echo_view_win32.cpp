@@ -8,6 +8,7 @@
 
 #include "echo_accessible_win32.h"
 #include "form_layout.h"
+#include "screen_text.h"
 #include "wide_text_win32.h"
 
 namespace t310::win32 {
@@ -110,6 +111,7 @@ EchoView::EchoView(HWND parent) : accessibility_(std::make_unique<EchoAccessibil
 
 EchoView::~EchoView() {
   if (hwnd_ != nullptr) ::DestroyWindow(hwnd_);
+  FreeClipboardText();
   FreeBuffer();
   if (measureDc_ != nullptr) {
     if (measureDcFont_ != nullptr) ::SelectObject(measureDc_, measureDcFont_);
@@ -358,27 +360,81 @@ bool EchoView::CopySelection() {
     if (tooLargeToCopy_) tooLargeToCopy_(CopyTooLargeText(size, copyLimit_));
     return false;
   }
-  const std::wstring text = WideLines(model_.SelectedText());
-  const HGLOBAL memory = ::GlobalAlloc(GMEM_MOVEABLE, (text.size() + 1) * sizeof(wchar_t));
+  // Written line by line straight into the clipboard's memory: its UTF-16
+  // code units, a CR before each LF and the closing null.
+  const EchoPosition from = std::min(model_.Anchor(), model_.Focus());
+  const EchoPosition to = std::max(model_.Anchor(), model_.Focus());
+  const std::uint64_t units =
+      model_.Utf16Offset(to) - model_.Utf16Offset(from) + (to.line - from.line) + 1;
+  const HGLOBAL memory = ::GlobalAlloc(GMEM_MOVEABLE, units * sizeof(wchar_t));
   if (memory == nullptr) return false;
   auto* copy = static_cast<wchar_t*>(::GlobalLock(memory));
   if (copy == nullptr) {
     ::GlobalFree(memory);
     return false;
   }
-  text.copy(copy, text.size());
-  copy[text.size()] = L'\0';
+  std::uint64_t at = 0;
+  const auto put = [&](std::string_view shown) {
+    if (IsPrintableAscii(shown)) {
+      for (const char c : shown) copy[at++] = static_cast<wchar_t>(c);
+    } else if (!shown.empty()) {
+      at += static_cast<std::uint64_t>(
+          ::MultiByteToWideChar(CP_UTF8, 0, shown.data(), static_cast<int>(shown.size()), copy + at,
+                                static_cast<int>(units - 1 - at)));
+    }
+  };
+  std::string shown;
+  for (std::size_t line = from.line; line <= to.line; ++line) {
+    if (line > from.line) {
+      copy[at++] = L'\r';
+      copy[at++] = L'\n';
+    }
+    if (line == from.line || line == to.line) {
+      const EchoPosition end =
+          line == to.line ? to : EchoPosition{line, model_.DisplayText(line).size()};
+      put(model_.TextBetween(line == from.line ? from : EchoPosition{line, 0}, end));
+      continue;
+    }
+    const std::string_view bytes = model_.LineBytes(line);
+    if (IsPrintableAscii(bytes)) {
+      put(bytes);
+    } else {
+      shown.clear();
+      AppendShownLine(bytes, shown);
+      put(shown);
+    }
+  }
+  copy[at] = L'\0';
   ::GlobalUnlock(memory);
   if (!::OpenClipboard(hwnd_)) {
     ::GlobalFree(memory);
     return false;
   }
+  // Offered now, handed over when a program pastes it (delayed rendering):
+  // a large text need not go through the clipboard until then.
   ::EmptyClipboard();
-  const bool placed = ::SetClipboardData(CF_UNICODETEXT, memory) != nullptr;
+  const bool placed =
+      ::SetClipboardData(CF_UNICODETEXT, nullptr) == nullptr && ::GetClipboardOwner() == hwnd_;
   ::CloseClipboard();
+  if (!placed) {
+    ::GlobalFree(memory);
+    return false;
+  }
+  FreeClipboardText();
+  clipboardText_ = memory;
+  return true;
+}
+
+void EchoView::FreeClipboardText() {
+  if (clipboardText_ != nullptr) ::GlobalFree(clipboardText_);
+  clipboardText_ = nullptr;
+}
+
+void EchoView::RenderClipboardText() {
   // Once placed, the clipboard owns the memory.
-  if (!placed) ::GlobalFree(memory);
-  return placed;
+  if (clipboardText_ != nullptr && ::SetClipboardData(CF_UNICODETEXT, clipboardText_) != nullptr) {
+    clipboardText_ = nullptr;
+  }
 }
 
 POINT EchoView::TextPoint(LPARAM lParam) const {
@@ -596,6 +652,20 @@ LRESULT EchoView::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_CONTEXTMENU:
       ShowContextMenu(lParam);
+      return 0;
+    case WM_RENDERFORMAT:
+      if (wParam == CF_UNICODETEXT) RenderClipboardText();
+      return 0;
+    case WM_RENDERALLFORMATS:
+      // Going away while the clipboard still waits for the text: it gets it
+      // now.
+      if (::OpenClipboard(hwnd)) {
+        if (::GetClipboardOwner() == hwnd) RenderClipboardText();
+        ::CloseClipboard();
+      }
+      return 0;
+    case WM_DESTROYCLIPBOARD:
+      FreeClipboardText();
       return 0;
     default:
       break;

@@ -10,8 +10,9 @@
 // rules), selection with the mouse (drag, double-click a word, triple-click
 // a line) and with Shift and those keys, Ctrl+A, Ctrl+C and Ctrl+Insert, and
 // a context menu with Copy and Select All. Text is copied as CF_UNICODETEXT
-// with "\r\n" between lines, unless the selection is larger than the copy
-// limit: then a box says so. The view follows the newest line only while
+// with "\r\n" between lines, handed over when a program pastes it (delayed
+// rendering), unless the selection is larger than the copy limit: then a box
+// says so. The view follows the newest line only while
 // the user is at the end (EchoModel).
 //
 // Colours are asked from the parent with WM_CTLCOLORSTATIC, as a read-only
@@ -97,6 +98,9 @@ class EchoView {
   LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam);
   void Paint(HDC dc, const RECT& client);
   void FreeBuffer();
+  void FreeClipboardText();
+  // Hands the copied text to the clipboard (WM_RENDERFORMAT).
+  void RenderClipboardText();
   void PaintRow(HDC dc, const EchoRow& row, int x, int y, int bottom, COLORREF text,
                 COLORREF background, bool showSelection);
   void ApplyMetrics();
@@ -147,6 +151,9 @@ class EchoView {
   std::uint64_t copyLimit_ = kCopyLimitBytes;
   std::function<void(const std::string&)> tooLargeToCopy_;
   std::unique_ptr<EchoAccessibility> accessibility_;
+  // The text last copied, until the clipboard asks for it or another
+  // program's copy replaces it.
+  HGLOBAL clipboardText_ = nullptr;
   bool caretCreated_ = false;
   bool caretShown_ = false;
   RECT caretRect_{};
