@@ -547,5 +547,55 @@ TEST(PlotKey, EntriesSideBySide) {
                                  Pair(PlotPoint{112, 12}, "de")));
 }
 
+// At 1.5 pixels per pixel (144 dpi where a toolkit lays out in device
+// pixels) the plot's own sizes grow by 1.5, rounded: pads 9, ticks and gaps
+// 6, pens 2 pixels, dots 5.25; the text's sizes are the font's.
+TEST_F(PlotModelTest, MarksPensAndGapsGrowWithThePixelScale) {
+  plot.SetMarks(
+      {PlotMark{MarkKind::RepClose, 0, 5, 5, "1"}, PlotMark{MarkKind::PeakPower, 1, 5, 500, ""}});
+  plot.SetPixelScale(1.5);
+  // Top: pad 9, title 13, gap 6, rep numbers 13, gap 6 = 47. Bottom: ticks
+  // 6, gap 6, labels 13, gap 6, title 13, pad 9 = 53. Left: pad 9, title 13,
+  // gap 6, "10" 12, gap 6, ticks 6 = 52; right: the same with "1000" 24 = 64.
+  EXPECT_EQ(plot.PlotArea(), (PlotRect{52, 47, 400 - 52 - 64, 200 - 47 - 53}));
+  const PlotScene& scene = plot.Scene();
+  ASSERT_FALSE(scene.Ticks.empty());
+  for (const SceneLine& tick : scene.Ticks) {
+    EXPECT_EQ(tick.Stroke.Width, 2);
+    // The time axis's, 6 rows below the area.
+    if (tick.From.X == tick.To.X) {
+      EXPECT_EQ(tick.From.Y, scene.Area.Bottom() + 1);
+      EXPECT_EQ(tick.To.Y, scene.Area.Bottom() + 6);
+    }
+  }
+  ASSERT_EQ(scene.RepLines.size(), 1u);
+  EXPECT_EQ(scene.RepLines[0].Stroke, (Pen{kRepCloseColor, 2, true}));
+  ASSERT_EQ(scene.Dots.size(), 1u);
+  EXPECT_EQ(scene.Dots[0].Radius, 5.25);
+  EXPECT_EQ(scene.Dots[0].Outline.Width, 2);
+  EXPECT_EQ(scene.FramePen.Width, 2);
+  ASSERT_EQ(scene.Curves.size(), 2u);
+  EXPECT_EQ(scene.Curves[0].Stroke.Width, 2);
+  for (const SceneLine& line : scene.Grid) EXPECT_EQ(line.Stroke.Width, 2);
+}
+
+TEST(PlotKey, GrowsWithThePixelScale) {
+  const FixedMeasure measure;
+  const std::vector<KeyEntry> entries{{KeyEntry::Swatch::RepLine, kRepCloseColor, "c"},
+                                      {KeyEntry::Swatch::PeakDot, kPeakFillColor, "de"}};
+  // Swatch 27, gap 6, space 21; a box 13 + 6 high.
+  EXPECT_EQ(KeyWidth(entries, measure, 1.5), (27 + 6 + 6 + 21) + (27 + 6 + 12 + 21));
+  EXPECT_EQ(KeyHeight(measure, 1.5), 19);
+  const KeyScene key = BuildKey(entries, measure, 19, 1.5);
+  ASSERT_EQ(key.Lines.size(), 1u);
+  // Half of 13 rows each side of the middle row 9, a 2-pixel dashed pen.
+  EXPECT_EQ(key.Lines[0].From, (PlotPoint{13, 0}));
+  EXPECT_EQ(key.Lines[0].To, (PlotPoint{13, 18}));
+  EXPECT_EQ(key.Lines[0].Stroke, (Pen{kRepCloseColor, 2, true}));
+  ASSERT_EQ(key.Dots.size(), 1u);
+  EXPECT_EQ(key.Dots[0].Radius, 5.25);
+  EXPECT_EQ(key.Dots[0].X, 60 + 13);
+}
+
 }  // namespace
 }  // namespace t310

@@ -464,58 +464,89 @@ int CountColour(const win32::BgrPixels& image, const RECT& r, COLORREF colour) {
 
 // What the painter drew for the fixture, read back from the picture: both
 // curves in each side's area, the dashed rep lines, the peak dots, the
-// frame, and the key in the header.
+// frame, and the key in the header with its dashed rep line; at 144 dpi the
+// marks, pens and gaps half as large again.
 TEST_F(Win32RepetitionsTest, ThePainterDrawsWhatTheSceneHolds) {
-  TRepetitionsWindow* window = RunAndOpen("run.csv");
-  ASSERT_NE(window, nullptr);
-  const win32::BgrPixels image = window->PlotImage();
-  RECT area;
-  ::GetClientRect(window->PlotArea(), &area);
-  ASSERT_EQ(image.width, area.right);
-  ASSERT_EQ(image.height, area.bottom);
+  for (const int dpi : {96, 144}) {
+    SCOPED_TRACE(std::to_string(dpi) + " dpi");
+    TRepetitionsWindow* window = RunAndOpen("run.csv", dpi);
+    ASSERT_NE(window, nullptr);
+    const win32::BgrPixels image = window->PlotImage();
+    RECT area;
+    ::GetClientRect(window->PlotArea(), &area);
+    ASSERT_EQ(image.width, area.right);
+    ASSERT_EQ(image.height, area.bottom);
+    // Pens 1 and 2 pixels wide, dots of radius 3.5 and 5.25.
+    const int pen = dpi == 96 ? 1 : 2;
 
-  auto& plots = window->Plots();
-  for (Side side : kSides) {
-    SCOPED_TRACE(side == Side::Left ? "left" : "right");
-    const RECT place = plots.PlaceOf(side);
-    const PlotScene scene = plots.Plot(side).Scene();
-    const RECT inside{place.left + scene.Area.Left, place.top + scene.Area.Top,
-                      place.left + scene.Area.Left + scene.Area.Width,
-                      place.top + scene.Area.Top + scene.Area.Height};
-    // The curves at one pixel per point of their polylines: each curve's
-    // colour covers at least its polylines' columns.
-    for (const SceneCurve& curve : scene.Curves) {
-      EXPECT_GE(CountColour(image, inside, win32::ColorOf(curve.Stroke.Color)),
-                scene.Area.Width / 4);
+    auto& plots = window->Plots();
+    for (Side side : kSides) {
+      SCOPED_TRACE(side == Side::Left ? "left" : "right");
+      const RECT place = plots.PlaceOf(side);
+      const PlotScene scene = plots.Plot(side).Scene();
+      const RECT inside{place.left + scene.Area.Left, place.top + scene.Area.Top,
+                        place.left + scene.Area.Left + scene.Area.Width,
+                        place.top + scene.Area.Top + scene.Area.Height};
+      // The curves at one pixel per point of their polylines: each curve's
+      // colour covers at least its polylines' columns.
+      for (const SceneCurve& curve : scene.Curves) {
+        EXPECT_EQ(curve.Stroke.Width, pen);
+        EXPECT_GE(CountColour(image, inside, win32::ColorOf(curve.Stroke.Color)),
+                  scene.Area.Width / 4);
+      }
+      // The area is filled, the frame drawn just outside it, as wide as its
+      // pen.
+      EXPECT_GT(CountColour(image, inside, win32::ColorOf(kPlotAreaColor)), 0);
+      const RECT frameTop{inside.left, inside.top - pen, inside.right, inside.top};
+      EXPECT_EQ(CountColour(image, frameTop, win32::ColorOf(kPlotFrameColor)),
+                pen * (inside.right - inside.left));
+      // Every rep line's pixels dashed: four pen widths drawn, two left out.
+      ASSERT_FALSE(scene.RepLines.empty());
+      for (const SceneLine& line : scene.RepLines) {
+        EXPECT_EQ(line.Stroke.Width, pen);
+        const RECT column{place.left + line.From.X, place.top + line.From.Y,
+                          place.left + line.From.X + 1, place.top + line.To.Y + 1};
+        const int drawn = CountColour(image, column, win32::ColorOf(kRepCloseColor));
+        const int length = line.To.Y - line.From.Y + 1;
+        EXPECT_GT(drawn, length / 2);
+        EXPECT_LT(drawn, length);
+      }
+      // Each peak dot's centre is its fill colour, and so is a point most of
+      // the way to its edge.
+      ASSERT_FALSE(scene.Dots.empty());
+      for (const SceneDot& dot : scene.Dots) {
+        EXPECT_EQ(dot.Radius, dpi == 96 ? 3.5 : 5.25);
+        const int x = place.left + static_cast<int>(dot.X);
+        const int y = place.top + static_cast<int>(dot.Y);
+        const int reach = static_cast<int>(dot.Radius) - pen - 1;
+        EXPECT_EQ(CountColour(image, RECT{x, y, x + 1, y + 1}, win32::ColorOf(kPeakFillColor)), 1);
+        EXPECT_EQ(CountColour(image, RECT{x + reach, y, x + reach + 1, y + 1},
+                              win32::ColorOf(kPeakFillColor)),
+                  1);
+      }
     }
-    // The area is filled, the frame drawn just outside it.
-    EXPECT_GT(CountColour(image, inside, win32::ColorOf(kPlotAreaColor)), 0);
-    const RECT frameTop{inside.left, inside.top - 1, inside.right, inside.top};
-    EXPECT_EQ(CountColour(image, frameTop, win32::ColorOf(kPlotFrameColor)),
-              inside.right - inside.left);
-    // Every rep line's pixels dashed: four drawn, two left out.
-    for (const SceneLine& line : scene.RepLines) {
-      const RECT column{place.left + line.From.X, place.top + line.From.Y,
-                        place.left + line.From.X + 1, place.top + line.To.Y + 1};
+    // The key: both curves' colours in its box, and its rep line dashed.
+    const RECT key = plots.KeyRect();
+    EXPECT_GT(CountColour(image, key, win32::ColorOf(kPositionColor)), 0);
+    EXPECT_GT(CountColour(image, key, win32::ColorOf(kPowerColor)), 0);
+    EXPECT_GT(CountColour(image, key, win32::ColorOf(kPeakFillColor)), 0);
+    const KeyScene drawnKey =
+        BuildKey(RepetitionsKey(), plots.Measure(), key.bottom - key.top, plots.Scale());
+    int repLines = 0;
+    for (const SceneLine& line : drawnKey.Lines) {
+      if (!line.Stroke.Dashed) continue;
+      ++repLines;
+      const RECT column{key.left + line.From.X, key.top + line.From.Y, key.left + line.From.X + 1,
+                        key.top + line.To.Y + 1};
       const int drawn = CountColour(image, column, win32::ColorOf(kRepCloseColor));
       const int length = line.To.Y - line.From.Y + 1;
-      EXPECT_GT(drawn, length / 2);
+      EXPECT_EQ(length, dpi == 96 ? 13 : 19);
+      EXPECT_GE(drawn, length / 2);
       EXPECT_LT(drawn, length);
     }
-    // Each peak dot's centre is its fill colour.
-    ASSERT_FALSE(scene.Dots.empty());
-    for (const SceneDot& dot : scene.Dots) {
-      const int x = place.left + static_cast<int>(dot.X);
-      const int y = place.top + static_cast<int>(dot.Y);
-      EXPECT_EQ(CountColour(image, RECT{x, y, x + 1, y + 1}, win32::ColorOf(kPeakFillColor)), 1);
-    }
+    EXPECT_EQ(repLines, 1);
+    EXPECT_EQ(plots.FileLabel(), "run.csv  →  runFIXED.csv");
   }
-  // The key: both curves' colours in its box.
-  const RECT key = plots.KeyRect();
-  EXPECT_GT(CountColour(image, key, win32::ColorOf(kPositionColor)), 0);
-  EXPECT_GT(CountColour(image, key, win32::ColorOf(kPowerColor)), 0);
-  EXPECT_GT(CountColour(image, key, win32::ColorOf(kPeakFillColor)), 0);
-  EXPECT_EQ(plots.FileLabel(), "run.csv  →  runFIXED.csv");
 }
 
 void Send(HWND hwnd, UINT message, WPARAM wParam, int x, int y) {

@@ -27,11 +27,13 @@ struct KeyScene {
 };
 
 // The box a key wants: all its entries side by side, a line of text and
-// 4 pixels high.
-int KeyWidth(const std::vector<KeyEntry>& entries, const TextMeasure& measure);
-int KeyHeight(const TextMeasure& measure);
+// 4 pixels high. Its own sizes (swatches, gaps, pens, marks) grow by scale,
+// as a plot's do (PlotModel::SetPixelScale()).
+int KeyWidth(const std::vector<KeyEntry>& entries, const TextMeasure& measure, double scale = 1.0);
+int KeyHeight(const TextMeasure& measure, double scale = 1.0);
 // The key laid out from the left edge of a box height pixels high, centred
 // in it vertically.
-KeyScene BuildKey(const std::vector<KeyEntry>& entries, const TextMeasure& measure, int height);
+KeyScene BuildKey(const std::vector<KeyEntry>& entries, const TextMeasure& measure, int height,
+                  double scale = 1.0);
 
 }  // namespace t310

@@ -86,6 +86,20 @@ void PlotModel::TextChanged() {
   Invalidate();
 }
 
+void PlotModel::SetPixelScale(double scale) {
+  scale_ = std::isfinite(scale) && scale > 0 ? scale : 1.0;
+  Invalidate();
+}
+
+int PlotModel::Px(int pixels) const {
+  return std::max(1, static_cast<int>(std::lround(pixels * scale_)));
+}
+
+Pen PlotModel::Scaled(Pen pen) const {
+  pen.Width = Px(pen.Width);
+  return pen;
+}
+
 void PlotModel::SetSize(int width, int height) {
   width = std::max(0, width);
   height = std::max(0, height);
@@ -301,12 +315,13 @@ PlotModel::Margins PlotModel::MarginsFor(const std::optional<int> (&labelWidth)[
   const int line = m.Height();
   // The title, then a band of its own for the rep numbers, so that neither
   // curves nor marks are drawn over them.
-  const int top = kPad + (title_.empty() ? 0 : line + kGap) + (HasRepLabels() ? line + kGap : 0);
-  const int bottom = kTick + kGap + line + kGap + line + kPad;
+  const int top =
+      Px(kPad) + (title_.empty() ? 0 : line + Px(kGap)) + (HasRepLabels() ? line + Px(kGap) : 0);
+  const int bottom = Px(kTick) + Px(kGap) + line + Px(kGap) + line + Px(kPad);
   // Room for half an x label past the last tick when no scale is there.
-  const int loneEdge = kPad + Advance(m, "0000") / 2;
+  const int loneEdge = Px(kPad) + Advance(m, "0000") / 2;
   auto side = [&](std::optional<int> width) {
-    return width ? kPad + line + kGap + *width + kGap + kTick : loneEdge;
+    return width ? Px(kPad) + line + Px(kGap) + *width + Px(kGap) + Px(kTick) : loneEdge;
   };
   return {side(labelWidth[0]), top, side(labelWidth[1]), bottom};
 }
@@ -320,7 +335,7 @@ std::vector<std::pair<PlotRect, std::string>> PlotModel::RepLabels() const {
   // Centred over their line, a blank's width apart at least; a number that
   // would come closer to the one before it is left out.
   const int gap = std::max(4, Advance(m, " "));
-  const int top = area.Top - 1 - kGap / 2 - m.Height();
+  const int top = area.Top - 1 - Px(kGap) / 2 - m.Height();
   int end = INT_MIN;
   for (const PlotMark& mark : marks_) {
     if (mark.Kind != MarkKind::RepClose || mark.Label.empty() || !std::isfinite(mark.X)) continue;
@@ -450,7 +465,7 @@ void PlotModel::BuildScene(double deviceRatio, PlotScene& scene) const {
                       static_cast<int>(std::lround(area.Height * ratio))};
   // At one device pixel the toolkits' fastest lines; as wide as a widget
   // pixel on a scaled screen.
-  const int curveWidth = std::max(1, static_cast<int>(std::lround(ratio)));
+  const int curveWidth = std::max(1, static_cast<int>(std::lround(ratio * scale_)));
   curveBuffers.resize(curves_.size());
   scene.Curves.swap(curveBuffers);
   for (std::size_t i = 0; i < curves_.size(); ++i) {
@@ -467,7 +482,7 @@ void PlotModel::BuildScene(double deviceRatio, PlotScene& scene) const {
         {{rect.Left, rect.Top + m.Ascent(TextWeight::Normal)}, 0, std::move(text), kRepCloseColor});
   }
   scene.Frame = {area.Left - 1, area.Top - 1, area.Width + 2, area.Height + 2};
-  scene.FramePen = Pen{kPlotFrameColor, 1, false};
+  scene.FramePen = Scaled(Pen{kPlotFrameColor, 1, false});
 }
 
 void PlotModel::AddAxes(PlotScene& scene) const {
@@ -482,19 +497,20 @@ void PlotModel::AddAxes(PlotScene& scene) const {
   for (double v : ticksX_) {
     const int x = area.Left + static_cast<int>(std::floor(mapX(v)));
     if (x >= area.Left && x <= area.Right()) {
-      scene.Grid.push_back({{x, area.Top}, {x, area.Bottom()}, kGridPen});
+      scene.Grid.push_back({{x, area.Top}, {x, area.Bottom()}, Scaled(kGridPen)});
     }
   }
   for (double v : layout_.ticksY[primary]) {
     const int y = static_cast<int>(std::lround(MapY(primary, v)));
-    scene.Grid.push_back({{area.Left, y}, {area.Right(), y}, kGridPen});
+    scene.Grid.push_back({{area.Left, y}, {area.Right(), y}, Scaled(kGridPen)});
   }
 
   // The time axis.
   const int ascent = m.Ascent(TextWeight::Normal);
-  const int labelTop = area.Bottom() + 1 + kTick + kGap;
+  const int labelTop = area.Bottom() + 1 + Px(kTick) + Px(kGap);
   for (auto& [x, text] : TimeAxisTicks(area, ticksX_, step)) {
-    scene.Ticks.push_back({{x, area.Bottom() + 1}, {x, area.Bottom() + kTick}, kTickPen});
+    scene.Ticks.push_back(
+        {{x, area.Bottom() + 1}, {x, area.Bottom() + Px(kTick)}, Scaled(kTickPen)});
     if (!text.empty()) {
       const int left = x - Advance(m, text) / 2;
       scene.Texts.push_back({{left, labelTop + ascent}, 0, std::move(text), kPlotTextColor});
@@ -502,7 +518,7 @@ void PlotModel::AddAxes(PlotScene& scene) const {
   }
   const int centreX = area.Left + (area.Width - 1) / 2;
   scene.Texts.push_back(
-      {{centreX - Advance(m, kTimeAxisTitle) / 2, labelTop + m.Height() + kGap + ascent},
+      {{centreX - Advance(m, kTimeAxisTitle) / 2, labelTop + m.Height() + Px(kGap) + ascent},
        0,
        kTimeAxisTitle,
        kPlotTextColor});
@@ -517,13 +533,17 @@ void PlotModel::AddAxes(PlotScene& scene) const {
       const int y = static_cast<int>(std::lround(MapY(axis, v)));
       std::string text = TickLabel(v, layout_.stepY[axis]);
       if (axis == 0) {
-        scene.Ticks.push_back({{area.Left - kTick - 1, y}, {area.Left - 1, y}, kTickPen});
-        const int left = area.Left - 1 - kTick - kGap - Advance(m, text);
+        scene.Ticks.push_back(
+            {{area.Left - Px(kTick) - 1, y}, {area.Left - 1, y}, Scaled(kTickPen)});
+        const int left = area.Left - 1 - Px(kTick) - Px(kGap) - Advance(m, text);
         scene.Texts.push_back({{left, y + middle}, 0, std::move(text), kPlotTextColor});
       } else {
-        scene.Ticks.push_back({{area.Right() + 1, y}, {area.Right() + kTick, y}, kTickPen});
-        scene.Texts.push_back(
-            {{area.Right() + 1 + kTick + kGap, y + middle}, 0, std::move(text), kPlotTextColor});
+        scene.Ticks.push_back(
+            {{area.Right() + 1, y}, {area.Right() + Px(kTick), y}, Scaled(kTickPen)});
+        scene.Texts.push_back({{area.Right() + 1 + Px(kTick) + Px(kGap), y + middle},
+                               0,
+                               std::move(text),
+                               kPlotTextColor});
       }
     }
 
@@ -537,7 +557,7 @@ void PlotModel::AddAxes(PlotScene& scene) const {
     }
     if (total == 0) continue;
     const int line = m.Height();
-    const PlotPoint pivot{axis == 0 ? kPad + line / 2 : width_ - kPad - line / 2,
+    const PlotPoint pivot{axis == 0 ? Px(kPad) + line / 2 : width_ - Px(kPad) - line / 2,
                           area.Top + (area.Height - 1) / 2};
     const int rotation = axis == 0 ? -90 : 90;
     // Along the rotated baseline: x runs up the left edge, down the right one.
@@ -561,8 +581,11 @@ void PlotModel::AddAxes(PlotScene& scene) const {
 
   if (!title_.empty()) {
     const int left = std::max(0, width_ / 2 - m.Advance(title_, TextWeight::Bold) / 2);
-    scene.Texts.push_back(
-        {{left, kPad + m.Ascent(TextWeight::Bold)}, 0, title_, kPlotTextColor, TextWeight::Bold});
+    scene.Texts.push_back({{left, Px(kPad) + m.Ascent(TextWeight::Bold)},
+                           0,
+                           title_,
+                           kPlotTextColor,
+                           TextWeight::Bold});
   }
 }
 
@@ -699,7 +722,7 @@ void PlotModel::AddMarks(PlotScene& scene) const {
     if (mark.Kind != MarkKind::RepClose || !std::isfinite(mark.X)) continue;
     if (mark.X < viewMin_ || mark.X > viewMax_) continue;
     const int x = area.Left + std::min(static_cast<int>(mapX(mark.X)), area.Width - 1);
-    scene.RepLines.push_back({{x, area.Top}, {x, area.Bottom()}, kRepClosePen});
+    scene.RepLines.push_back({{x, area.Top}, {x, area.Bottom()}, Scaled(kRepClosePen)});
   }
   for (const PlotMark& mark : marks_) {
     if (mark.Kind != MarkKind::PeakPower || !std::isfinite(mark.X) || !std::isfinite(mark.Y)) {
@@ -711,8 +734,8 @@ void PlotModel::AddMarks(PlotScene& scene) const {
     const int x = area.Left + std::min(static_cast<int>(mapX(mark.X)), area.Width - 1);
     const double y = std::clamp(MapY(axis, mark.Y), area.Top - 8.0, area.Bottom() + 8.0);
     // Centred on the pixel the curve draws for the point.
-    scene.Dots.push_back(
-        {x + 0.5, std::round(y) + 0.5, kPeakDotRadius, kPeakFillColor, kPeakOutlinePen});
+    scene.Dots.push_back({x + 0.5, std::round(y) + 0.5, kPeakDotRadius * scale_, kPeakFillColor,
+                          Scaled(kPeakOutlinePen)});
   }
 }
 

@@ -80,6 +80,11 @@ class PlotModel {
   // the plot has no area. Call TextChanged() when the font changes.
   void SetTextMeasure(const TextMeasure* measure);
   void TextChanged();
+  // Widget pixels per pixel of the plot's own sizes (1 unless set): its
+  // gaps, tick marks, pens and marks grow by it, for a toolkit that lays out
+  // in device pixels on a screen of more than 96 dpi.
+  void SetPixelScale(double scale);
+  double PixelScale() const { return scale_; }
   // The widget's size in pixels.
   void SetSize(int width, int height);
   int Width() const { return width_; }
@@ -221,8 +226,12 @@ class PlotModel {
   void AddAxes(PlotScene& scene) const;
   void AddCurve(const PlotRect& deviceArea, const PlotCurve& curve, SceneCurve& out) const;
   void AddMarks(PlotScene& scene) const;
+  // A size of the plot's own, and a pen, at the pixel scale.
+  int Px(int pixels) const;
+  Pen Scaled(Pen pen) const;
 
   const TextMeasure* measure_ = nullptr;
+  double scale_ = 1.0;
   int width_ = 0, height_ = 0;
   std::string title_;
   std::vector<PlotCurve> curves_;

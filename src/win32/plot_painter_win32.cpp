@@ -1,6 +1,8 @@
 #include "plot_painter_win32.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <tuple>
 
 #include "win32_dialogs.h"
@@ -79,11 +81,7 @@ HPEN ScenePainter::PenOf(const Pen& pen) {
   if (auto found = pens_.find(key); found != pens_.end()) return found->second;
   LOGBRUSH brush{BS_SOLID, ColorOf(pen.Color), 0};
   HPEN made;
-  if (pen.Dashed) {
-    // Four pixels drawn, two left out, as the Linux window's dashes.
-    const DWORD dashes[] = {4, 2};
-    made = ::ExtCreatePen(PS_COSMETIC | PS_USERSTYLE, 1, &brush, 2, dashes);
-  } else if (pen.Width <= 1) {
+  if (pen.Width <= 1) {
     made = ::CreatePen(PS_SOLID, 1, ColorOf(pen.Color));
   } else {
     made = ::ExtCreatePen(PS_GEOMETRIC | PS_SOLID | PS_ENDCAP_FLAT | PS_JOIN_MITER,
@@ -114,12 +112,33 @@ HFONT ScenePainter::FontOf(TextWeight weight, int rotation) {
 }
 
 void ScenePainter::Line(const SceneLine& line, int x, int y) {
-  ::SelectObject(dc_, PenOf(line.Stroke));
-  ::MoveToEx(dc_, x + line.From.X, y + line.From.Y, nullptr);
-  ::LineTo(dc_, x + line.To.X, y + line.To.Y);
-  // GDI leaves a line's last pixel out.
-  if (!line.Stroke.Dashed && line.Stroke.Width <= 1) {
-    ::SetPixelV(dc_, x + line.To.X, y + line.To.Y, ColorOf(line.Stroke.Color));
+  Pen solid = line.Stroke;
+  solid.Dashed = false;
+  ::SelectObject(dc_, PenOf(solid));
+  const auto segment = [&](PlotPoint from, PlotPoint to) {
+    ::MoveToEx(dc_, x + from.X, y + from.Y, nullptr);
+    ::LineTo(dc_, x + to.X, y + to.Y);
+    // GDI leaves a line's last pixel out.
+    if (solid.Width <= 1) ::SetPixelV(dc_, x + to.X, y + to.Y, ColorOf(solid.Color));
+  };
+  if (!line.Stroke.Dashed) {
+    segment(line.From, line.To);
+    return;
+  }
+  // Dashes of four pen widths drawn and two left out, as Qt draws a dash
+  // line, each dash a solid segment: GDI's own styles are a pixel wide only.
+  const int dx = line.To.X - line.From.X;
+  const int dy = line.To.Y - line.From.Y;
+  const int length = std::max(std::abs(dx), std::abs(dy));
+  const int on = 4 * std::max(1, solid.Width);
+  const int off = 2 * std::max(1, solid.Width);
+  const auto at = [&](int step) {
+    return length == 0
+               ? line.From
+               : PlotPoint{line.From.X + dx * step / length, line.From.Y + dy * step / length};
+  };
+  for (int start = 0; start <= length; start += on + off) {
+    segment(at(start), at(std::min(length, start + on - 1)));
   }
 }
 
@@ -180,9 +199,13 @@ void ScenePainter::Paint(const PlotScene& scene, int x, int y, COLORREF backgrou
   ::RestoreDC(dc_, clip);
 
   for (const SceneText& text : scene.RepLabels) Text(text, x, y);
+  // The frame just outside the area, as wide as its pen, outwards.
   const PlotRect& f = scene.Frame;
-  const RECT frame{x + f.Left, y + f.Top, x + f.Left + f.Width, y + f.Top + f.Height};
-  ::FrameRect(dc_, &frame, BrushOf(ColorOf(scene.FramePen.Color)));
+  for (int i = 0; i < std::max(1, scene.FramePen.Width); ++i) {
+    const RECT frame{x + f.Left - i, y + f.Top - i, x + f.Left + f.Width + i,
+                     y + f.Top + f.Height + i};
+    ::FrameRect(dc_, &frame, BrushOf(ColorOf(scene.FramePen.Color)));
+  }
 }
 
 void ScenePainter::Paint(const KeyScene& key, int x, int y) {

@@ -55,7 +55,11 @@ RepetitionsPlots::RepetitionsPlots() {
 void RepetitionsPlots::SetFonts(HFONT normal, HFONT bold, int dpi) {
   measure_.SetFonts(normal, bold);
   dpi_ = dpi;
-  for (PlotModel& plot : plots_) plot.TextChanged();
+  // Marks, pens and gaps grow with the density, as the text does.
+  for (PlotModel& plot : plots_) {
+    plot.SetPixelScale(Scale());
+    plot.TextChanged();
+  }
   SetSize(width_, height_);
 }
 
@@ -95,7 +99,7 @@ std::pair<double, double> RepetitionsPlots::ViewSpan() const {
 void RepetitionsPlots::SetSize(int width, int height) {
   width_ = std::max(0, width);
   height_ = std::max(0, height);
-  headerHeight_ = ::MulDiv(kHeaderTop + kHeaderGap, dpi_, 96) + KeyHeight(measure_);
+  headerHeight_ = ::MulDiv(kHeaderTop + kHeaderGap, dpi_, 96) + KeyHeight(measure_, Scale());
   const int room = std::max(0, height_ - headerHeight_);
   plots_[0].SetSize(width_, room / 2);
   plots_[1].SetSize(width_, room - room / 2);
@@ -108,10 +112,10 @@ RECT RepetitionsPlots::PlaceOf(Side side) const {
 }
 
 RECT RepetitionsPlots::KeyRect() const {
-  const int width = KeyWidth(RepetitionsKey(), measure_);
+  const int width = KeyWidth(RepetitionsKey(), measure_, Scale());
   const int side = ::MulDiv(kHeaderSide, dpi_, 96);
   const int top = ::MulDiv(kHeaderTop, dpi_, 96);
-  return RECT{width_ - side - width, top, width_ - side, top + KeyHeight(measure_)};
+  return RECT{width_ - side - width, top, width_ - side, top + KeyHeight(measure_, Scale())};
 }
 
 void RepetitionsPlots::Paint(HDC dc, bool focus) {
@@ -128,13 +132,14 @@ void RepetitionsPlots::Paint(HDC dc, bool focus) {
   const RECT label{side, key.top, std::max<LONG>(side, key.left - side), key.bottom};
   const int baseline =
       key.top +
-      (KeyHeight(measure_) + measure_.Ascent(TextWeight::Normal) - measure_.Descent()) / 2;
+      (KeyHeight(measure_, Scale()) + measure_.Ascent(TextWeight::Normal) - measure_.Descent()) / 2;
   const std::wstring wide = ScreenWide(fileLabel_);
   ::SelectObject(dc, measure_.Font(TextWeight::Normal));
   ::SetTextColor(dc, text);
   ::ExtTextOutW(dc, side, baseline, ETO_CLIPPED, &label, wide.c_str(),
                 static_cast<UINT>(wide.size()), nullptr);
-  painter.Paint(BuildKey(RepetitionsKey(), measure_, KeyHeight(measure_)), key.left, key.top);
+  painter.Paint(BuildKey(RepetitionsKey(), measure_, KeyHeight(measure_, Scale()), Scale()),
+                key.left, key.top);
 
   for (Side s : kSides) {
     const PlotModel& plot = Plot(s);

@@ -25,7 +25,7 @@ class RepetitionsPlots {
   RepetitionsPlots& operator=(const RepetitionsPlots&) = delete;
 
   // The fonts of every text, kept alive by the caller; and the density the
-  // gaps of the header are scaled for.
+  // gaps, pens and marks are scaled for.
   void SetFonts(HFONT normal, HFONT bold, int dpi);
   // A repair's curves and marks in place of those shown, the view reset;
   // fileLabel is what the header names ("run.csv  →  runFIXED.csv").
@@ -58,6 +58,8 @@ class RepetitionsPlots {
   const GdiTextMeasure& Measure() const { return measure_; }
   // The key's box in the area.
   RECT KeyRect() const;
+  // Pixels per pixel at 96 dpi.
+  double Scale() const { return dpi_ / 96.0; }
 
  private:
   // The plot under y, or the one a drag started in.
