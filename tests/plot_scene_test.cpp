@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -545,6 +546,28 @@ TEST(PlotKey, EntriesSideBySide) {
   }
   EXPECT_THAT(texts, ElementsAre(Pair(PlotPoint{22, 12}, "Ab"), Pair(PlotPoint{70, 12}, "c"),
                                  Pair(PlotPoint{112, 12}, "de")));
+}
+
+// A short plot thins its y ticks by the room their labels need: never two
+// labels closer than a line, and at least the two ends.
+TEST_F(PlotModelTest, ShortPlotsThinTheirTicksByTheRoomTheLabelsNeed) {
+  for (const int areaHeight : {60, 40, 25, 14}) {
+    SCOPED_TRACE(areaHeight);
+    plot.SetSize(400, 23 + areaHeight + 44);
+    ASSERT_EQ(plot.PlotArea().Height, areaHeight);
+    const PlotScene& scene = plot.Scene();
+    for (const int side : {0, 1}) {
+      std::vector<int> ys;
+      for (const SceneLine& tick : scene.Ticks) {
+        const bool left = tick.To.X == scene.Area.Left - 1;
+        const bool right = tick.From.X == scene.Area.Right() + 1;
+        if (tick.From.Y == tick.To.Y && (side == 0 ? left : right)) ys.push_back(tick.From.Y);
+      }
+      std::sort(ys.begin(), ys.end());
+      EXPECT_GE(ys.size(), areaHeight >= 25 ? 2u : 1u);
+      for (std::size_t i = 1; i < ys.size(); ++i) EXPECT_GE(ys[i] - ys[i - 1], 13);
+    }
+  }
 }
 
 // At 1.5 pixels per pixel (144 dpi where a toolkit lays out in device

@@ -4,6 +4,8 @@
 // Qt window's tests and the Win32 window's tests alike.
 #pragma once
 
+#include <string>
+
 #include <initializer_list>
 #include <vector>
 
@@ -19,6 +21,11 @@ inline constexpr const char* kExpectedRepetitionsCaption = "Repetitions";
 inline constexpr const char* kExpectedRepetitionsCaptionOfRun = "Repetitions - run.csv";
 inline constexpr int kExpectedRepetitionsWidth = 1200;
 inline constexpr int kExpectedRepetitionsHeight = 860;
+// The smallest client area below the menu bar (at 96 dpi): every part
+// still reads, the key whole, both plots with three lines of room for each
+// scale's labels, three rows of the table.
+inline constexpr int kExpectedRepetitionsMinWidth = 760;
+inline constexpr int kExpectedRepetitionsMinHeight = 560;
 
 // The main window's item that opens it: enabled only after a run that ended
 // in "Done".
@@ -179,5 +186,21 @@ inline constexpr int kExpectedGapsDashes = 60;
 // source one the corrected file lacks (red).
 inline const ExpectedCells kExpectedGapsAdded{0, Side::Left, ReportField::Power, "-", "70.0"};
 inline const ExpectedCells kExpectedGapsDropped{2, Side::Left, ReportField::Power, "30.0", "-"};
+
+// A source with reps 1 to reps on both sides, all alike, and three data
+// lines: a table longer and wider than a small window shows.
+inline std::string ManyReps(int reps) {
+  std::string text = "Key Number\r\n2\r\n3\r\n4\r\n5\r\n";
+  for (int e = 1; e <= reps; ++e) {
+    text += std::to_string(e) +
+            ", 10, 20, 0.1, 0.2, 1, 1, 100, 100, 1608336000.5, 1608336000.5, "
+            "0,0,0,0,0,0,0,0,0,0, 0, 0, 0, 0\r\n";
+  }
+  return text +
+         "0\r\nheader\r\n"
+         "1608336000.00, 1, 0.5, 1, 10, 1, 0.5, 1, 10\r\n"
+         "1608336000.01, 1, 0.5, 1, 10, 1, 0.5, 1, 10\r\n"
+         "1608336000.02, 1, 0.5, 1, 10, 1, 0.5, 1, 10\r\n";
+}
 
 }  // namespace t310::test

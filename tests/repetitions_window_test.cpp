@@ -402,24 +402,10 @@ TEST_F(RepetitionsWindowTest, ANewRunReplacesWhatIsShown) {
 
 // A source with rep lines for entries 1 to reps and three samples that
 // close no rep: every row of the table is in the source only.
-std::string ManyReps(int reps) {
-  std::string text = "Key Number\r\n2\r\n3\r\n4\r\n5\r\n";
-  for (int e = 1; e <= reps; ++e) {
-    text += std::to_string(e) +
-            ", 10, 20, 0.1, 0.2, 1, 1, 100, 100, 1608336000.5, 1608336000.5, "
-            "0,0,0,0,0,0,0,0,0,0, 0, 0, 0, 0\r\n";
-  }
-  return text +
-         "0\r\nheader\r\n"
-         "1608336000.00, 1, 0.5, 1, 10, 1, 0.5, 1, 10\r\n"
-         "1608336000.01, 1, 0.5, 1, 10, 1, 0.5, 1, 10\r\n"
-         "1608336000.02, 1, 0.5, 1, 10, 1, 0.5, 1, 10\r\n";
-}
-
 // The table scrolled to its far right and bottom still shows, at its left
 // edge, the "Rep" title and the rep number of each row in view.
 TEST_F(RepetitionsWindowTest, TheRepColumnStaysInViewWhenTheTableScrolls) {
-  WriteFile(dir / "many.csv", ManyReps(40));
+  WriteFile(dir / "many.csv", test::ManyReps(40));
   RepetitionsWindow* window = RepairAndOpen("many.csv");
   ASSERT_NE(window, nullptr);
   window->resize(700, 600);
@@ -461,6 +447,28 @@ TEST_F(RepetitionsWindowTest, TheRepColumnStaysInViewWhenTheTableScrolls) {
   }
   EXPECT_GE(rowsSeen, 2);
 
+  // A third of a column on from the far left: the column cut off under it
+  // is covered to its right edge, none shows partly beside it.
+  across->setValue(table->columnWidth(1) / 3);
+  QApplication::processEvents();
+  const int rep = table->columnWidth(0);
+  ASSERT_GT(table->columnViewportPosition(1) + table->columnWidth(1), rep);
+  EXPECT_EQ(reps->width(), table->columnViewportPosition(1) + table->columnWidth(1));
+  for (int c = 1; c < table->columnCount(); ++c) {
+    const int left = table->columnViewportPosition(c);
+    const int right = left + table->columnWidth(c);
+    EXPECT_TRUE(right <= reps->width() || left >= reps->width()) << "column " << c;
+  }
+  // Its grid line, then the gap in the header's shade.
+  const QImage shown = table->grab().toImage();
+  const QPoint edge = viewport->mapTo(table, QPoint(rep - 1, table->rowHeight(0) / 2));
+  const QPoint gap = viewport->mapTo(table, QPoint(reps->width() - 2, table->rowHeight(0) / 2));
+  EXPECT_NE(shown.pixelColor(edge), reps->palette().color(QPalette::Base));
+  EXPECT_EQ(shown.pixelColor(gap), reps->palette().color(QPalette::Base));
+  EXPECT_NE(shown.pixelColor(gap), table->palette().color(QPalette::Base));
+  across->setValue(across->maximum());
+  QApplication::processEvents();
+
   // A cell moved to is never left under the column: the next one to the
   // left, and the first value column.
   for (const int column : {table->columnAt(reps->width() + 1), 1}) {
@@ -474,11 +482,75 @@ TEST_F(RepetitionsWindowTest, TheRepColumnStaysInViewWhenTheTableScrolls) {
   EXPECT_EQ(across->value(), scrolled);
 }
 
+// At its smallest every part still reads: the key whole, both plots with
+// room for three scale labels, three rows of the table.
+TEST_F(RepetitionsWindowTest, AtItsSmallestEveryPartReads) {
+  RepetitionsWindow* window = RepairAndOpen("run.csv");
+  ASSERT_NE(window, nullptr);
+  const int menu = window->menuBar()->sizeHint().height();
+  EXPECT_EQ(window->minimumSize(),
+            QSize(test::kExpectedRepetitionsMinWidth, test::kExpectedRepetitionsMinHeight + menu));
+  window->resize(100, 100);
+  QApplication::processEvents();
+  EXPECT_EQ(window->size(), window->minimumSize());
+  const int line = window->fontMetrics().height();
+  for (const TimePlot* plot : {window->LeftPlot, window->RightPlot}) {
+    EXPECT_GE(plot->PlotArea().height(), 3 * line);
+  }
+  const QWidget* key = window->findChild<QWidget*>(QStringLiteral("PlotLegend"));
+  ASSERT_NE(key, nullptr);
+  EXPECT_GE(key->width(), key->sizeHint().width());
+  const QTableWidget* table = window->RepTable;
+  EXPECT_GE(table->viewport()->height(), 3 * table->rowHeight(0));
+}
+
+// Ctrl+R brings the window back when it was minimized, and to the front.
+TEST_F(RepetitionsWindowTest, CtrlRBringsBackAMinimizedWindow) {
+  RepetitionsWindow* window = RepairAndOpen("run.csv");
+  ASSERT_NE(window, nullptr);
+  window->showMinimized();
+  ASSERT_TRUE(window->isMinimized());
+  mainForm->Repetitions1->trigger();
+  EXPECT_FALSE(window->isMinimized());
+  EXPECT_TRUE(window->isVisible());
+}
+
+// Tab and Shift+Tab move between the plots and the table and out of the
+// table again; the plot with the focus shows it.
+TEST_F(RepetitionsWindowTest, TabMovesBetweenThePlotsAndTheTable) {
+  RepetitionsWindow* window = RepairAndOpen("run.csv");
+  ASSERT_NE(window, nullptr);
+  window->activateWindow();
+  window->LeftPlot->setFocus();
+  for (int i = 0; i < 200 && !window->LeftPlot->hasFocus(); ++i) {
+    QApplication::processEvents(QEventLoop::AllEvents, 10);
+  }
+  ASSERT_TRUE(window->LeftPlot->hasFocus());
+  std::vector<QWidget*> order;
+  for (int i = 0; i < 4; ++i) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    order.push_back(QApplication::focusWidget());
+  }
+  EXPECT_EQ(order, (std::vector<QWidget*>{window->RightPlot, window->RepTable, window->LeftPlot,
+                                          window->RightPlot}));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  ASSERT_EQ(QApplication::focusWidget(), window->RepTable);
+  QTest::keyClick(window->RepTable, Qt::Key_Backtab, Qt::ShiftModifier);
+  EXPECT_EQ(QApplication::focusWidget(), window->RightPlot);
+
+  const QColor highlight = window->palette().color(QPalette::Active, QPalette::Highlight);
+  const auto edge = [&](TimePlot* plot) {
+    return plot->grab().toImage().pixelColor(0, plot->height() / 2);
+  };
+  EXPECT_EQ(edge(window->RightPlot), highlight);
+  EXPECT_NE(edge(window->LeftPlot), highlight);
+}
+
 // Scrolled away from the first row and column, then a run on another file:
 // its table starts at the top left.
 TEST_F(RepetitionsWindowTest, ANewFileStartsAtTheTopLeftOfTheTable) {
-  WriteFile(dir / "many.csv", ManyReps(40));
-  WriteFile(dir / "more.csv", ManyReps(45));
+  WriteFile(dir / "many.csv", test::ManyReps(40));
+  WriteFile(dir / "more.csv", test::ManyReps(45));
   RepetitionsWindow* window = RepairAndOpen("many.csv");
   ASSERT_NE(window, nullptr);
   window->resize(700, 600);

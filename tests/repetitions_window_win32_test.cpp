@@ -664,6 +664,97 @@ TEST_F(Win32RepetitionsTest, TabMovesBetweenThePlotsAndTheTable) {
   EXPECT_EQ(::GetFocus(), window->Table());
 }
 
+// It can be made no smaller than its least client area, at each density,
+// and there every part still reads: the key whole beside a margin, both
+// plots with room for three scale labels.
+TEST_F(Win32RepetitionsTest, AtItsSmallestEveryPartReads) {
+  for (const int dpi : {96, 144}) {
+    SCOPED_TRACE(std::to_string(dpi) + " dpi");
+    TRepetitionsWindow* window = RunAndOpen("run.csv", dpi);
+    ASSERT_NE(window, nullptr);
+    ::SetWindowPos(window->Handle(), nullptr, 0, 0, 100, 100, SWP_NOMOVE | SWP_NOZORDER);
+    const SIZE client = ClientSize(window->Handle());
+    EXPECT_EQ(client.cx, ::MulDiv(test::kExpectedRepetitionsMinWidth, dpi, 96));
+    EXPECT_EQ(client.cy, ::MulDiv(test::kExpectedRepetitionsMinHeight, dpi, 96));
+    auto& plots = window->Plots();
+    EXPECT_GT(plots.KeyRect().left, 0);
+    const int line = plots.Measure().Height();
+    for (Side side : kSides) {
+      EXPECT_GE(plots.Plot(side).PlotArea().Height, 3 * line);
+    }
+  }
+}
+
+// Scrolled sideways, the table keeps its "Rep" column at its left edge,
+// drawn in place with each row's rep number; the column scrolled partly
+// under it is covered to its right edge, so that no cut-off value shows
+// beside a rep number.
+TEST_F(Win32RepetitionsTest, TheRepColumnStaysInPlaceWhenTheTableScrollsSideways) {
+  WriteFile(dir / "many.csv", test::ManyReps(40));
+  TRepetitionsWindow* window = RunAndOpen("many.csv");
+  ASSERT_NE(window, nullptr);
+  ::SetWindowPos(window->Handle(), nullptr, 0, 0, 700, 600, SWP_NOMOVE | SWP_NOZORDER);
+  const HWND table = window->Table();
+  EXPECT_TRUE(window->FrozenRepCells().empty());
+  const int rep = ListView_GetColumnWidth(table, 0);
+  // A third of a column on: a cut-off column under the rep column.
+  ::SendMessageW(table, LVM_SCROLL, ListView_GetColumnWidth(table, 1) / 3, 0);
+  ::SendMessageW(table, LVM_SCROLL, 0, 200);
+  ::UpdateWindow(table);
+  const int across = ::GetScrollPos(table, SB_HORZ);
+  ASSERT_GT(across, 0);
+  const std::vector<TRepetitionsWindow::RepCell> cells = window->FrozenRepCells();
+  ASSERT_GE(cells.size(), 3u);
+  const int top = ListView_GetTopIndex(table);
+  ASSERT_GT(top, 0);
+  // The column under it: the first value column, from rep - across on.
+  const int cut = rep - across + ListView_GetColumnWidth(table, 1);
+  ASSERT_GT(cut, rep);
+  for (std::size_t i = 0; i < cells.size(); ++i) {
+    SCOPED_TRACE("row " + std::to_string(top + static_cast<int>(i)));
+    const TRepetitionsWindow::RepCell& cell = cells[i];
+    EXPECT_EQ(cell.text, std::to_wstring(top + static_cast<int>(i) + 1));
+    EXPECT_EQ(cell.place.left, 0);
+    EXPECT_EQ(cell.place.right, rep);
+    RECT bounds{};
+    ListView_GetItemRect(table, top + static_cast<int>(i), &bounds, LVIR_BOUNDS);
+    EXPECT_EQ(cell.place.top, bounds.top);
+    EXPECT_EQ(cell.cover, cut);
+  }
+  // On the screen: the line after the rep numbers, and the gap before the
+  // next whole column, in the header's colours.
+  const HDC dc = ::GetDC(table);
+  const int y = (cells[1].place.top + cells[1].place.bottom) / 2;
+  EXPECT_EQ(::GetPixel(dc, rep - 1, y), ::GetSysColor(COLOR_BTNSHADOW));
+  EXPECT_EQ(::GetPixel(dc, cut - 2, y), ::GetSysColor(COLOR_BTNFACE));
+  ::ReleaseDC(table, dc);
+
+  // Scrolled back, the column is in its own place again.
+  ::SendMessageW(table, LVM_SCROLL, -across, 0);
+  EXPECT_EQ(::GetScrollPos(table, SB_HORZ), 0);
+  EXPECT_TRUE(window->FrozenRepCells().empty());
+}
+
+// Scrolled away from the first row and column, then a run on another file:
+// its table starts at the top left, nothing selected.
+TEST_F(Win32RepetitionsTest, ANewFileStartsAtTheTopLeftOfTheTable) {
+  WriteFile(dir / "many.csv", test::ManyReps(40));
+  WriteFile(dir / "more.csv", test::ManyReps(45));
+  TRepetitionsWindow* window = RunAndOpen("many.csv");
+  ASSERT_NE(window, nullptr);
+  ::SetWindowPos(window->Handle(), nullptr, 0, 0, 700, 600, SWP_NOMOVE | SWP_NOZORDER);
+  const HWND table = window->Table();
+  ListView_SetItemState(table, 30, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+  ::SendMessageW(table, LVM_SCROLL, 400, 400);
+  ASSERT_GT(::GetScrollPos(table, SB_HORZ), 0);
+  ASSERT_GT(ListView_GetTopIndex(table), 0);
+  Run("more.csv");
+  ASSERT_EQ(ListView_GetItemCount(table), 45);
+  EXPECT_EQ(::GetScrollPos(table, SB_HORZ), 0);
+  EXPECT_EQ(ListView_GetTopIndex(table), 0);
+  EXPECT_EQ(ListView_GetSelectedCount(table), 0u);
+}
+
 TEST_F(Win32RepetitionsTest, SaveImageWritesAPngOfThePlots) {
   TRepetitionsWindow* window = RunAndOpen("run.csv");
   ASSERT_NE(window, nullptr);

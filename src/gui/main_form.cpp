@@ -236,6 +236,8 @@ void TMainForm::Repetitions1Click() {
     FShownRepair = LastRepair();
     FRepetitions->ShowDetails(FShownRepair);
   }
+  // Brought back if minimized, and to the front.
+  FRepetitions->setWindowState(FRepetitions->windowState() & ~Qt::WindowMinimized);
   FRepetitions->show();
   FRepetitions->raise();
   FRepetitions->activateWindow();

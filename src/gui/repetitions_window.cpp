@@ -15,6 +15,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include "form_layout.h"
 #include "plot_painter.h"
 #include "repetitions_texts.h"
 #include "window_progress.h"
@@ -46,7 +47,9 @@ class PlotLegend : public QWidget {
 // A table whose first column stays in view when the others scroll sideways:
 // a second view of the same model lies over the table's left edge and shows
 // that column only, with the table's rows, row heights, scrolling and
-// selection.
+// selection. Scrolled sideways, it also covers the column that passes partly
+// under it, up to that column's right edge (a gap in the header's shade
+// beside its grid line), so that no cut-off value shows beside a rep number.
 class FrozenFirstColumnTable : public QTableWidget {
  public:
   explicit FrozenFirstColumnTable(QWidget* parent) : QTableWidget(parent) {
@@ -85,6 +88,8 @@ class FrozenFirstColumnTable : public QTableWidget {
             [this](int r, int, int size) { frozen_->setRowHeight(r, size); });
     connect(verticalScrollBar(), &QAbstractSlider::valueChanged, frozen_->verticalScrollBar(),
             &QAbstractSlider::setValue);
+    connect(horizontalScrollBar(), &QAbstractSlider::valueChanged, this, [this] { Place(); });
+    connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this] { Place(); });
     connect(frozen_->verticalScrollBar(), &QAbstractSlider::valueChanged, verticalScrollBar(),
             &QAbstractSlider::setValue);
     Place();
@@ -115,8 +120,21 @@ class FrozenFirstColumnTable : public QTableWidget {
  private:
   void Place() {
     frozen_->horizontalHeader()->setFixedHeight(horizontalHeader()->height());
-    frozen_->setGeometry(viewport()->x(), horizontalHeader()->y(), columnWidth(0),
+    frozen_->setGeometry(viewport()->x(), horizontalHeader()->y(), Cover(),
                          horizontalHeader()->height() + viewport()->height());
+  }
+
+  // How far over the viewport the column reaches: its own width, or to the
+  // right edge of the column scrolled partly under it.
+  int Cover() const {
+    const int rep = columnWidth(0);
+    int cover = rep;
+    for (int c = 1; c < columnCount(); ++c) {
+      const int left = columnViewportPosition(c);
+      const int right = left + columnWidth(c);
+      if (left < rep && right > rep) cover = right;
+    }
+    return cover;
   }
 
   QTableView* frozen_;
@@ -160,8 +178,13 @@ RepetitionsWindow::RepetitionsWindow(Dialogs* dialogs, QWidget* parent)
   setWindowIcon(ApplicationIcon());
   CreateMenus();
   CreateClientArea();
-  // As large as planned, unless the screen is smaller.
-  resize(QSize(1200, 860).boundedTo(RoomOnScreen(this)));
+  // As large as planned, unless the screen is smaller; never so small that
+  // a part no longer reads.
+  const QSize room = RoomOnScreen(this);
+  setMinimumSize(QSize(kRepetitionsMinClientWidth,
+                       kRepetitionsMinClientHeight + menuBar()->sizeHint().height())
+                     .boundedTo(room));
+  resize(QSize(kRepetitionsWidth, kRepetitionsHeight).boundedTo(room));
 }
 
 void RepetitionsWindow::CreateMenus() {
@@ -260,6 +283,9 @@ void RepetitionsWindow::CreateRepTable(QWidget* parent) {
   RepTable = table;
   RepTable->setObjectName(QStringLiteral("RepTable"));
   RepTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  // Tab leaves the table for the plots, as it leaves every other control;
+  // the arrows move between cells.
+  RepTable->setTabKeyNavigation(false);
   RepTable->verticalHeader()->setVisible(false);
   RepTable->setColumnCount(kRepTableColumnCount);
   SetColumnTitles();

@@ -119,6 +119,23 @@ void TimePlot::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   Sized().BuildScene(painter.device()->devicePixelRatioF(), scene_);
   PaintPlotScene(painter, scene_, palette().window().color(), palette().windowText().color());
+  // Where the focus is: a line in the highlight colour round the plot, as
+  // round the main window's text box.
+  if (hasFocus()) {
+    painter.setPen(palette().color(QPalette::Active, QPalette::Highlight));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(rect().adjusted(0, 0, -1, -1));
+  }
+}
+
+void TimePlot::focusInEvent(QFocusEvent* event) {
+  QWidget::focusInEvent(event);
+  update();
+}
+
+void TimePlot::focusOutEvent(QFocusEvent* event) {
+  QWidget::focusOutEvent(event);
+  update();
 }
 
 void TimePlot::resizeEvent(QResizeEvent* event) {

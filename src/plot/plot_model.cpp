@@ -294,7 +294,21 @@ int PlotModel::ScaleTicks(int axis, std::vector<double>& ticks, double& step) co
   const Margins margins = MarginsFor({});
   const int areaHeight = height_ - margins.top - margins.bottom;
   const auto [lo, hi] = rangeY_[axis];
-  step = NiceTicks(lo, hi, std::max(2, areaHeight / (2 * m.Height() + 8)), ticks);
+  // Two lines of room per step where the plot is tall enough; on a short
+  // one as many steps as labels fit without touching, one at least.
+  const int roomy = areaHeight / (2 * m.Height() + 8);
+  const int tight = areaHeight / (m.Height() + 4);
+  step = NiceTicks(lo, hi, roomy >= 2 ? roomy : std::max(1, tight), ticks);
+  // Where even that leaves labels closer than a line, every other one (or
+  // more) goes.
+  const double perStep = hi > lo ? areaHeight * step / (hi - lo) : 0;
+  if (ticks.size() > 1 && perStep < m.Height()) {
+    const auto every = static_cast<std::size_t>(std::ceil(m.Height() / std::max(perStep, 1.0)));
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < ticks.size(); i += every) ticks[kept++] = ticks[i];
+    ticks.resize(kept);
+    step *= static_cast<double>(every);
+  }
   int width = 0;
   for (double v : ticks) width = std::max(width, Advance(m, TickLabel(v, step)));
   return width;

@@ -42,6 +42,16 @@ inline constexpr PixelRect kSummaryDataPlace{0, 92, 909, 133};
 inline constexpr int kMinClientWidth = 320;
 inline constexpr int kMinClientHeight = 160;
 
+// The repetitions window: the size it opens at (or as much of it as the
+// screen has), and the smallest client area below its menu bar it can be
+// made, where every part still reads: the key beside the start of the
+// file's name, both plots with a few labels on each scale, and some rows of
+// the table.
+inline constexpr int kRepetitionsWidth = 1200;
+inline constexpr int kRepetitionsHeight = 860;
+inline constexpr int kRepetitionsMinClientWidth = 760;
+inline constexpr int kRepetitionsMinClientHeight = 560;
+
 // pixels at 96 dpi on a screen of dpi dots per inch, rounded to nearest.
 constexpr int ScaledPixels(int pixels, int dpi) {
   const long long scaled = static_cast<long long>(pixels) * dpi;

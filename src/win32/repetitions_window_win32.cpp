@@ -7,6 +7,7 @@
 #include <new>
 #include <stdexcept>
 
+#include "form_layout.h"
 #include "form_texts.h"
 #include "main_form_win32.h"
 #include "repair_report.h"
@@ -30,8 +31,8 @@ constexpr DWORD kWindowStyle = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
 constexpr DWORD kWindowExStyle = WS_EX_CONTROLPARENT;
 // The size the window opens at (client area, at 100 %), and how the room
 // below the summary is shared between the plots and the table.
-constexpr int kOpenWidth = 1200;
-constexpr int kOpenHeight = 860;
+constexpr int kOpenWidth = kRepetitionsWidth;
+constexpr int kOpenHeight = kRepetitionsHeight;
 constexpr int kPlotShare = 560;
 constexpr int kTableShare = 240;
 constexpr int kMargin = 6;
@@ -223,6 +224,11 @@ void TRepetitionsWindow::CreateControls() {
                              0, 0, 1, 1, hwnd_, nullptr, instance, nullptr);
   ::SendMessageW(table_, LVM_SETEXTENDEDLISTVIEWSTYLE, 0,
                  LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES | LVS_EX_DOUBLEBUFFER);
+  // The "Rep" column is drawn in place over the list and its header while
+  // they are scrolled sideways: both are told when to draw it anew.
+  ::SetWindowSubclass(table_, &TRepetitionsWindow::TableProc, 0, reinterpret_cast<DWORD_PTR>(this));
+  ::SetWindowSubclass(ListView_GetHeader(table_), &TRepetitionsWindow::HeaderProc, 0,
+                      reinterpret_cast<DWORD_PTR>(this));
   for (HWND control : {summary_, hint_, table_}) {
     ::SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
   }
@@ -343,9 +349,10 @@ void TRepetitionsWindow::FillTable() {
   // A new file starts at its first row and column, nothing selected.
   ListView_SetItemState(table_, -1, 0, LVIS_SELECTED | LVIS_FOCUSED);
   ::SendMessageW(table_, LVM_ENSUREVISIBLE, 0, FALSE);
-  POINT origin{};
-  ::SendMessageW(table_, LVM_GETORIGIN, 0, reinterpret_cast<LPARAM>(&origin));
-  if (origin.x != 0) ::SendMessageW(table_, LVM_SCROLL, -origin.x, 0);
+  // A list in report view has no origin to ask (LVM_GETORIGIN says 0): its
+  // sideways scroll is its scroll bar's.
+  const int across = ::GetScrollPos(table_, SB_HORZ);
+  if (across != 0) ::SendMessageW(table_, LVM_SCROLL, -across, 0);
   ::SendMessageW(table_, WM_SETREDRAW, TRUE, 0);
   ::InvalidateRect(table_, nullptr, TRUE);
 }
@@ -456,10 +463,126 @@ void TRepetitionsWindow::Command(UINT id) {
   }
 }
 
+int TRepetitionsWindow::RepColumnCover() const {
+  const int across = ::GetScrollPos(table_, SB_HORZ);
+  if (table_ == nullptr || across <= 0) return 0;
+  const int rep = ListView_GetColumnWidth(table_, 0);
+  // The column scrolled partly under it is covered to its right edge: no
+  // digits of a cut-off value beside the rep numbers.
+  int cover = rep;
+  int left = rep - across;
+  for (int c = 1; c < kColumnCount; ++c) {
+    const int right = left + ListView_GetColumnWidth(table_, c);
+    if (left < rep && right > rep) cover = right;
+    left = right;
+  }
+  return cover;
+}
+
+std::vector<TRepetitionsWindow::RepCell> TRepetitionsWindow::FrozenRepCells() const {
+  std::vector<RepCell> cells;
+  const int cover = RepColumnCover();
+  if (cover == 0) return cells;
+  const int rep = ListView_GetColumnWidth(table_, 0);
+  const int top = ListView_GetTopIndex(table_);
+  const int count = ListView_GetCountPerPage(table_) + 1;
+  for (int row = top; row < top + count && row < static_cast<int>(cells_.size()); ++row) {
+    RECT bounds{};
+    if (!ListView_GetItemRect(table_, row, &bounds, LVIR_BOUNDS)) continue;
+    const bool selected = ListView_GetItemState(table_, row, LVIS_SELECTED) != 0;
+    cells.push_back(
+        {RECT{0, bounds.top, rep, bounds.bottom}, cover, cells_[row][0].text, selected});
+  }
+  return cells;
+}
+
+void TRepetitionsWindow::PaintRepColumn(HDC dc) {
+  const std::vector<RepCell> cells = FrozenRepCells();
+  if (cells.empty()) return;
+  const int saved = ::SaveDC(dc);
+  ::SelectObject(dc, font_);
+  ::SetBkMode(dc, TRANSPARENT);
+  const int pad = Scaled(6);
+  for (const RepCell& cell : cells) {
+    // Shaded as a header, as the Linux window's column is; the gap beside it
+    // too, and a line between the two.
+    const RECT all{0, cell.place.top, cell.cover, cell.place.bottom};
+    ::FillRect(dc, &all, ::GetSysColorBrush(COLOR_BTNFACE));
+    if (cell.selected) ::FillRect(dc, &cell.place, ::GetSysColorBrush(COLOR_HIGHLIGHT));
+    ::SetTextColor(dc, ::GetSysColor(cell.selected ? COLOR_HIGHLIGHTTEXT : COLOR_BTNTEXT));
+    RECT text = cell.place;
+    text.left += pad;
+    text.right -= pad;
+    ::DrawTextW(dc, cell.text.c_str(), static_cast<int>(cell.text.size()), &text,
+                DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+    const RECT line{cell.place.right - 1, cell.place.top, cell.place.right, cell.place.bottom};
+    ::FillRect(dc, &line, ::GetSysColorBrush(COLOR_BTNSHADOW));
+    const RECT below{0, cell.place.bottom - 1, cell.cover, cell.place.bottom};
+    ::FillRect(dc, &below, ::GetSysColorBrush(COLOR_BTNSHADOW));
+  }
+  ::RestoreDC(dc, saved);
+}
+
+void TRepetitionsWindow::PaintRepTitle(HWND header) {
+  const int cover = RepColumnCover();
+  if (cover == 0) return;
+  RECT r;
+  ::GetClientRect(header, &r);
+  const int rep = ListView_GetColumnWidth(table_, 0);
+  const HDC dc = ::GetDC(header);
+  const int saved = ::SaveDC(dc);
+  const RECT all{0, 0, cover, r.bottom};
+  ::FillRect(dc, &all, ::GetSysColorBrush(COLOR_BTNFACE));
+  RECT title{0, 0, rep, r.bottom};
+  ::DrawEdge(dc, &title, EDGE_ETCHED, BF_RIGHT);
+  ::SelectObject(dc, font_);
+  ::SetBkMode(dc, TRANSPARENT);
+  ::SetTextColor(dc, ::GetSysColor(COLOR_BTNTEXT));
+  title.left += Scaled(6);
+  ::DrawTextW(dc, L"Rep", 3, &title, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+  ::RestoreDC(dc, saved);
+  ::ReleaseDC(header, dc);
+}
+
+LRESULT CALLBACK TRepetitionsWindow::TableProc(HWND hwnd, UINT message, WPARAM wParam,
+                                               LPARAM lParam, UINT_PTR, DWORD_PTR data) {
+  auto* window = reinterpret_cast<TRepetitionsWindow*>(data);
+  if (message == WM_NCDESTROY) {
+    ::RemoveWindowSubclass(hwnd, &TRepetitionsWindow::TableProc, 0);
+    return ::DefSubclassProc(hwnd, message, wParam, lParam);
+  }
+  const int before = ::GetScrollPos(hwnd, SB_HORZ);
+  const LRESULT result = ::DefSubclassProc(hwnd, message, wParam, lParam);
+  // Scrolled sideways (by the bar, the wheel, the keys or a cell brought
+  // into view): the column drawn in place is drawn anew, not moved along.
+  if (window != nullptr && ::GetScrollPos(hwnd, SB_HORZ) != before) {
+    ::InvalidateRect(hwnd, nullptr, FALSE);
+    ::InvalidateRect(ListView_GetHeader(hwnd), nullptr, TRUE);
+  }
+  return result;
+}
+
+LRESULT CALLBACK TRepetitionsWindow::HeaderProc(HWND hwnd, UINT message, WPARAM wParam,
+                                                LPARAM lParam, UINT_PTR, DWORD_PTR data) {
+  auto* window = reinterpret_cast<TRepetitionsWindow*>(data);
+  if (message == WM_NCDESTROY) {
+    ::RemoveWindowSubclass(hwnd, &TRepetitionsWindow::HeaderProc, 0);
+    return ::DefSubclassProc(hwnd, message, wParam, lParam);
+  }
+  const LRESULT result = ::DefSubclassProc(hwnd, message, wParam, lParam);
+  if (message == WM_PAINT && window != nullptr && window->table_ != nullptr) {
+    window->PaintRepTitle(hwnd);
+  }
+  return result;
+}
+
 LRESULT TRepetitionsWindow::OnTableDraw(NMLVCUSTOMDRAW* draw) {
   switch (draw->nmcd.dwDrawStage) {
     case CDDS_PREPAINT:
-      return CDRF_NOTIFYITEMDRAW;
+      return CDRF_NOTIFYITEMDRAW | CDRF_NOTIFYPOSTPAINT;
+    case CDDS_POSTPAINT:
+      PaintRepColumn(draw->nmcd.hdc);
+      return CDRF_DODEFAULT;
     case CDDS_ITEMPREPAINT:
       return CDRF_NOTIFYSUBITEMDRAW;
     case CDDS_ITEMPREPAINT | CDDS_SUBITEM: {
@@ -560,6 +683,24 @@ LRESULT TRepetitionsWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam
     case WM_SIZE:
       if (wParam != SIZE_MINIMIZED) Layout();
       return 0;
+    case WM_GETMINMAXINFO: {
+      // Never so small that a part no longer reads.
+      auto* info = reinterpret_cast<MINMAXINFO*>(lParam);
+      SIZE least =
+          WindowSizeFor(Scaled(kRepetitionsMinClientWidth), Scaled(kRepetitionsMinClientHeight),
+                        kWindowStyle, kWindowExStyle, true, dpi_);
+      // The frame as drawn, where there is one to see (Wine draws it at the
+      // system's density).
+      RECT window, client;
+      if (!::IsIconic(hwnd) && ::GetWindowRect(hwnd, &window) && ::GetClientRect(hwnd, &client) &&
+          client.right > 0 && client.bottom > 0) {
+        least = SIZE{
+            Scaled(kRepetitionsMinClientWidth) + (window.right - window.left) - client.right,
+            Scaled(kRepetitionsMinClientHeight) + (window.bottom - window.top) - client.bottom};
+      }
+      info->ptMinTrackSize = POINT{least.cx, least.cy};
+      return 0;
+    }
     case WM_NOTIFY: {
       const auto* header = reinterpret_cast<const NMHDR*>(lParam);
       if (header->hwndFrom != table_) break;

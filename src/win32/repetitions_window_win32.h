@@ -101,6 +101,21 @@ class TRepetitionsWindow {
   // source's and the recomputed value.
   static int ValueColumn(Side side, ReportField field, bool recomputed);
 
+  // While the table is scrolled sideways its "Rep" column is drawn in place
+  // over its left edge, as the Linux table keeps it: each row in view's rep
+  // cell (in the list's client pixels), shaded as a header, and beside it,
+  // up to cover, a gap over the column scrolled partly under it.
+  struct RepCell {
+    RECT place;
+    int cover;
+    std::wstring text;
+    bool selected;
+  };
+  std::vector<RepCell> FrozenRepCells() const;
+  // How far from the list's left edge the column and its gap reach (0: not
+  // scrolled, the column in its own place).
+  int RepColumnCover() const;
+
  private:
   static LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
   static LRESULT CALLBACK PlotAreaProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
@@ -110,6 +125,12 @@ class TRepetitionsWindow {
   LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam);
   LRESULT OnPlotMessage(UINT message, WPARAM wParam, LPARAM lParam);
   LRESULT OnTableDraw(NMLVCUSTOMDRAW* draw);
+  static LRESULT CALLBACK TableProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam,
+                                    UINT_PTR id, DWORD_PTR data);
+  static LRESULT CALLBACK HeaderProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam,
+                                     UINT_PTR id, DWORD_PTR data);
+  void PaintRepColumn(HDC dc);
+  void PaintRepTitle(HWND header);
   void CreateControls();
   void CreateFonts();
   void CreateColumns();
