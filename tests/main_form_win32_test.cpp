@@ -1161,6 +1161,60 @@ TEST_F(Win32FormTest, TheTextBoxKeepsItsBudgetAndTheUsersPlaceAcrossABatch) {
   EXPECT_EQ(echo.DisplayText(0), test::kThreeRunsDropped);
 }
 
+// Menu mode (Alt pressed and released, as after Esc closes a menu) holds the
+// message loop in Windows' own until the next Esc: the batch goes on there,
+// a file at a time, and ends once menu mode has.
+TEST_F(Win32FormTest, ABatchGoesOnInMenuMode) {
+  TempDir dir;
+  std::vector<std::string> files;
+  for (const char* name : {"a.csv", "b.csv", "c.csv"}) {
+    WriteFile(dir / name, test::kSource);
+    files.push_back(dir / name);
+  }
+  test::OpenHookEnv env;
+  FormOptions options;
+  options.env = &env;
+  auto form = MakeForm(dialogs, options);
+  const HWND hwnd = form->Handle();
+  const auto inMenuMode = [] {
+    GUITHREADINFO info{};
+    info.cbSize = sizeof info;
+    return ::GetGUIThreadInfo(0, &info) && (info.flags & GUI_INMENUMODE) != 0;
+  };
+  const auto leaveMenuMode = [hwnd] {
+    ::PostMessageW(hwnd, WM_KEYDOWN, VK_ESCAPE, 1);
+    ::PostMessageW(hwnd, WM_KEYUP, VK_ESCAPE, 0xC0000001);
+  };
+  static int ticksSinceOpen = 0;
+  static std::function<void()> giveUp;
+  std::vector<bool> openedInMenuMode;
+  env.onOpen = [&] {
+    ticksSinceOpen = 0;
+    openedInMenuMode.push_back(inMenuMode());
+    if (openedInMenuMode.size() == 1) {
+      // Alt, taken between the first file and the next.
+      ::PostMessageW(hwnd, WM_SYSKEYDOWN, VK_MENU, 0x20000001);
+      ::PostMessageW(hwnd, WM_SYSKEYUP, VK_MENU, 0xC0000001);
+    }
+    if (openedInMenuMode.size() == 3) leaveMenuMode();
+  };
+  // Should the batch stand still in menu mode, it is left after a while of
+  // nothing opening, so that the test fails rather than waits for ever.
+  giveUp = leaveMenuMode;
+  const UINT_PTR watch = ::SetTimer(nullptr, 0, 20, [](HWND, UINT, UINT_PTR, DWORD) {
+    if (++ticksSinceOpen == 100) giveUp();
+  });
+  dialogs.choiceLists.push_back(files);
+  Open(*form);
+  PumpUntil(*form, [&] { return !form->Controller().Busy() && !inMenuMode(); });
+  ::KillTimer(nullptr, watch);
+  giveUp = nullptr;
+
+  EXPECT_EQ(openedInMenuMode, (std::vector<bool>{false, true, true}));
+  EXPECT_FALSE(form->Controller().Busy());
+  EXPECT_EQ(BoxLines(*form).back(), "3 files: 3 repaired, 0 already correct, 0 refused, 0 failed");
+}
+
 // An edit control takes text up to its first null: a null byte of a data
 // line shows written out, and the lines after it stay.
 TEST_F(Win32FormTest, ANullByteInALineLosesNothing) {

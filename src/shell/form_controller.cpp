@@ -213,14 +213,27 @@ bool FormController::RunQueuedFiles() {
       continue;
     }
     if (!RunBatchItem(front, item)) break;
-    if (!queued_.front().Waiting.empty()) {
+    if (!queued_.empty() && !queued_.front().Waiting.empty()) {
+      betweenFiles_ = true;
       view_.BetweenFiles();
+      betweenFiles_ = false;
       if (CloseIfAsked()) break;
     }
   }
   draining_ = false;
   view_.CommandsChanged();
   return true;
+}
+
+bool FormController::RunNextOfBatch() {
+  if (!betweenFiles_ || running_ || queued_.empty()) return false;
+  FormBatch& batch = queued_.front();
+  if (!batch.IsBatch || batch.Waiting.empty()) return false;
+  const BatchItem item = std::move(batch.Waiting.front());
+  batch.Waiting.pop_front();
+  // A close during the run has dropped the batch with the queue.
+  if (!RunBatchItem(batch, item)) return false;
+  return !queued_.empty() && !queued_.front().Waiting.empty();
 }
 
 bool FormController::RunBatchItem(FormBatch& batch, const BatchItem& item) {

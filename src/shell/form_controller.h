@@ -97,6 +97,12 @@ class FormController {
   // has ended, and the window need not call again.
   bool RunQueuedFiles();
   bool HasQueuedFiles() const;
+  // Runs the next file of the batch in hand, from inside
+  // FormView::BetweenFiles(), for a window whose system holds the user's
+  // input there in a loop of its own (Windows' menu mode): the batch goes on
+  // meanwhile, and the loop that called BetweenFiles() carries on with what
+  // is left once it returns. Returns whether a file ran and another waits.
+  bool RunNextOfBatch();
   // The batch in hand, or nullptr when none is running.
   const FormBatch* RunningBatch() const;
 
@@ -154,6 +160,8 @@ class FormController {
   RunResult lastResult_;
   std::shared_ptr<const RepairDetails> lastRepair_;
   bool running_ = false;
+  // Inside FormView::BetweenFiles().
+  bool betweenFiles_ = false;
   bool runStartsCommand_ = false;
   // Runs started in the batch in hand.
   int batchRuns_ = 0;

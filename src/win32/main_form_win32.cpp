@@ -29,6 +29,9 @@ constexpr DWORD kFormStyle =
 constexpr DWORD kFormExStyle = 0;
 // Runs the queued files, posted so that a drop or a start returns at once.
 constexpr UINT kRunQueuedMessage = WM_APP + 1;
+// Runs a batch's next file while a menu or a move of the window holds the
+// message loop in Windows' own loop: its timer comes after the user's input.
+constexpr UINT_PTR kBatchTimer = 1;
 
 template <class Function>
 Function User32Function(const char* name) {
@@ -564,6 +567,27 @@ LRESULT TMainForm::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_DROPFILES:
       DropFiles(reinterpret_cast<HDROP>(wParam));
       return 0;
+    case WM_ENTERMENULOOP:
+    case WM_ENTERSIZEMOVE:
+      // Menu mode (after Alt, F10 or a click on the menu bar) and moving or
+      // sizing the window hold the message loop in Windows' own: a batch
+      // goes on from there, a file at a time.
+      ::SetTimer(hwnd, kBatchTimer, USER_TIMER_MINIMUM, nullptr);
+      return 0;
+    case WM_EXITMENULOOP:
+    case WM_EXITSIZEMOVE:
+      ::KillTimer(hwnd, kBatchTimer);
+      return 0;
+    case WM_TIMER:
+      if (wParam == kBatchTimer) {
+        ::KillTimer(hwnd, kBatchTimer);
+        // The window may have closed as the file's run ended.
+        if (controller_->RunNextOfBatch() && hwnd_ != nullptr) {
+          ::SetTimer(hwnd, kBatchTimer, USER_TIMER_MINIMUM, nullptr);
+        }
+        return 0;
+      }
+      break;
     case kRunQueuedMessage:
       // During a run (a box of it is open) the controller runs the queue
       // itself when the run ends.
