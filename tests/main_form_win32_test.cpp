@@ -1014,7 +1014,11 @@ TEST_F(Win32FormTest, ResizingKeepsTheNewestLineInViewUnlessScrolledAway) {
   }
 }
 
-TEST_F(Win32FormTest, ALongCaptionKeepsItsFileNameInsideTheWindow) {
+// A caption too long for the window is shortened as the Linux window
+// shortens it: the caption's words ("Current Source File = C:") and the file
+// name stay whole, whole folders go from the middle of the path and one "…"
+// stands for them; the window text stays the whole caption.
+TEST_F(Win32FormTest, ALongCaptionKeepsItsWordsWholeFoldersAndItsFileName) {
   auto form = MakeForm(dialogs);
   const HWND name = form->Label(ProgressLabel::NameLabel);
   const std::string caption =
@@ -1024,11 +1028,33 @@ TEST_F(Win32FormTest, ALongCaptionKeepsItsFileNameInsideTheWindow) {
   const PixelRect place = RectInClient(form->Handle(), name);
   const PixelRect box = RectInClient(form->Handle(), form->SummaryData());
   EXPECT_EQ(place.x + place.width, box.x + box.width);
-  EXPECT_EQ(StyleOf(name) & SS_ELLIPSISMASK, SS_PATHELLIPSIS);
+  // Of the two folders the first would stay before the second, but is too
+  // long: both go.
+  EXPECT_EQ(form->ShownCaption(ProgressLabel::NameLabel),
+            "Current Source File = C:\\\xe2\x80\xa6\\run.csv");
 
+  // At the least width, a path of many short folders: only whole folders go.
+  const std::string archive =
+      "Current Source File = Z:\\tmp\\clinic_north\\2024\\03\\patient_0042\\session_7\\run.csv";
+  form->ShowCaption(ProgressLabel::NameLabel, archive);
+  ::SetWindowPos(form->Handle(), nullptr, 0, 0, 100, 100, SWP_NOMOVE | SWP_NOZORDER);
+  Pump(*form);
+  const std::string shown = form->ShownCaption(ProgressLabel::NameLabel);
+  ASSERT_NE(shown, archive);
+  ASSERT_EQ(shown.rfind("Current Source File = Z:\\", 0), 0u) << shown;
+  ASSERT_GE(shown.size(), 8u);
+  EXPECT_EQ(shown.substr(shown.size() - 8), "\\run.csv") << shown;
+  const std::set<std::string> folders = {"tmp",          "clinic_north", "2024",        "03",
+                                         "patient_0042", "session_7",    "\xe2\x80\xa6"};
+  std::size_t start = shown.find('\\') + 1;
+  for (std::size_t end; (end = shown.find('\\', start)) != std::string::npos; start = end + 1) {
+    EXPECT_EQ(folders.count(shown.substr(start, end - start)), 1u) << shown;
+  }
+
+  ::SetWindowPos(form->Handle(), nullptr, 0, 0, 1200, 400, SWP_NOMOVE | SWP_NOZORDER);
   form->ShowCaption(ProgressLabel::NameLabel, "Current Source File = C:\\run.csv");
   EXPECT_EQ(RectInClient(form->Handle(), name).width, CaptionExtent(name).cx);
-  EXPECT_EQ(StyleOf(name) & SS_ELLIPSISMASK, 0);
+  EXPECT_EQ(form->ShownCaption(ProgressLabel::NameLabel), "Current Source File = C:\\run.csv");
 }
 
 // What a control shows on the screen, pixel by pixel.

@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "caption_shortening.h"
 #include "form_dialogs.h"
 #include "form_texts.h"
 #include "repetitions_window_win32.h"
@@ -247,9 +248,11 @@ void TMainForm::CreateControls() {
   echo_->SetFont(formFont_, dpi_);
   echo_->SetTooLargeToCopy([this](const std::string& text) { dialogs_.ShowWarning(text); });
   for (int i = 0; i < 3; ++i) {
+    // Drawn by the window (WM_DRAWITEM), shortened by the shared rule; the
+    // window text stays the whole caption, for screen readers too.
     labels_[i] = ::CreateWindowExW(0, L"STATIC", ScreenWide(kLabelLayouts[i].caption).c_str(),
-                                   WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX, 0, 0, 1, 1, hwnd_,
-                                   nullptr, instance, nullptr);
+                                   WS_CHILD | WS_VISIBLE | SS_OWNERDRAW | SS_NOPREFIX, 0, 0, 1, 1,
+                                   hwnd_, nullptr, instance, nullptr);
     ::SendMessageW(labels_[i], WM_SETFONT, reinterpret_cast<WPARAM>(labelFont_), FALSE);
   }
 }
@@ -314,22 +317,52 @@ void TMainForm::FitLabel(int i) {
 
   const PixelRect place = ScaledRect(kLabelLayouts[i].place);
   const PixelRect box = ChildRect(SummaryData());
-  // Never past the box's right edge: a longer caption keeps the end of its
-  // path (the file name) and elides the folders before it.
+  // Never past the box's right edge: a longer caption is shortened
+  // (ShownCaption()).
   const int room = std::max(1, box.x + box.width - place.x);
-  const bool tooLong = extent.cx > room;
-  const LONG_PTR style = ::GetWindowLongPtrW(label, GWL_STYLE);
-  const LONG_PTR wanted =
-      tooLong ? (style | SS_PATHELLIPSIS) : (style & ~LONG_PTR{SS_PATHELLIPSIS});
-  if (wanted != style) ::SetWindowLongPtrW(label, GWL_STYLE, wanted);
   const PixelRect before = ChildRect(label);
-  const PixelRect after{place.x, place.y, tooLong ? room : extent.cx,
+  const PixelRect after{place.x, place.y, std::min<int>(extent.cx, room),
                         static_cast<int>(metrics.tmHeight)};
   ::SetWindowPos(label, nullptr, after.x, after.y, after.width, after.height,
                  SWP_NOZORDER | SWP_NOACTIVATE);
-  // A caption shortened anew, or given back its room, is drawn anew: the
-  // control would keep its old drawing, cut off at its new edge.
-  if (wanted != style || after != before) ::InvalidateRect(label, nullptr, TRUE);
+  // Drawn anew at a new size: it would keep its old drawing, cut off at its
+  // new edge.
+  if (after != before) ::InvalidateRect(label, nullptr, TRUE);
+}
+
+std::string TMainForm::ShownCaption(ProgressLabel which) const {
+  const HWND label = labels_[static_cast<int>(which)];
+  RECT r;
+  ::GetClientRect(label, &r);
+  const HDC dc = ::GetDC(label);
+  const HGDIOBJ previous = ::SelectObject(dc, labelFont_);
+  const auto width = [dc](std::string_view text) {
+    const std::wstring wide = ScreenWide(text);
+    SIZE extent{};
+    ::GetTextExtentPoint32W(dc, wide.c_str(), static_cast<int>(wide.size()), &extent);
+    return static_cast<int>(extent.cx);
+  };
+  // As the Linux window shortens it: the caption's words and the file name
+  // whole, whole folders left out first.
+  std::string shown =
+      ShortenedCaption(Utf8FromWide(WindowText(label)), static_cast<int>(r.right), width, '\\');
+  ::SelectObject(dc, previous);
+  ::ReleaseDC(label, dc);
+  return shown;
+}
+
+void TMainForm::DrawLabel(const DRAWITEMSTRUCT& item) {
+  const int i =
+      static_cast<int>(std::find(labels_.begin(), labels_.end(), item.hwndItem) - labels_.begin());
+  const std::wstring shown = ScreenWide(ShownCaption(static_cast<ProgressLabel>(i)));
+  const HGDIOBJ previous = ::SelectObject(item.hDC, labelFont_);
+  ::FillRect(item.hDC, &item.rcItem, ::GetSysColorBrush(COLOR_BTNFACE));
+  ::SetBkMode(item.hDC, TRANSPARENT);
+  ::SetTextColor(item.hDC, ::GetSysColor(COLOR_BTNTEXT));
+  RECT text = item.rcItem;
+  ::DrawTextW(item.hDC, shown.c_str(), static_cast<int>(shown.size()), &text,
+              DT_LEFT | DT_TOP | DT_SINGLELINE | DT_NOPREFIX);
+  ::SelectObject(item.hDC, previous);
 }
 
 void TMainForm::Show(int showCommand) {
@@ -548,6 +581,14 @@ LRESULT TMainForm::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_SETFOCUS:
       if (SummaryData() != nullptr) ::SetFocus(SummaryData());
       return 0;
+    case WM_DRAWITEM: {
+      const auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
+      if (std::find(labels_.begin(), labels_.end(), item->hwndItem) != labels_.end()) {
+        DrawLabel(*item);
+        return TRUE;
+      }
+      break;
+    }
     case WM_CTLCOLORSTATIC:
       // The text box asks as a read-only edit control does, which Windows
       // draws on the button face; it stays white, as on Linux, where a

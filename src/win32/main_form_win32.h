@@ -68,6 +68,9 @@ class TMainForm final : public FormView {
   // The text box.
   EchoView& Echo() { return *echo_; }
   HWND Label(ProgressLabel label) const { return labels_[static_cast<int>(label)]; }
+  // What a label shows of its caption (its window text, whole): shortened
+  // to its width by the rule both windows share (caption_shortening.h).
+  std::string ShownCaption(ProgressLabel label) const;
   HACCEL Accelerators() const { return accelerators_; }
   int Dpi() const { return dpi_; }
   FormController& Controller() { return *controller_; }
@@ -97,6 +100,7 @@ class TMainForm final : public FormView {
   // the newest line or keeps the user's place.
   void Layout();
   void FitLabel(int i);
+  void DrawLabel(const DRAWITEMSTRUCT& item);
   void PaintNow();
   void DropFiles(HDROP drop);
   void Command(UINT id);
