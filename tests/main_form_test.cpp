@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -1180,6 +1181,34 @@ TEST(DialogsTest, MessageBoxes) {
 // A box is at least as wide as its title needs in a window manager's title
 // bar (the title in the bold title font, and an icon and three buttons as
 // wide as the bar is high) and as its text, however short the text.
+// A batch's box: as wide as a path and the summary line need, each on one
+// line; its text can be copied whole with Ctrl+C, or in part once selected.
+TEST(DialogsTest, ABoxShowsAPathOnOneLineAndItsTextCanBeCopied) {
+  const QString text = QStringLiteral(
+      "4 files: 2 repaired, 0 already correct, 1 refused, 1 failed\n\n"
+      "Refused: /home/user/measurements/2024/03/clinic_north/patient_0042/session_7/run.csv: "
+      "File format not recognized");
+  auto box = MakeWarningBox(nullptr, text);
+  box->show();
+  const auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+  ASSERT_NE(label, nullptr);
+  // Three lines, none wrapped.
+  EXPECT_LE(label->height(), 3 * label->fontMetrics().lineSpacing() + 4);
+  EXPECT_GE(label->width(),
+            label->fontMetrics().horizontalAdvance(text.split(QLatin1Char('\n')).last()));
+  EXPECT_LE(box->width(), box->screen()->availableGeometry().width());
+
+  QApplication::clipboard()->setText(QStringLiteral("before"));
+  QTest::keyClick(box.get(), Qt::Key_C, Qt::ControlModifier);
+  EXPECT_EQ(QApplication::clipboard()->text(), text);
+  auto* selectable = const_cast<QLabel*>(label);
+  EXPECT_TRUE(selectable->textInteractionFlags() & Qt::TextSelectableByMouse);
+  selectable->setSelection(0, 7);
+  QTest::keyClick(box.get(), Qt::Key_C, Qt::ControlModifier);
+  EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("4 files"));
+  box->hide();
+}
+
 TEST(DialogsTest, ABoxIsAsWideAsItsTitleAndItsText) {
   QFont titleFont = QFontDatabase::systemFont(QFontDatabase::TitleFont);
   titleFont.setBold(true);

@@ -34,6 +34,7 @@
 #include "regional_settings.h"
 #include "run_fixture.h"
 #include "test_files.h"
+#include "text_box_win32.h"
 #include "unix_time.h"
 #include "user_settings.h"
 #include "version.h"
@@ -1359,6 +1360,101 @@ TEST(Win32DialogsTest, BoxesAsTheTableSays) {
     EXPECT_EQ(c.kind.title, c.title);
     EXPECT_EQ(c.kind.flags, c.flags);
   }
+}
+
+// A warning as a batch ends shows it: as wide as its longest line (a path
+// and the summary line each on one line), its text copied whole with Ctrl+C,
+// or in part once selected; Enter closes it.
+TEST(Win32DialogsTest, AWarningBoxShowsAPathOnOneLineAndItsTextCanBeCopied) {
+  const std::string text =
+      "4 files: 2 repaired, 0 already correct, 1 refused, 1 failed\n\n"
+      "Refused: Z:\\tmp\\measurements\\2024\\03\\clinic_north\\patient_0042\\session_7\\run.csv: "
+      "File format not recognized";
+  const std::wstring lines =
+      L"4 files: 2 repaired, 0 already correct, 1 refused, 1 failed\r\n\r\n"
+      L"Refused: Z:\\tmp\\measurements\\2024\\03\\clinic_north\\patient_0042\\session_7\\run.csv: "
+      L"File format not recognized";
+  static std::function<void()> whileShown;
+  struct Seen {
+    int textWidth = 0, textHeight = 0, longest = 0, lineHeight = 0;
+    std::wstring whole, part;
+    bool found = false;
+  } seen;
+  whileShown = [&] {
+    HWND box = nullptr;
+    ::EnumThreadWindows(
+        ::GetCurrentThreadId(),
+        [](HWND hwnd, LPARAM found) {
+          wchar_t name[16] = {};
+          ::GetClassNameW(hwnd, name, 16);
+          if (std::wstring(name) == win32::kTextBoxClass && ::IsWindowVisible(hwnd)) {
+            *reinterpret_cast<HWND*>(found) = hwnd;
+            return FALSE;
+          }
+          return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&box));
+    if (box == nullptr || seen.found) return;
+    seen.found = true;
+    const HWND textBox = ::GetDlgItem(box, win32::kTextBoxTextId);
+    RECT r;
+    ::GetClientRect(textBox, &r);
+    seen.textWidth = r.right;
+    seen.textHeight = r.bottom;
+    const HDC dc = ::GetDC(textBox);
+    const HGDIOBJ previous =
+        ::SelectObject(dc, reinterpret_cast<HFONT>(::SendMessageW(textBox, WM_GETFONT, 0, 0)));
+    const std::wstring last = lines.substr(lines.rfind(L'\n') + 1);
+    SIZE extent{};
+    ::GetTextExtentPoint32W(dc, last.c_str(), static_cast<int>(last.size()), &extent);
+    TEXTMETRICW metrics{};
+    ::GetTextMetricsW(dc, &metrics);
+    ::SelectObject(dc, previous);
+    ::ReleaseDC(textBox, dc);
+    seen.longest = extent.cx;
+    seen.lineHeight = metrics.tmHeight;
+    const HWND ok = ::GetDlgItem(box, IDOK);
+    const auto ctrlC = [](HWND target) {
+      BYTE keys[256] = {};
+      ::GetKeyboardState(keys);
+      keys[VK_CONTROL] = 0x80;
+      ::SetKeyboardState(keys);
+      ::SendMessageW(target, WM_KEYDOWN, 'C', 1);
+      keys[VK_CONTROL] = 0;
+      ::SetKeyboardState(keys);
+    };
+    const auto clipboard = [] {
+      std::wstring copied;
+      if (::OpenClipboard(nullptr)) {
+        if (const HANDLE data = ::GetClipboardData(CF_UNICODETEXT)) {
+          if (const auto* chars = static_cast<const wchar_t*>(::GlobalLock(data))) {
+            copied = chars;
+            ::GlobalUnlock(data);
+          }
+        }
+        ::CloseClipboard();
+      }
+      return copied;
+    };
+    ctrlC(ok);
+    seen.whole = clipboard();
+    ::SendMessageW(textBox, EM_SETSEL, 0, 7);
+    ::SendMessageW(textBox, WM_COPY, 0, 0);
+    seen.part = clipboard();
+    ::PostMessageW(box, WM_COMMAND, IDOK, 0);
+  };
+  const UINT_PTR timer =
+      ::SetTimer(nullptr, 0, 10, [](HWND, UINT, UINT_PTR, DWORD) { whileShown(); });
+  win32::Win32Dialogs dialogs;
+  dialogs.ShowWarning(text);
+  ::KillTimer(nullptr, timer);
+  whileShown = nullptr;
+  ASSERT_TRUE(seen.found);
+  EXPECT_GE(seen.textWidth, seen.longest);
+  // Three lines, none wrapped.
+  EXPECT_LE(seen.textHeight, 3 * seen.lineHeight + 2);
+  EXPECT_EQ(seen.whole, lines);
+  EXPECT_EQ(seen.part, L"4 files");
 }
 
 TEST(Win32ScreenTextTest, BytesThatAreNotUtf8ShowAsLatin1) {

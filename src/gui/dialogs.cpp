@@ -1,16 +1,20 @@
 #include "dialogs.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QFileDialog>
 #include <QFontDatabase>
 #include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLabel>
 #include <QLayout>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QWindow>
+#include <algorithm>
 
 #include "form_texts.h"
 #include "window_progress.h"
@@ -54,20 +58,36 @@ int TitleBarWidth(const QString& title) {
   return metrics.horizontalAdvance(title) + 5 * (metrics.height() + 4);
 }
 
+// Room between a box's icon, its text and its edges beyond the layout's own.
+constexpr int kBoxGap = 8;
+
 // A message box centred on the screen whenever its size or its frame
 // changes: it wraps its text and takes its final size only as it shows, and
 // a window manager's frame is known only some time after the box is on
 // screen (after its first moves, when it is first painted), and the box may
 // be resized meanwhile. A box the user moved stays where they put it. The
-// box is at least as wide as its title needs.
+// box is at least as wide as its title needs, and as its longest line, so
+// that a path and a summary line read on one line each (up to the widest
+// box Qt makes on the screen). Its text can be selected; Ctrl+C copies the
+// selection, or the whole text when none is selected, as a Windows message
+// box copies its text.
 class CentredMessageBox : public QMessageBox {
  public:
   using QMessageBox::QMessageBox;
 
  protected:
   void showEvent(QShowEvent* event) override {
-    KeepRoomForTheTitle();
+    KeepRoom();
     QMessageBox::showEvent(event);
+  }
+  void keyPressEvent(QKeyEvent* event) override {
+    if (event == QKeySequence::Copy) {
+      const auto* label = findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+      QApplication::clipboard()->setText(
+          label != nullptr && label->hasSelectedText() ? label->selectedText() : text());
+      return;
+    }
+    QMessageBox::keyPressEvent(event);
   }
   bool event(QEvent* event) override {
     const bool handled = QMessageBox::event(event);
@@ -77,12 +97,26 @@ class CentredMessageBox : public QMessageBox {
 
  private:
   // The box sizes itself anew whenever its layout changes, to what its
-  // layout needs at least: the row of buttons is given the title's width.
-  void KeepRoomForTheTitle() {
+  // layout needs at least: the row of buttons is given the width of the
+  // title or of the longest line beside the icon, within the widest box Qt
+  // makes on this screen (wider, it would cut the text off).
+  void KeepRoom() {
     auto* buttons = findChild<QDialogButtonBox*>();
     if (buttons == nullptr || layout() == nullptr) return;
     const QMargins margins = layout()->contentsMargins();
-    buttons->setMinimumWidth(TitleBarWidth(windowTitle()) - margins.left() - margins.right());
+    int longest = 0;
+    for (const QString& line : text().split(QLatin1Char('\n'))) {
+      longest = std::max(longest, fontMetrics().horizontalAdvance(line));
+    }
+    const auto* icon = findChild<QLabel*>(QStringLiteral("qt_msgboxex_icon_label"));
+    const int iconRoom =
+        icon != nullptr && !icon->pixmap().isNull() ? icon->sizeHint().width() + 2 * kBoxGap : 0;
+    const QSize screen = this->screen()->availableGeometry().size();
+    const int widest =
+        screen.width() <= 1024 ? screen.width() : std::min(screen.width() - 480, 1000);
+    const int wanted = std::max(TitleBarWidth(windowTitle()),
+                                longest + iconRoom + kBoxGap + margins.left() + margins.right());
+    buttons->setMinimumWidth(std::min(wanted, widest) - margins.left() - margins.right());
   }
   void CentreIfChanged() {
     const QMargins frame = KnownFrame(*this);
@@ -103,6 +137,7 @@ std::unique_ptr<QMessageBox> MakeBox(QWidget* parent, QMessageBox::Icon icon, co
   box->setDefaultButton(qobject_cast<QPushButton*>(ok));
   box->setEscapeButton(ok);
   box->setTextFormat(Qt::PlainText);  // messages hold file names, never markup
+  box->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
   box->adjustSize();
   CentreOnScreen(*box);
   return box;

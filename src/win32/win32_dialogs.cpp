@@ -6,6 +6,7 @@
 
 #include "form_texts.h"
 #include "screen_text.h"
+#include "text_box_win32.h"
 #include "wide_text_win32.h"
 
 namespace t310::win32 {
@@ -128,12 +129,23 @@ std::optional<std::string> Win32Dialogs::ChooseImageFile(HWND owner, const std::
 }
 
 void Win32Dialogs::ReportError(HWND owner, std::string_view message) {
-  const BoxKind kind = ErrorBox();
-  ::MessageBoxW(owner, ScreenWide(message).c_str(), ScreenWide(kind.title).c_str(), kind.flags);
+  ShowBox(owner, ErrorBox(), message);
 }
 
 void Win32Dialogs::Show(const BoxKind& kind, std::string_view message) {
-  ::MessageBoxW(owner_, ScreenWide(message).c_str(), ScreenWide(kind.title).c_str(), kind.flags);
+  ShowBox(owner_, kind, message);
+}
+
+void ShowBox(HWND owner, const BoxKind& kind, std::string_view message) {
+  // Warnings and errors may hold paths and a batch's list: a box as wide as
+  // its lines, whose text can be copied; the About box is a message box.
+  const UINT icon = kind.flags & MB_ICONMASK;
+  if (icon == MB_ICONEXCLAMATION || icon == MB_ICONERROR) {
+    ShowTextBox(owner, ScreenWide(kind.title), ScreenWide(message),
+                icon == MB_ICONERROR ? TextBoxIcon::Error : TextBoxIcon::Warning);
+    return;
+  }
+  ::MessageBoxW(owner, ScreenWide(message).c_str(), ScreenWide(kind.title).c_str(), kind.flags);
 }
 
 }  // namespace t310::win32

@@ -80,6 +80,10 @@ struct BoxKind {
 BoxKind WarningBox();
 BoxKind ErrorBox();
 BoxKind AboutBox();
+// Shows a box of a kind, modal to owner: warnings and errors in a text box
+// whose text can be long and copied (text_box_win32.h), the About box as a
+// message box.
+void ShowBox(HWND owner, const BoxKind& kind, std::string_view message);
 
 class Win32Dialogs final : public FormDialogs, public ImageDialogs {
  public:
