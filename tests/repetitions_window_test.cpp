@@ -708,17 +708,20 @@ TEST_F(RepetitionsWindowTest, ScalesOfDifferentUnitsAreNeverShared) {
 TEST_F(RepetitionsWindowTest, SaveImageWritesAPngOfThePlots) {
   auto form = MakeForm();
   form->ProcessFile(QString::fromStdString(dir / "run.csv"));
-  RepetitionsWindow* window = OpenRepetitions(*form);
-  ASSERT_NE(window, nullptr);
-  window->resize(900, 700);
+  RepetitionsWindow* window_ = OpenRepetitions(*form);
+  ASSERT_NE(window_, nullptr);
+  window_->resize(900, 700);
   QApplication::processEvents();
-  const QSize expected = window->PlotArea->size() * window->PlotArea->devicePixelRatio();
+  const qreal ratio = window_->PlotArea->devicePixelRatio();
+  // The plots and the window's margin round them.
+  const int margin = qRound(kImageMargin * ratio);
+  const QSize expected = window_->PlotArea->size() * ratio + QSize(2 * margin, 2 * margin);
   ASSERT_GT(expected.width(), 100);
   ASSERT_GT(expected.height(), 100);
 
   const std::string png = dir / "plots.png";
   dialogs.imageChoices.push_back(QString::fromStdString(png));
-  window->SaveImage1->trigger();
+  window_->SaveImage1->trigger();
   EXPECT_THAT(dialogs.suggestedImages, ElementsAre(dir / "runFIXED-repetitions.png"));
   EXPECT_TRUE(dialogs.errors.empty());
   QImage image;
@@ -726,12 +729,22 @@ TEST_F(RepetitionsWindowTest, SaveImageWritesAPngOfThePlots) {
   EXPECT_EQ(image.size(), expected);
   // The plots, not a blank area: each side's plot as it shows on screen,
   // its power curve drawn from the plot area's first column to its last.
-  const QRgb power = ToQColor(window->LeftPlot->Curves()[1].Color).rgb() & 0xFFFFFF;
+  const QRgb power = ToQColor(window_->LeftPlot->Curves()[1].Color).rgb() & 0xFFFFFF;
   const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
-  const qreal ratio = window->PlotArea->devicePixelRatio();
-  for (TimePlot* plot : {window->LeftPlot, window->RightPlot}) {
+  // The margin is the window's colour all round, the header's text kept off
+  // the edge.
+  const QRgb window = window_->palette().color(QPalette::Window).rgb() & 0xFFFFFF;
+  for (int y = 0; y < rgb.height(); ++y) {
+    for (int x = 0; x < rgb.width(); ++x) {
+      const bool inMargin =
+          x < margin || y < margin || x >= rgb.width() - margin || y >= rgb.height() - margin;
+      if (inMargin) ASSERT_EQ(rgb.pixel(x, y) & 0xFFFFFF, window) << x << "," << y;
+    }
+  }
+  for (TimePlot* plot : {window_->LeftPlot, window_->RightPlot}) {
     SCOPED_TRACE(plot->objectName().toStdString());
-    const QRect at(plot->geometry().topLeft() * ratio, plot->size() * ratio);
+    const QRect at(plot->geometry().topLeft() * ratio + QPoint(margin, margin),
+                   plot->size() * ratio);
     EXPECT_EQ(rgb.copy(at), plot->grab().toImage().convertToFormat(QImage::Format_RGB32));
     const QRect area = plot->PlotArea();
     const QRect pixels(at.x() + qRound(area.left() * ratio), at.y() + qRound(area.top() * ratio),
@@ -749,10 +762,10 @@ TEST_F(RepetitionsWindowTest, SaveImageWritesAPngOfThePlots) {
   // Cancelled: nothing written. A folder that does not exist: an error
   // report and no file, not even a temporary one.
   dialogs.imageChoices.push_back(std::nullopt);
-  window->SaveImage1->trigger();
+  window_->SaveImage1->trigger();
   const std::string bad = dir / "missing/plots.png";
   dialogs.imageChoices.push_back(QString::fromStdString(bad));
-  window->SaveImage1->trigger();
+  window_->SaveImage1->trigger();
   ASSERT_EQ(dialogs.errors.size(), 1u);
   EXPECT_THAT(dialogs.errors[0], HasSubstr("Cannot save " + bad));
   EXPECT_EQ(dir.Names(), (std::set<std::string>{"plots.png", "run.csv", "runFIXED.csv"}));
@@ -778,7 +791,7 @@ TEST_F(RepetitionsWindowTest, TheImageNamesTheFileAndHasAKey) {
 
   // Above the plots in the image: the key's peak dot and curve colours.
   const QImage image = window->PlotImage().convertToFormat(QImage::Format_RGB32);
-  const int plotsTop = window->LeftPlot->y() * image.height() / window->PlotArea->height();
+  const int plotsTop = kImageMargin + window->LeftPlot->y();
   ASSERT_GT(plotsTop, 5);
   auto seen = [&](const QColor& colour) {
     for (int y = 0; y < plotsTop; ++y) {

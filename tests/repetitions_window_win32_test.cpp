@@ -471,11 +471,26 @@ TEST_F(Win32RepetitionsTest, ThePainterDrawsWhatTheSceneHolds) {
     SCOPED_TRACE(std::to_string(dpi) + " dpi");
     TRepetitionsWindow* window = RunAndOpen("run.csv", dpi);
     ASSERT_NE(window, nullptr);
-    const win32::BgrPixels image = window->PlotImage();
+    const win32::BgrPixels saved = window->PlotImage();
     RECT area;
     ::GetClientRect(window->PlotArea(), &area);
-    ASSERT_EQ(image.width, area.right);
-    ASSERT_EQ(image.height, area.bottom);
+    // The plots with the window's margin round them, in its colour.
+    const int margin = ::MulDiv(kImageMargin, dpi, 96);
+    ASSERT_EQ(saved.width, area.right + 2 * margin);
+    ASSERT_EQ(saved.height, area.bottom + 2 * margin);
+    const RECT all{0, 0, saved.width, saved.height};
+    EXPECT_EQ(
+        CountColour(saved, all, ::GetSysColor(COLOR_BTNFACE)) -
+            CountColour(saved, RECT{margin, margin, saved.width - margin, saved.height - margin},
+                        ::GetSysColor(COLOR_BTNFACE)),
+        saved.width * saved.height - area.right * area.bottom);
+    win32::BgrPixels image;
+    image.width = area.right;
+    image.height = area.bottom;
+    for (int y = 0; y < image.height; ++y) {
+      const auto row = saved.pixels.begin() + (y + margin) * saved.width + margin;
+      image.pixels.insert(image.pixels.end(), row, row + image.width);
+    }
     // Pens 1 and 2 pixels wide, dots of radius 3.5 and 5.25.
     const int pen = dpi == 96 ? 1 : 2;
 
@@ -784,8 +799,9 @@ TEST_F(Win32RepetitionsTest, SaveImageWritesAPngOfThePlots) {
   factory->Release();
   RECT area;
   ::GetClientRect(window->PlotArea(), &area);
-  EXPECT_EQ(static_cast<LONG>(width), area.right);
-  EXPECT_EQ(static_cast<LONG>(height), area.bottom);
+  // The plots and the window's margin round them.
+  EXPECT_EQ(static_cast<LONG>(width), area.right + 2 * kImageMargin);
+  EXPECT_EQ(static_cast<LONG>(height), area.bottom + 2 * kImageMargin);
   EXPECT_EQ(dir.Names(),
             (std::set<std::string>{"flat.csv", "plots.png", "run.csv", "runFIXED.csv"}));
 

@@ -353,7 +353,17 @@ void RepetitionsWindow::FillTable() {
 }
 
 QImage RepetitionsWindow::PlotImage() {
-  return PlotArea->grab().toImage();
+  // The plots with the window's margin round them.
+  const QPixmap plots = PlotArea->grab();
+  const qreal ratio = plots.devicePixelRatio();
+  const int margin = kImageMargin;
+  QImage image(plots.size() + QSize(2 * margin, 2 * margin) * ratio, QImage::Format_RGB32);
+  image.setDevicePixelRatio(ratio);
+  image.fill(PlotArea->palette().color(QPalette::Window));
+  QPainter painter(&image);
+  painter.drawPixmap(QPoint(margin, margin), plots);
+  painter.end();
+  return image;
 }
 
 bool RepetitionsWindow::SaveImageTo(const QString& path) {

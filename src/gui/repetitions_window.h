@@ -46,7 +46,8 @@ class RepetitionsWindow : public QMainWindow {
   // Writes the plots as a PNG at path, completely or not at all; a failure is
   // reported through the dialogs and returns false.
   bool SaveImageTo(const QString& path);
-  // The plots as they are shown, as saved by SaveImageTo.
+  // The plots as they are shown, with the window's margin round them
+  // (kImageMargin), as saved by SaveImageTo.
   QImage PlotImage();
 
   // The table's columns: the rep entry, then per side and per field the

@@ -18,6 +18,10 @@ inline constexpr Rgb kPositionColor{31, 119, 180};
 inline constexpr Rgb kPowerColor{214, 95, 0};
 
 // The plots' titles.
+// The margin round the plots in a saved image, at 96 dpi: the window's own
+// round its client area, so that the header's text keeps off the edge.
+inline constexpr int kImageMargin = 10;
+
 inline constexpr const char* kLeftPlotTitle = "Left side";
 inline constexpr const char* kRightPlotTitle = "Right side";
 // The help line above the plots.

@@ -175,7 +175,7 @@ void ScenePainter::Paint(const PlotScene& scene, int x, int y, COLORREF backgrou
   ::IntersectClipRect(dc_, x + d.Left, y + d.Top, x + d.Left + d.Width, y + d.Top + d.Height);
   // Polyline takes the points as they are: the widget's origin moves instead.
   POINT origin;
-  ::SetViewportOrgEx(dc_, x, y, &origin);
+  ::OffsetViewportOrgEx(dc_, x, y, &origin);
   for (const SceneCurve& curve : scene.Curves) {
     ::SelectObject(dc_, PenOf(curve.Stroke));
     const COLORREF colour = ColorOf(curve.Stroke.Color);

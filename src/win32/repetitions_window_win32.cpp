@@ -383,9 +383,11 @@ std::pair<double, double> TRepetitionsWindow::ViewSpan() const {
 BgrPixels TRepetitionsWindow::PlotImage() {
   RECT area;
   ::GetClientRect(plotArea_, &area);
+  // The plots with the window's margin round them.
+  const int margin = Scaled(kImageMargin);
   BgrPixels image;
-  image.width = std::max<int>(1, area.right);
-  image.height = std::max<int>(1, area.bottom);
+  image.width = std::max<int>(1, area.right) + 2 * margin;
+  image.height = std::max<int>(1, area.bottom) + 2 * margin;
   BITMAPINFO info{};
   info.bmiHeader.biSize = sizeof info.bmiHeader;
   info.bmiHeader.biWidth = image.width;
@@ -404,7 +406,11 @@ BgrPixels TRepetitionsWindow::PlotImage() {
     throw std::bad_alloc();
   }
   const HGDIOBJ previous = ::SelectObject(dc, bitmap);
+  const RECT all{0, 0, image.width, image.height};
+  ::FillRect(dc, &all, ::GetSysColorBrush(COLOR_BTNFACE));
+  ::SetViewportOrgEx(dc, margin, margin, nullptr);
   plots_->Paint(dc, false);
+  ::SetViewportOrgEx(dc, 0, 0, nullptr);
   ::GdiFlush();
   const auto* pixels = static_cast<const std::uint32_t*>(bits);
   image.pixels.assign(pixels, pixels + static_cast<std::size_t>(image.width) * image.height);

@@ -73,8 +73,8 @@ class TRepetitionsWindow {
   // Whether hwnd is this window or one of its controls.
   bool Owns(HWND hwnd) const;
 
-  // The plots as they are shown, with the name and the key: what Save Image
-  // writes.
+  // The plots as they are shown, with the name and the key and the window's
+  // margin round them (kImageMargin): what Save Image writes.
   BgrPixels PlotImage();
   // Writes PlotImage() as a PNG at path; a failure is reported through the
   // dialogs and returns false.
