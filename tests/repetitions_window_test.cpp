@@ -738,7 +738,9 @@ TEST_F(RepetitionsWindowTest, SaveImageWritesAPngOfThePlots) {
     for (int x = 0; x < rgb.width(); ++x) {
       const bool inMargin =
           x < margin || y < margin || x >= rgb.width() - margin || y >= rgb.height() - margin;
-      if (inMargin) ASSERT_EQ(rgb.pixel(x, y) & 0xFFFFFF, window) << x << "," << y;
+      if (inMargin) {
+        ASSERT_EQ(rgb.pixel(x, y) & 0xFFFFFF, window) << x << "," << y;
+      }
     }
   }
   for (TimePlot* plot : {window_->LeftPlot, window_->RightPlot}) {
