@@ -385,6 +385,10 @@ TEST_F(Win32RepetitionsTest, MenusAndShortcutsAsTheSharedTableSays) {
       EXPECT_EQ(item.caption, e.item);
       EXPECT_EQ(item.mnemonic, e.itemMnemonic);
       EXPECT_EQ(item.shortcut, e.shortcut);
+      // A gap before the shortcut, also for the widest caption.
+      wchar_t raw[256] = {};
+      ::GetMenuStringW(popup, static_cast<UINT>(i), raw, 256, MF_BYPOSITION);
+      EXPECT_NE(std::wstring(raw).find(L"  \t"), std::wstring::npos);
       const UINT id = ::GetMenuItemID(popup, i);
       EXPECT_EQ(shortcutOf(id), e.shortcut);
       // A checkable item takes a check when chosen, and loses it again.

@@ -66,7 +66,9 @@ inline MenuReading ReadMenuItem(HMENU menu, UINT position) {
   const std::string all = Utf8(text);
   MenuReading reading;
   const std::size_t tab = all.find('\t');
-  const std::string caption = all.substr(0, tab);
+  // What the user reads: spaces kept before the shortcut's tab left out.
+  std::string caption = all.substr(0, tab);
+  while (!caption.empty() && caption.back() == ' ') caption.pop_back();
   if (tab != std::string::npos) reading.shortcut = all.substr(tab + 1);
   const std::size_t amp = caption.find('&');
   if (amp != std::string::npos && amp + 1 < caption.size()) {

@@ -76,8 +76,10 @@ HMENU AddMenu(HMENU bar, const wchar_t* caption, const MenuEntry* begin, const M
       ::AppendMenuW(popup, MF_SEPARATOR, 0, nullptr);
       continue;
     }
+    // Two spaces before the tab: Wine leaves only an average character's
+    // width between the widest caption and its shortcut.
     ::AppendMenuW(popup, MF_STRING, e->id,
-                  (std::wstring(e->caption) + L"\t" + e->shortcut).c_str());
+                  (std::wstring(e->caption) + L"  \t" + e->shortcut).c_str());
     accelerators->push_back({FVIRTKEY | FCONTROL, e->key, static_cast<WORD>(e->id)});
   }
   ::AppendMenuW(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(popup), caption);
@@ -535,11 +537,15 @@ void TRepetitionsWindow::PaintRepTitle(HWND header) {
   RECT r;
   ::GetClientRect(header, &r);
   const int rep = ListView_GetColumnWidth(table_, 0);
+  // The list scrolls its header by moving it: the list's left edge is where
+  // the column goes.
+  POINT edge{0, 0};
+  ::MapWindowPoints(table_, header, &edge, 1);
   const HDC dc = ::GetDC(header);
   const int saved = ::SaveDC(dc);
-  const RECT all{0, 0, cover, r.bottom};
+  const RECT all{edge.x, 0, edge.x + cover, r.bottom};
   ::FillRect(dc, &all, ::GetSysColorBrush(COLOR_BTNFACE));
-  RECT title{0, 0, rep, r.bottom};
+  RECT title{edge.x, 0, edge.x + rep, r.bottom};
   ::DrawEdge(dc, &title, EDGE_ETCHED, BF_RIGHT);
   ::SelectObject(dc, font_);
   ::SetBkMode(dc, TRANSPARENT);
