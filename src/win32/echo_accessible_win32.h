@@ -14,8 +14,9 @@
 //   as they come without the user moving.
 //
 // A UI Automation text provider (text ranges by offset, the selection,
-// text-changed events) would give more; Wine 8's UI Automation has no text
-// pattern to test one against, so the box gives what MSAA has (see
+// text-changed events) would give more; Wine 8's UI Automation client has
+// no text pattern to test one against (its TextPattern_ and TextRange_
+// functions are unimplemented), so the box gives what MSAA has (see
 // docs/windows.md).
 #pragma once
 
