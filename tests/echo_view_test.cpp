@@ -360,19 +360,40 @@ TEST_F(EchoViewTest, AssistiveTechnologyGetsTheWholeEcho) {
   ASSERT_FALSE(seen.empty());
   EXPECT_EQ(seen.back(), std::make_pair(QAccessible::TextSelectionChanged, QStringLiteral("6-17")));
 
-  // A drop: the dropped text removed, the dropped-echo line inserted.
+  // A drop: the oldest file's text removed, the dropped-echo line and the
+  // new line inserted. The budget fits the echo so far and a second file.
+  view.StartFile();
+  view.AppendLines("b1\nb2");
+  view.Model().SetBudget(view.Model().Store().Cost());
+  const QString firstFile = view.Text().left(view.Text().indexOf(QStringLiteral("\nb1")) + 1);
   seen.clear();
-  view.Model().SetBudget(40 * 20);
   view.StartFile();
   view.AppendLines("newest");
   ASSERT_GE(seen.size(), 3u);
-  EXPECT_EQ(seen[0].first, QAccessible::TextRemoved);
-  EXPECT_TRUE(seen[0].second.startsWith(QStringLiteral("0:alpha beta\n")));
-  EXPECT_EQ(seen[1].first, QAccessible::TextInserted);
-  EXPECT_EQ(seen[1].second, QStringLiteral("0:") +
-                                QString::fromStdString(view.Model().DisplayText(0)) +
-                                QLatin1Char('\n'));
+  EXPECT_EQ(seen[0], std::make_pair(QAccessible::TextRemoved, QStringLiteral("0:") + firstFile));
+  const QString marker = QString::fromStdString(view.Model().DisplayText(0));
+  EXPECT_EQ(seen[1], std::make_pair(QAccessible::TextInserted,
+                                    QStringLiteral("0:") + marker + QLatin1Char('\n')));
+  EXPECT_EQ(seen[2], std::make_pair(QAccessible::TextInserted, QString::number(marker.size() + 6) +
+                                                                   QStringLiteral(":\nnewest")));
+  EXPECT_EQ(view.Text(), marker + QStringLiteral("\nb1\nb2\nnewest"));
   EXPECT_EQ(text->text(0, text->characterCount()), view.Text());
+
+  // A file larger than the budget: all that was known goes, all that is
+  // left is new.
+  view.Model().SetBudget(100);
+  const QString before = view.Text();
+  seen.clear();
+  view.StartFile();
+  std::string big;
+  for (int i = 0; i < 20; ++i) {
+    if (i > 0) big += '\n';
+    big.append(10, static_cast<char>('a' + i));
+  }
+  view.AppendLines(big);
+  ASSERT_GE(seen.size(), 2u);
+  EXPECT_EQ(seen[0], std::make_pair(QAccessible::TextRemoved, QStringLiteral("0:") + before));
+  EXPECT_EQ(seen[1], std::make_pair(QAccessible::TextInserted, QStringLiteral("0:") + view.Text()));
   EchoView::ObserveAccessibilityEvents(nullptr);
 }
 

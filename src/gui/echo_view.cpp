@@ -252,11 +252,14 @@ EchoView::EchoView(QWidget* parent) : QAbstractScrollArea(parent) {
   dragTimer_.setInterval(kDragScrollMs);
   connect(&dragTimer_, &QTimer::timeout, this, &EchoView::DragStep);
   connect(&blinkTimer_, &QTimer::timeout, this, &EchoView::Blink);
-  // Assistive technology is told of dropped text while it is still there.
+  // Assistive technology is told of dropped text while it is still there:
+  // as far as it knew it, the text before the lines being appended.
   model_.SetDroppingLines([this](std::size_t count) {
     if (!Listening()) return;
-    QAccessibleTextRemoveEvent removed(this, 0,
-                                       FromUtf8(model_.TextBetween({}, EchoPosition{count, 0})));
+    const std::uint64_t end = model_.Utf16Offset({count, 0});
+    droppedAll_ = end >= toldLength_;
+    const EchoPosition upTo = droppedAll_ ? model_.AtUtf16(toldLength_) : EchoPosition{count, 0};
+    QAccessibleTextRemoveEvent removed(this, 0, FromUtf8(model_.TextBetween({}, upTo)));
     Tell(&removed);
   });
   UseFont();
@@ -293,8 +296,14 @@ void EchoView::AppendLines(std::string_view lines) {
   const std::size_t droppedBefore =
       model_.Store().DroppedFiles() * 1000003 + model_.Store().DroppedLines();
   const bool hadLines = model_.LineCount() > 0;
+  toldLength_ = Listening() ? model_.Utf16Length() : 0;
+  droppedAll_ = false;
   model_.AppendLines(lines);
-  if (Listening()) {
+  if (Listening() && droppedAll_) {
+    // Everything assistive technology knew went: all that is left is new.
+    QAccessibleTextInsertEvent inserted(this, 0, Text());
+    Tell(&inserted);
+  } else if (Listening()) {
     const std::size_t droppedAfter =
         model_.Store().DroppedFiles() * 1000003 + model_.Store().DroppedLines();
     if (droppedAfter != droppedBefore) {

@@ -142,6 +142,10 @@ class EchoView : public QAbstractScrollArea {
   QPoint pressPoint_;
   // Wheel turns smaller than a row, kept until they make one.
   int wheelRest_ = 0;
+  // While lines are appended: the length of the text assistive technology
+  // knew, and whether a drop took all of it.
+  std::uint64_t toldLength_ = 0;
+  bool droppedAll_ = false;
   // What assistive technology was last told of the caret and the selection.
   EchoPosition toldCaret_;
   EchoPosition toldAnchor_;
