@@ -57,12 +57,20 @@ struct ExpectedMenuItem {
 };
 inline const ExpectedMenuItem kExpectedMenuItems[] = {
     {"File", 'F', "Open", 'O', "Ctrl+O"},
+    {"File", 'F', "Check…", 'C', "Ctrl+K"},
+    {"File", 'F', "Check Folder…", 'F', "Ctrl+Shift+K"},
     {"File", 'F', "Stop after this file", 'S', ""},
     {"File", 'F', "Exit", 'X', "Ctrl+Q"},
+    {"View", 'V', "Repetitions…", 'R', "Ctrl+R"},
+    {"View", 'V', "Batch Table…", 'B', "Ctrl+B"},
     {"Help", 'H', "About T310 Correx", 'A', ""},
 };
 
-inline constexpr const char* kExpectedOpenTitle = "Select a data file with Right Corruption to fix";
+// Several files may be chosen.
+inline constexpr const char* kExpectedOpenTitle =
+    "Select one or more data files with Right Corruption to fix";
+inline constexpr const char* kExpectedCheckTitle = "Select one or more data files to check";
+inline constexpr const char* kExpectedCheckFolderTitle = "Select a folder of data files to check";
 inline constexpr const char* kExpectedFilterDescription = "T310 Data Files";
 inline constexpr const char* kExpectedFilterPattern = "*.csv";
 inline constexpr const char* kExpectedWarningTitle = "Warning";
@@ -124,29 +132,45 @@ inline std::string FailingReason(const std::string& path) {
 // A folder of a batch: written into a test folder (the subfolder "sub"
 // made first), dropped whole or as its files, or chosen in Open. Its data
 // files run in the walk's order (names in byte order, a subfolder's files
-// where its name sorts); notes.txt is no data file.
+// where its name sorts); notes.txt is no data file. good.csv is a corrected
+// file read back as a source: its rep table is what the recomputation
+// gives, so it is already correct.
 inline const std::vector<std::pair<std::string, std::string>> kBatchFolderFiles = {
-    {"a.csv", kSource},     {"big.csv", kFailingSource},
-    {"notes.txt", kSource}, {"plain.csv", kRefusedSource},
-    {"sub/c.csv", kSource},
+    {"a.csv", kSource},     {"big.csv", kFailingSource},   {"good.csv", kExpectedCorrected},
+    {"notes.txt", kSource}, {"plain.csv", kRefusedSource}, {"sub/c.csv", kSource},
 };
-inline const std::vector<std::string> kBatchFolderDataFiles = {"a.csv", "big.csv", "plain.csv",
-                                                               "sub/c.csv"};
+inline const std::vector<std::string> kBatchFolderDataFiles = {"a.csv", "big.csv", "good.csv",
+                                                               "plain.csv", "sub/c.csv"};
 inline const char* const kBatchFolderSummary =
-    "4 files: 2 repaired, 0 already correct, 1 refused, 1 failed";
+    "5 files: 2 repaired, 1 already correct, 1 refused, 1 failed";
+// The problem lines, each path said once.
+inline const char* const kBatchFolderFailed =
+    "Failed: Cannot process {dir}big.csv, rep number 100 exceeds the limit of 99 reps";
+inline const char* const kBatchFolderRefused =
+    "Refused: {dir}plain.csv: File format not recognized";
 // The text box's last lines after the batch, and the one box it shows.
 inline const std::vector<std::string> kBatchFolderEnd = {
-    "Failed: {dir}big.csv: Cannot process {dir}big.csv, rep number 100 exceeds the limit of 99 "
-    "reps",
-    "Refused: {dir}plain.csv: File format not recognized",
+    kBatchFolderFailed,
+    kBatchFolderRefused,
     kBatchFolderSummary,
 };
-inline const char* const kBatchFolderBox =
-    "4 files: 2 repaired, 0 already correct, 1 refused, 1 failed\n"
-    "\n"
-    "Failed: {dir}big.csv: Cannot process {dir}big.csv, rep number 100 exceeds the limit of 99 "
-    "reps\n"
-    "Refused: {dir}plain.csv: File format not recognized";
+inline const std::string kBatchFolderBox =
+    std::string(kBatchFolderSummary) + "\n\n" + kBatchFolderFailed + "\n" + kBatchFolderRefused;
+// A batch file's echo begins with a line naming it by its place and its
+// path below the folder given (the path as given for a file named
+// outright): "File 2 of 5: big.csv". A refused or failed file's echo ends
+// with its problem line. {shown} stands for the folder given's part of the
+// path: "" for a folder dropped, "{dir}" for files.
+inline std::vector<std::string> BatchFolderEcho(const std::string& shown) {
+  const auto line = [&](int n, const char* name) {
+    return "File " + std::to_string(n) + " of 5: " + shown + name;
+  };
+  std::vector<std::string> echo = {line(1, "a.csv")};
+  echo = Concatenated(echo, kEchoLines);
+  echo = Concatenated(echo, {line(2, "big.csv"), "Key Number,1", "h2", "h3", "h4",
+                             kBatchFolderFailed, line(3, "good.csv")});
+  return echo;  // then good.csv's lines, which the tests do not spell out
+}
 // The window's title while the batch's n-th file of total runs.
 inline std::string ExpectedBatchTitle(int n, int total) {
   return std::string(kExpectedFormCaption) + " - file " + std::to_string(n) + " of " +
@@ -211,7 +235,11 @@ inline std::vector<FormRunCase> FormRunCases() {
                  {"plain.csv", "Key number\r\n"},
                  {"translated.csv", "Translated Key Number\r\n"}},
        .chosen = {"runFIXED.csv", "none.csv", "plain.csv", "translated.csv"},
-       .echo = {},
+       // Each leaves the box's text in the text box, its path said once.
+       .echo = {"Refused: Can not process an already processed file, {dir}runFIXED.csv",
+                "Refused: Cannot open {dir}none.csv, IOResult = 2",
+                "Refused: {dir}plain.csv: File format not recognized",
+                "Refused: {dir}translated.csv: Can not display a translated file"},
        // The name shows once a file has opened, before its first line is
        // checked: the last file that opened was translated.csv.
        .captions = {"Current Source File = {dir}translated.csv", "Rep Lines = 0", "Data Lines = 0"},
