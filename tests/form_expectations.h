@@ -17,6 +17,8 @@
 #include "env.h"
 #include "fault_env.h"
 #include "memory_env.h"
+#include "messages.h"
+#include "progress.h"
 #include "run_fixture.h"
 #include "test_files.h"
 
