@@ -38,8 +38,11 @@ class BatchWindowDriver {
   virtual std::vector<std::string> ColumnTitles() = 0;
   virtual std::vector<std::vector<std::string>> Rows() = 0;
   virtual std::vector<std::string> Summary() = 0;
-  // Whether the progress display's bars are shown.
+  // Whether the progress display's bars are shown; the files its bar counts
+  // as done, and the file line above it.
   virtual bool BarsShown() = 0;
+  virtual int FilesDone() = 0;
+  virtual std::string FileLine() = 0;
   // A click on a column's title; the filter's check box.
   virtual void ClickColumn(int column) = 0;
   virtual void ShowOnlyChanges(bool only) = 0;
@@ -164,6 +167,27 @@ inline std::vector<std::string> Separated(const std::vector<std::string>& files,
   std::vector<std::string> separated;
   for (const std::string& file : files) separated.push_back(WithSeparator(file, separator));
   return separated;
+}
+
+// What the progress display showed as each file of the folder batch
+// opened: its bars, the files done and the file in hand.
+struct ProgressSeen {
+  bool bars;
+  int done;
+  std::string fileLine;
+  friend bool operator==(const ProgressSeen&, const ProgressSeen&) = default;
+};
+inline std::vector<ProgressSeen> BatchFolderProgress(char separator) {
+  std::vector<ProgressSeen> seen;
+  for (std::size_t i = 0; i < kBatchFolderDataFiles.size(); ++i) {
+    seen.push_back({true, static_cast<int>(i),
+                    "File " + std::to_string(i + 1) +
+                        " of 5: " + WithSeparator(kBatchFolderDataFiles[i], separator)});
+  }
+  return seen;
+}
+inline ProgressSeen SeenNow(BatchWindowDriver& window) {
+  return {window.BarsShown(), window.FilesDone(), window.FileLine()};
 }
 
 // After the folder batch ran from the folder dropped whole: the batch

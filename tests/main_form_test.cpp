@@ -798,6 +798,8 @@ class QtBatchDriver final : public test::BatchWindowDriver {
     return lines;
   }
   bool BarsShown() override { return Window()->FilesBar->isVisibleTo(Window()); }
+  int FilesDone() override { return Window()->FilesBar->value(); }
+  std::string FileLine() override { return Window()->FileLabel->text().toStdString(); }
   void ClickColumn(int column) override {
     QHeaderView* header = Window()->Table->horizontalHeader();
     const QPoint at(header->sectionViewportPosition(column) + 4, header->height() / 2);
@@ -870,10 +872,15 @@ TEST_F(MainFormTest, ABatchRunsItsFilesAndEndsWithTheSummaryAndOneBox) {
     form.show();
     std::vector<std::string> titles;
     std::vector<bool> stopEnabled;
+    std::vector<test::ProgressSeen> progress;
     fileEnv.onOpen = [&] {
       titles.push_back(form.windowTitle().toStdString());
       stopEnabled.push_back(form.Stop1->isEnabled());
       EXPECT_FALSE(form.Open1->isEnabled());
+      if (how == How::DropTheFolder) {
+        QtBatchDriver during(form);
+        progress.push_back(test::SeenNow(during));
+      }
     };
     std::vector<std::string> files;
     for (const std::string& name : test::kBatchFolderDataFiles) files.push_back(folder + name);
@@ -927,6 +934,7 @@ TEST_F(MainFormTest, ABatchRunsItsFilesAndEndsWithTheSummaryAndOneBox) {
 
     QtBatchDriver driver(form);
     if (how == How::DropTheFolder) {
+      EXPECT_EQ(progress, test::BatchFolderProgress('/'));
       test::ExpectTheBatchTable(driver, boxes, folder, '/');
       test::ExpectACheckWritesNothing(driver, boxes, folder, '/');
     } else {
@@ -1212,6 +1220,24 @@ TEST(DialogsTest, OpenDialog) {
   EXPECT_TRUE(dialog->testOption(QFileDialog::DontUseNativeDialog));
 }
 
+// File > Check… asks as Open does, with its title; Check Folder… asks for a
+// folder; Save Table… for a CSV file, in the home folder.
+TEST(DialogsTest, CheckAndSaveTableDialogs) {
+  const auto check = MakeOpenDialog(nullptr, kCheckDialogTitle);
+  EXPECT_EQ(check->windowTitle(), test::kExpectedCheckTitle);
+  EXPECT_EQ(check->fileMode(), QFileDialog::ExistingFiles);
+  const auto folder = MakeCheckFolderDialog(nullptr);
+  EXPECT_EQ(folder->windowTitle(), test::kExpectedCheckFolderTitle);
+  EXPECT_EQ(folder->fileMode(), QFileDialog::Directory);
+  EXPECT_TRUE(folder->testOption(QFileDialog::ShowDirsOnly));
+  const auto save = MakeSaveTableDialog(nullptr, "/tmp/batch-table.csv");
+  EXPECT_EQ(save->windowTitle(), "Save Table");
+  EXPECT_EQ(save->acceptMode(), QFileDialog::AcceptSave);
+  EXPECT_EQ(save->nameFilters(), QStringList{"CSV files (*.csv)"});
+  EXPECT_EQ(save->defaultSuffix(), "csv");
+  EXPECT_FALSE(save->testOption(QFileDialog::DontConfirmOverwrite));
+}
+
 TEST(DialogsTest, SaveImageDialog) {
   const auto dialog = MakeSaveImageDialog(nullptr, "/tmp/runFIXED-repetitions.png");
   EXPECT_EQ(dialog->windowTitle(), "Save Image");
@@ -1312,6 +1338,8 @@ TEST(DialogsTest, NoSettingsAreKept) {
     dialog->show();
   }
   { MakeSaveImageDialog(nullptr, QString::fromStdString(config / "x.png"))->show(); }
+  { MakeCheckFolderDialog(nullptr)->show(); }
+  { MakeSaveTableDialog(nullptr, QString::fromStdString(config / "t.csv"))->show(); }
   EXPECT_TRUE(config.Names().empty());
 }
 

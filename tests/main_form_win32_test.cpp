@@ -36,6 +36,7 @@
 #include "regional_settings.h"
 #include "repetitions_window_win32.h"
 #include "run_fixture.h"
+#include "taskbar_progress_win32.h"
 #include "test_files.h"
 #include "unix_time.h"
 #include "user_settings.h"
@@ -613,6 +614,10 @@ class Win32BatchDriver final : public test::BatchWindowDriver {
     return lines;
   }
   bool BarsShown() override { return ::IsWindowVisible(Window()->FilesBar()) != FALSE; }
+  int FilesDone() override {
+    return static_cast<int>(::SendMessageW(Window()->FilesBar(), PBM_GETPOS, 0, 0));
+  }
+  std::string FileLine() override { return Text(Window()->FileLine()); }
   void ClickColumn(int column) override {
     // A click on the header as the mouse makes it.
     const HWND header = ListView_GetHeader(Window()->Table());
@@ -709,10 +714,15 @@ TEST_F(Win32FormTest, ABatchRunsItsFilesAndEndsWithTheSummaryAndOneBox) {
     auto form = MakeForm(boxes, options);
     std::vector<std::string> titles;
     std::vector<bool> stopEnabled;
+    std::vector<test::ProgressSeen> progress;
     env.onOpen = [&] {
       titles.push_back(Text(form->Handle()));
       stopEnabled.push_back(!Grayed(*form, win32::kStopCommand));
       EXPECT_TRUE(Grayed(*form, win32::kOpenCommand));
+      if (how == How::DropTheFolder) {
+        Win32BatchDriver during(*form);
+        progress.push_back(test::SeenNow(during));
+      }
     };
 
     switch (how) {
@@ -764,6 +774,7 @@ TEST_F(Win32FormTest, ABatchRunsItsFilesAndEndsWithTheSummaryAndOneBox) {
 
     Win32BatchDriver driver(*form);
     if (how == How::DropTheFolder) {
+      EXPECT_EQ(progress, test::BatchFolderProgress('\\'));
       test::ExpectTheBatchTable(driver, boxes, folder, '\\');
       test::ExpectACheckWritesNothing(driver, boxes, folder, '\\');
     } else {
@@ -776,6 +787,63 @@ TEST_F(Win32FormTest, ABatchRunsItsFilesAndEndsWithTheSummaryAndOneBox) {
       EXPECT_EQ(driver.Rows(), rows);
     }
   }
+}
+
+// What the taskbar button was told, with repeats of a state left out.
+class RecordingTaskbar final : public win32::TaskbarButton {
+ public:
+  void Show(HWND hwnd, TaskbarState state, unsigned long long done,
+            unsigned long long total) override {
+    windows.insert(hwnd);
+    if (states.empty() || states.back() != state) states.push_back(state);
+    EXPECT_LE(done, total);
+    if (state == TaskbarState::Normal || state == TaskbarState::Paused) {
+      EXPECT_GE(done, lastDone);
+      lastDone = done;
+    }
+  }
+  std::set<HWND> windows;
+  std::vector<TaskbarState> states;
+  unsigned long long lastDone = 0;
+};
+
+// The main window's taskbar button during the folder batch: its progress,
+// held while the About box waits between the first two files, red once
+// big.csv has failed and while the last box waits, and cleared at the end.
+TEST_F(Win32FormTest, TheTaskbarButtonShowsTheBatchsProgress) {
+  TempDir dir;
+  const std::string folder = dir / "archive\\";
+  test::WriteBatchFolder(folder, '\\');
+  RecordingTaskbar taskbar;
+  test::OpenHookEnv env;
+  FormOptions options;
+  options.env = &env;
+  options.taskbar = &taskbar;
+  auto form = MakeForm(dialogs, options);
+  int opened = 0;
+  env.onOpen = [&] {
+    if (++opened == 1) ::PostMessageW(form->Handle(), WM_COMMAND, win32::kAboutCommand, 0);
+  };
+  Drop(*form, {dir / "archive"});
+  PumpUntil(*form, [&] { return !dialogs.warnings.empty() && !form->Controller().Busy(); });
+
+  EXPECT_EQ(dialogs.abouts.size(), 1u);
+  EXPECT_EQ(taskbar.windows, std::set<HWND>{form->Handle()});
+  EXPECT_EQ(taskbar.states, (std::vector<TaskbarState>{TaskbarState::Normal, TaskbarState::Paused,
+                                                       TaskbarState::Normal, TaskbarState::Error,
+                                                       TaskbarState::None}));
+}
+
+// Windows' own taskbar list, as far as Wine has one: it is there and takes
+// each state and value. What the button then looks like only Windows shows.
+TEST_F(Win32FormTest, WindowsTaskbarListTakesTheProgress) {
+  auto form = MakeForm(dialogs);
+  win32::TaskbarProgress progress;
+  for (const TaskbarState state :
+       {TaskbarState::Normal, TaskbarState::Paused, TaskbarState::Error, TaskbarState::None}) {
+    progress.Show(form->Handle(), state, 1500, 4000);
+  }
+  EXPECT_TRUE(progress.Working());
 }
 
 TEST_F(Win32FormTest, CorrectedFilesChosenWithOthersAreLeftOut) {
@@ -1391,6 +1459,23 @@ TEST(Win32DialogsTest, TheOpenDialogIsAskedForWhatTheTableSays) {
     for (const std::wstring& part : c.parts) at += part.copy(at, part.size()) + 1;
     EXPECT_EQ(request.ChosenPaths(), c.paths);
   }
+}
+
+// File > Check… asks the open dialog with its own title; Save Table…'s
+// dialog saves a CSV file, in the user's Documents folder unless the user
+// goes elsewhere.
+TEST(Win32DialogsTest, CheckAndSaveTableAskForWhatTheTableSays) {
+  const HWND owner = reinterpret_cast<HWND>(0x1234);
+  win32::OpenDialogRequest check(owner, kCheckDialogTitle);
+  EXPECT_EQ(Utf8(check.Fields().lpstrTitle), test::kExpectedCheckTitle);
+  EXPECT_NE(check.Fields().Flags & OFN_ALLOWMULTISELECT, 0u);
+  win32::SaveDialogRequest save(owner, "C:\\Users\\me\\batch-table.csv", win32::TableSaveKind());
+  const OPENFILENAMEW& f = save.Fields();
+  EXPECT_EQ(Utf8(f.lpstrTitle), "Save Table");
+  EXPECT_EQ(std::wstring(f.lpstrDefExt), L"csv");
+  EXPECT_EQ(std::wstring(f.lpstrFilter), L"CSV files (*.csv)");
+  EXPECT_NE(f.Flags & OFN_OVERWRITEPROMPT, 0u);
+  EXPECT_EQ(save.ChosenPath(), "C:\\Users\\me\\batch-table.csv");
 }
 
 TEST(Win32DialogsTest, BoxesAsTheTableSays) {

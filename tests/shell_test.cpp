@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <new>
 #include <optional>
 #include <stdexcept>
@@ -64,6 +65,10 @@ class RecordingView : public FormView {
     ++batches;
     if (onBatch) onBatch();
   }
+  void ShowBatchStatus(const BatchStatus& status) override {
+    statuses.push_back(status);
+    if (onStatus) onStatus();
+  }
 
   // The runs' starts and ends, and closes, in order.
   std::vector<std::string> RunEvents() const {
@@ -87,6 +92,8 @@ class RecordingView : public FormView {
   std::vector<std::string> titles;  // every title shown, in order
   int betweenFiles = 0;
   std::function<void()> onBetweenFiles;
+  std::vector<BatchStatus> statuses;  // every status shown, in order
+  std::function<void()> onStatus;
 };
 
 struct Batched {
@@ -640,6 +647,158 @@ TEST_F(FormBatchTest, UnreadFoldersFailAndALongListIsCutInTheBox) {
   EXPECT_NE(view.text.find("File 2 of 14: " + dir / "locked\n" + lines.front() + "\n"),
             std::string::npos);
   EXPECT_EQ(view.titles.size(), 15u);
+}
+
+// The progress display as a batch goes: the file in hand, the files done,
+// the part of the file read, the time left once 2 s have passed, the
+// taskbar's state (held while a box waits, red after a problem), and at the
+// end the summary alone, the taskbar red while the box waits and then clear.
+TEST_F(FormBatchTest, TheProgressDisplayFollowsTheBatch) {
+  auto now = std::chrono::steady_clock::time_point{};
+  controller.SetClock([&] { return now; });
+  int aboutAt = 0;
+  int shownInFile = 0;
+  view.onBetweenFiles = [&] {
+    now += 1s;  // each file takes a second and a tenth
+    shownInFile = 0;
+    if (view.betweenFiles == 1) {
+      aboutAt = static_cast<int>(view.statuses.size());
+      controller.About();
+    }
+  };
+  // Once the file's first lines are shown (its line, then the file read),
+  // the status is due again.
+  view.onBatch = [&] {
+    if (++shownInFile == 2) now += 100ms;
+  };
+  EXPECT_TRUE(controller.QueueFiles(Paths({"a.csv", "b.csv", "c.csv", "plain.csv"})));
+  controller.RunQueuedFiles();
+
+  const std::vector<BatchStatus>& seen = view.statuses;
+  ASSERT_GE(seen.size(), 10u);
+  // The first file starts: nothing done, no estimate yet.
+  EXPECT_TRUE(seen[0].Running);
+  EXPECT_EQ(seen[0].Ended, 0);
+  EXPECT_EQ(seen[0].Total, 4);
+  EXPECT_EQ(seen[0].FilePart, 0.0);
+  EXPECT_EQ(seen[0].FileLine, "File 1 of 4: " + dir / "a.csv");
+  EXPECT_EQ(seen[0].TimeLeft, "");
+  EXPECT_EQ(seen[0].Taskbar, TaskbarState::Normal);
+  EXPECT_EQ(seen[0].TaskbarTotal, 4 * kTaskbarScale);
+  // The About box between the first two files holds the taskbar.
+  ASSERT_GT(aboutAt, 0);
+  EXPECT_EQ(seen[static_cast<std::size_t>(aboutAt)].Taskbar, TaskbarState::Paused);
+  EXPECT_EQ(seen[static_cast<std::size_t>(aboutAt) + 1].Taskbar, TaskbarState::Normal);
+  EXPECT_EQ(dialogs.abouts.size(), 1u);
+  // A file starts with nothing of it read; each is read to its end while
+  // its lines are shown.
+  int wholeFiles = 0;
+  bool estimated = false;
+  std::string fileLine;
+  for (const BatchStatus& status : seen) {
+    EXPECT_LE(status.TaskbarDone, status.TaskbarTotal);
+    if (status.Running && status.FilePart == 1.0) ++wholeFiles;
+    if (status.Running && status.FileLine != fileLine) {
+      EXPECT_EQ(status.FilePart, 0.0) << status.FileLine;
+      fileLine = status.FileLine;
+    }
+    if (status.Running && status.FileLine == "File 3 of 4: " + dir / "c.csv" && status.Ended == 2) {
+      // 2 files in 2.2 s: 2.2 s for the other 2.
+      EXPECT_EQ(status.TimeLeft, "About 5 seconds left");
+      estimated = true;
+    }
+  }
+  EXPECT_TRUE(estimated);
+  EXPECT_GE(wholeFiles, 3);
+  // plain.csv is refused: red from then on.
+  const BatchStatus& last = seen.back();
+  const BatchStatus& atBox = seen[seen.size() - 2];
+  EXPECT_FALSE(atBox.Running);
+  EXPECT_EQ(atBox.Taskbar, TaskbarState::Error);
+  EXPECT_FALSE(last.Running);
+  EXPECT_EQ(last.Taskbar, TaskbarState::None);
+  EXPECT_THAT(last.Summary,
+              ElementsAre("4 files: 3 repaired, 0 already correct, 1 refused, 0 failed"));
+  EXPECT_EQ(last.Ended, 4);
+  EXPECT_EQ(controller.Status().Taskbar, TaskbarState::None);
+  EXPECT_EQ(dialogs.warnings.size(), 1u);
+}
+
+// A row of the table opens its file's details, made again from the source
+// as a check makes them: nothing is written and nothing echoed; a row whose
+// file was not read to its end opens nothing, nor does any row while a run
+// is in progress.
+TEST_F(FormBatchTest, ARowOpensItsFilesDetailsMadeAgain) {
+  struct DetailsView : RecordingView {
+    void ShowRepetitions(std::shared_ptr<const RepairDetails> details) override {
+      shown.push_back(std::move(details));
+    }
+    std::vector<std::shared_ptr<const RepairDetails>> shown;
+  } detailsView;
+  FakeFormDialogs boxes;
+  FormController batch(detailsView, boxes, kUtc);
+  EXPECT_TRUE(batch.QueueFiles(Paths({"a.csv", "plain.csv"})));
+  batch.RunQueuedFiles();
+  ASSERT_NE(batch.Table(), nullptr);
+  const std::string text = detailsView.text;
+  std::filesystem::remove(test::PathOf(dir / "aFIXED.csv"));
+  const std::set<std::string> names = dir.Names();
+
+  EXPECT_FALSE(batch.OpenTableRow(1));  // refused
+  EXPECT_FALSE(batch.OpenTableRow(7));  // no such row
+  EXPECT_TRUE(batch.OpenTableRow(0));
+  ASSERT_EQ(detailsView.shown.size(), 1u);
+  const RepairDetails& details = *detailsView.shown[0];
+  EXPECT_EQ(details.SourcePath, dir / "a.csv");
+  EXPECT_EQ(details.CorrectedPath, dir / "aFIXED.csv");
+  EXPECT_EQ(details.RowCount, 2);
+  EXPECT_EQ(detailsView.text, text);
+  EXPECT_EQ(dir.Names(), names);
+  // The source gone since: its box says so, and nothing opens.
+  std::filesystem::remove(test::PathOf(dir / "a.csv"));
+  EXPECT_FALSE(batch.OpenTableRow(0));
+  EXPECT_THAT(boxes.warnings.back(), ::testing::StartsWith("Cannot open " + dir / "a.csv"));
+  EXPECT_EQ(detailsView.shown.size(), 1u);
+}
+
+// Save Table… writes the rows shown as CSV, as a corrected file is written;
+// a failure is reported with the path and the system's text.
+TEST_F(FormBatchTest, SaveTableWritesTheCsvOrSaysWhyNot) {
+  EXPECT_TRUE(controller.QueueFiles(Paths({"a.csv", "plain.csv"})));
+  controller.RunQueuedFiles();
+  dialogs.tableFiles.push_back(std::nullopt);  // cancelled
+  controller.SaveTable();
+  dialogs.tableFiles.push_back(dir / "t.csv");
+  controller.SaveTable();
+  EXPECT_THAT(dialogs.suggestedTables, ElementsAre("batch-table.csv", "batch-table.csv"));
+  EXPECT_EQ(test::ReadFile(dir / "t.csv"), "File,Outcome,Changed reps,Message\r\n" + dir / "a.csv" +
+                                               ",repaired,left 1-2; right 1,\r\n" +
+                                               dir / "plain.csv" +
+                                               ",refused,,File format not recognized\r\n");
+  EXPECT_TRUE(dialogs.errors.empty());
+  const std::string missing = dir / "missing/t.csv";
+  EXPECT_FALSE(controller.SaveTableTo(missing));
+  ASSERT_EQ(dialogs.errors.size(), 1u);
+  EXPECT_THAT(dialogs.errors[0], ::testing::StartsWith("Cannot save " + missing + ": "));
+}
+
+// A check of a folder with no data file, or corrected files only: the
+// summary says so, and no table is made.
+TEST_F(FormBatchTest, NothingToRunIsSaidSo) {
+  test::TempDir empty;
+  dialogs.checkFolders.push_back(empty.str());
+  controller.CheckFolder();
+  EXPECT_EQ(view.text, "0 files: 0 would change, 0 already correct, 0 refused, 0 failed");
+  dialogs.choiceLists.push_back({dir / "aFIXED.csv", dir / "bFIXED.csv"});
+  controller.Open();
+  EXPECT_EQ(view.text,
+            "0 files: 0 would change, 0 already correct, 0 refused, 0 failed\n"
+            "0 files: 0 repaired, 0 already correct, 0 refused, 0 failed\n"
+            "2 corrected files left out");
+  EXPECT_EQ(controller.Table(), nullptr);
+  dialogs.checkLists.push_back({});  // cancelled
+  controller.Check();
+  EXPECT_EQ(dialogs.checkChooserShown, 1);
 }
 
 // A close between two files of a batch ends the window there: the files

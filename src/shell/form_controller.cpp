@@ -362,6 +362,7 @@ bool FormController::RunBatchItem(FormBatch& batch, const BatchFile& file) {
   ++batch.Position;
   batch.InHand = file.Item.Path.substr(file.ShownFrom);
   view_.ShowTitle(FormTitle(batch.Position, batch.Total));
+  meter_.Reset();
   ShowStatus(true);
   const std::string fileLine = BatchFileLine(batch.Position, batch.Total, batch.InHand);
   if (file.Item.ErrorCode != 0) {

@@ -38,10 +38,14 @@ double ReadMeter::Part() const {
   return std::min(1.0, static_cast<double>(read_) / static_cast<double>(size));
 }
 
-IoStatus ReadMeter::OpenForReading(Folder& folder, const std::string& name,
-                                   std::unique_ptr<SequentialFile>* file) {
+void ReadMeter::Reset() {
   size_ = 0;
   read_ = 0;
+}
+
+IoStatus ReadMeter::OpenForReading(Folder& folder, const std::string& name,
+                                   std::unique_ptr<SequentialFile>* file) {
+  Reset();
   std::unique_ptr<SequentialFile> opened;
   const IoStatus s = EnvWrapper::OpenForReading(folder, name, &opened);
   if (s.ok()) *file = std::make_unique<MeteredFile>(*this, std::move(opened));

@@ -22,6 +22,8 @@ class ReadMeter : public EnvWrapper {
   // The part of the source last opened that has been read: 0 to 1, 0 until
   // its size is known.
   double Part() const;
+  // Nothing read of nothing: a new file is about to be opened.
+  void Reset();
 
   IoStatus OpenForReading(Folder& folder, const std::string& name,
                           std::unique_ptr<SequentialFile>* file) override;
