@@ -336,7 +336,8 @@ void BatchTableWindow::ShowStatus(const BatchStatus& status) {
   QStringList summary;
   for (const std::string& line : status.Summary) summary.append(QString::fromStdString(line));
   SummaryLabel->setText(summary.join(QLatin1Char('\n')));
-  if (isVisible()) repaint();
+  // Painted with the run's next batch of lines, or between two files.
+  update();
 }
 
 }  // namespace t310
