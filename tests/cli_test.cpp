@@ -537,6 +537,10 @@ TEST_F(CliTest, ControlCharactersInNamesAreEscaped) {
        "2J.csv",
        "c1\\u009b2J.csv"},
       {"M\xc3\xbcller.csv", "M\xc3\xbcller.csv"},  // printable UTF-8 stays
+      {"run\xe2\x80\xae"
+       "vsc.csv",
+       "run\\u202evsc.csv"},
+      {"a -> b.csv", "a -\\x3e b.csv"},  // POSIX only: Windows allows no '>'
   };
   for (const auto& c : cases) {
     if (!test::FileNameAllowed(c.name)) continue;  // no such name on this platform
@@ -608,6 +612,37 @@ TEST(EscapeControlCharacters, C1ControlsAsBytesAndAsUtf8) {
       {"a lead byte at the end", "a\xc2", "a\xc2"},
       {"a surrogate", "\xed\xa0\x80", "\xed\xa0\\x80"},
       {"past U+10FFFF", "\xf4\x90\x80\x80", "\xf4\\x90\\x80\\x80"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(EscapeControlCharacters(c.text, "/"), c.escaped) << c.name;
+  }
+}
+
+// A bidirectional formatting character can turn round how the rest of a
+// line reads ("run\u202ev.csv" would show as "runvsc.v"), so it is written
+// out as \uhhhh. A '>' after " -" is written \x3e, so that " -> " in a
+// summary line always separates the source from its corrected file.
+TEST(EscapeControlCharacters, BidiMarksAndArrowsInNames) {
+  const struct {
+    const char* name;
+    std::string text;
+    std::string escaped;
+  } cases[] = {
+      {"right-to-left override",
+       "run\xe2\x80\xae"
+       "v.csv",
+       "run\\u202ev.csv"},
+      {"the first and last embeddings", "\xe2\x80\xaa\xe2\x80\xac", "\\u202a\\u202c"},
+      {"isolates", "\xe2\x81\xa6\xe2\x81\xa7\xe2\x81\xa8\xe2\x81\xa9",
+       "\\u2066\\u2067\\u2068\\u2069"},
+      {"marks", "\xe2\x80\x8e\xe2\x80\x8f\xd8\x9c", "\\u200e\\u200f\\u061c"},
+      // Their neighbours are letters and spaces of their own.
+      {"zero-width joiner and the narrow no-break space", "\xe2\x80\x8d\xe2\x80\xaf",
+       "\xe2\x80\x8d\xe2\x80\xaf"},
+      {"the word joiner and U+206A", "\xe2\x81\xa0\xe2\x81\xaa", "\xe2\x81\xa0\xe2\x81\xaa"},
+      {"an arrow", "/d/a -> b.csv", "/d/a -\\x3e b.csv"},
+      {"an arrow at the end", "/d/a ->", "/d/a -\\x3e"},
+      {"other arrows", "/d/a->b ->> c >", "/d/a->b -\\x3e> c >"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(EscapeControlCharacters(c.text, "/"), c.escaped) << c.name;

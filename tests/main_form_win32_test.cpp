@@ -1033,6 +1033,28 @@ TEST_F(Win32FormTest, CommandLineFilesAreAbsoluteAndRun) {
   EXPECT_TRUE(dialogs.warnings.empty());
 }
 
+// Windows takes "nul.csv" for the device NUL; the window names the file the
+// user gave, in its folder, whatever opening it then says.
+TEST_F(Win32FormTest, CommandLineFileWithADeviceNameKeepsItsName) {
+  TempDir dir;
+  ::CreateDirectoryW(Wide(dir / "sub").c_str(), nullptr);
+  wchar_t before[MAX_PATH] = {};
+  ::GetCurrentDirectoryW(MAX_PATH, before);
+  ASSERT_TRUE(::SetCurrentDirectoryW(Wide(dir.str()).c_str()));
+  const std::vector<std::string> files =
+      win32::CommandLineFiles(L"t310correx.exe nul.csv sub\\com1.csv \\\\.\\nul");
+  ::SetCurrentDirectoryW(before);
+  EXPECT_EQ(files,
+            (std::vector<std::string>{dir / "nul.csv", dir / "sub\\com1.csv", "\\\\.\\nul"}));
+
+  auto form = MakeForm(dialogs);
+  form->OpenFiles({files[0]});
+  PumpUntil(*form, [&] { return !form->Controller().HasQueuedFiles(); });
+  for (const std::string& warning : dialogs.warnings) {
+    EXPECT_EQ(warning.find("\\\\.\\"), std::string::npos) << warning;
+  }
+}
+
 TEST_F(Win32FormTest, AboutAndExit) {
   auto form = MakeForm(dialogs);
   ::SendMessageW(form->Handle(), WM_COMMAND, win32::kAboutCommand, 0);
