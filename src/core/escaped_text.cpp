@@ -21,6 +21,20 @@ std::size_t Utf8SequenceAt(std::string_view text) {
   return length;
 }
 
+// The code point of the bidirectional formatting character that a UTF-8
+// sequence is (U+061C, U+200E, U+200F, U+202A to U+202E, U+2066 to U+2069),
+// or 0. Such a character in a name can turn round how the rest of its line
+// reads.
+char32_t BidiControlAt(std::string_view sequence) {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(sequence[i]); };
+  if (sequence.size() == 2 && byte(0) == 0xD8 && byte(1) == 0x9C) return 0x061C;
+  if (sequence.size() != 3 || byte(0) != 0xE2) return 0;
+  const char32_t code = 0x2000 | ((byte(1) & 0x3F) << 6) | (byte(2) & 0x3F);
+  const bool bidi = code == 0x200E || code == 0x200F || (code >= 0x202A && code <= 0x202E) ||
+                    (code >= 0x2066 && code <= 0x2069);
+  return bidi ? code : 0;
+}
+
 void AppendHex(std::string& out, std::string_view prefix, unsigned char byte) {
   static constexpr char kHex[] = "0123456789abcdef";
   out += prefix;
@@ -54,6 +68,9 @@ std::string EscapeControlCharacters(std::string_view text, std::string_view deli
       const auto second = static_cast<unsigned char>(text[i + 1]);
       if (c == 0xC2 && second <= 0x9F) {
         AppendHex(out, "\\u00", second);
+      } else if (const char32_t mark = BidiControlAt(text.substr(i, length)); mark != 0) {
+        AppendHex(out, "\\u", static_cast<unsigned char>(mark >> 8));
+        AppendHex(out, "", static_cast<unsigned char>(mark & 0xFF));
       } else {
         out.append(text.substr(i, length));
       }
@@ -62,6 +79,9 @@ std::string EscapeControlCharacters(std::string_view text, std::string_view deli
     }
     if (c == '\\') {
       out += doubleBackslash ? "\\\\" : "\\";
+    } else if (c == '>' && i >= 2 && text.substr(i - 2, 2) == " -") {
+      // Only the summary line's own " -> " stands between two names.
+      AppendHex(out, "\\x", c);
     } else if (c == '\n') {
       out += "\\n";
     } else if (c == '\r') {
