@@ -94,6 +94,16 @@ TBatchTableWindow::TBatchTableWindow(HWND owner, FormController& controller, int
   if (dpi <= 0) dpi_ = WindowDpi(hwnd_);
   CreateFonts();
   CreateControls();
+  // Below the main window where the screen has room, so that both show.
+  RECT main{};
+  MONITORINFO monitor{};
+  monitor.cbSize = sizeof monitor;
+  if (owner != nullptr && ::GetWindowRect(owner, &main) &&
+      ::GetMonitorInfoW(::MonitorFromWindow(owner, MONITOR_DEFAULTTONEAREST), &monitor) &&
+      main.bottom + size.cy <= monitor.rcWork.bottom) {
+    ::SetWindowPos(hwnd_, nullptr, main.left, main.bottom, 0, 0,
+                   SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
   Layout();
 }
 
@@ -235,7 +245,7 @@ void TBatchTableWindow::TableReset(bool batchStarted) {
     ::CheckMenuItem(menu_, CommandId(BatchCommand::OnlyChanges), MF_BYCOMMAND | MF_UNCHECKED);
     ::SetWindowTextW(hwnd_, ScreenWide(BatchWindowTitle(controller_.TableKind(), 0)).c_str());
     ::InvalidateRect(table_, nullptr, TRUE);
-    Show();
+    Show(false);
     return;
   }
   // The rows selected before stay selected, wherever they are shown now.
@@ -301,9 +311,12 @@ void TBatchTableWindow::ShowStatus(const BatchStatus& status) {
   }
 }
 
-void TBatchTableWindow::Show() {
-  if (::IsIconic(hwnd_)) ::ShowWindow(hwnd_, SW_RESTORE);
-  ::ShowWindow(hwnd_, SW_SHOWNA);
+void TBatchTableWindow::Show(bool activate) {
+  if (::IsIconic(hwnd_)) ::ShowWindow(hwnd_, activate ? SW_RESTORE : SW_SHOWNOACTIVATE);
+  ::ShowWindow(hwnd_, activate ? SW_SHOW : SW_SHOWNA);
+  ::SetWindowPos(hwnd_, HWND_TOP, 0, 0, 0, 0,
+                 SWP_NOMOVE | SWP_NOSIZE | (activate ? 0 : SWP_NOACTIVATE));
+  if (activate) ::SetForegroundWindow(hwnd_);
   ::UpdateWindow(hwnd_);
 }
 

@@ -40,8 +40,10 @@ class TBatchTableWindow {
   void RowAdded(std::size_t place);
   void ShowStatus(const BatchStatus& status);
 
-  // Shows the window (restored if minimized) and brings it to the front.
-  void Show();
+  // Shows the window (restored if minimized) above the others; activate:
+  // as the user's window to work in (View > Batch Table…), else leaving the
+  // focus where it is (as a batch starts).
+  void Show(bool activate);
   // The window's shortcuts and its keyboard navigation (Tab between the
   // check box and the table), for the message loop.
   bool TranslateMessage(MSG* message);

@@ -491,7 +491,7 @@ void TMainForm::Command(UINT id) {
       RepetitionsClick();
       break;
     case kBatchTableCommand:
-      if (batchTable_ != nullptr) batchTable_->Show();
+      if (batchTable_ != nullptr) batchTable_->Show(true);
       break;
     default:
       break;
