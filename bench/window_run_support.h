@@ -52,6 +52,9 @@ template <class Base>
 class SilentDialogsOf : public Base {
  public:
   std::vector<std::string> ChooseDataFiles() override { return {}; }
+  std::vector<std::string> ChooseFilesToCheck() override { return {}; }
+  std::optional<std::string> ChooseFolderToCheck() override { return std::nullopt; }
+  std::optional<std::string> ChooseTableFile(std::string_view) override { return std::nullopt; }
   void ShowWarning(std::string_view message) override { Complain(message); }
   void ShowError(std::string_view message) override { Complain(message); }
   void ShowAbout(std::string_view, std::string_view) override {}

@@ -3,12 +3,16 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <pty.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <condition_variable>
 #include <csignal>
 #include <cstdio>
+#include <filesystem>
 #include <mutex>
 #include <set>
 #include <sstream>
@@ -23,6 +27,7 @@
 #include "regex_matchers.h"
 #include "robust_fixtures.h"
 #include "scoped_env.h"
+#include "terminal_screen.h"
 #include "test_files.h"
 
 namespace t310 {
@@ -211,6 +216,75 @@ TEST(CliPosix, ASignalDuringManyJobsLeavesNoTemporaryFile) {
     EXPECT_EQ(WTERMSIG(status), sig);
     EXPECT_EQ(dir.Names(), sources);
   }
+}
+
+}  // namespace
+}  // namespace t310
+
+namespace t310 {
+namespace {
+
+// t310fix with its standard error on a pseudo-terminal of 60 columns and its
+// standard output in a file, in folder: what the terminal got.
+std::string ErrOnAPseudoTerminal(const std::string& folder, const std::vector<std::string>& args,
+                                 const std::string& outFile) {
+  int master = -1;
+  int slave = -1;
+  winsize size{};
+  size.ws_row = 24;
+  size.ws_col = 60;
+  if (::openpty(&master, &slave, nullptr, nullptr, &size) != 0) return "(no pseudo-terminal)";
+  const int out = ::open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  std::vector<char*> argv{const_cast<char*>(T310FIX_PATH)};
+  for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::dup2(slave, STDERR_FILENO);
+    ::dup2(out, STDOUT_FILENO);
+    ::close(master);
+    if (::chdir(folder.c_str()) != 0) ::_exit(126);
+    ::execv(T310FIX_PATH, argv.data());
+    ::_exit(127);
+  }
+  ::close(slave);
+  ::close(out);
+  std::string got;
+  char buffer[4096];
+  // Read until the terminal's last writer has gone (EIO on Linux).
+  for (ssize_t n; (n = ::read(master, buffer, sizeof buffer)) > 0;) got.append(buffer, n);
+  ::close(master);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return got;
+}
+
+// On a terminal, t310fix shows how far its batch is on a line it draws and
+// erases in place: the terminal then shows only what it prints anyway.
+// With its standard error in a file, nothing but that reaches the file.
+TEST(CliPosix, TheProgressLineOnATerminalAndNotInAFile) {
+  TempDir dir;
+  for (const char* name : {"a.csv", "b.csv", "c.csv"}) {
+    test::WriteFile(dir / name, test::kSmallSource);
+  }
+  test::WriteFile(dir / "plain.csv", "Key number\r\n");
+  const std::vector<std::string> args = {"a.csv", "plain.csv", "b.csv", "c.csv"};
+  const std::string expected =
+      "t310fix: plain.csv: File format not recognized\n"
+      "4 files: 3 repaired, 0 already correct, 1 refused, 0 failed\n";
+
+  const std::string terminal = ErrOnAPseudoTerminal(dir.str(), args, dir / "out.txt");
+  EXPECT_THAT(terminal, HasSubstr("\r0 of 4 files done, 0:00 elapsed"));
+  // The terminal ends each line with CR LF.
+  EXPECT_EQ(test::OnTerminal(terminal), expected);
+  EXPECT_THAT(test::ReadFile(dir / "out.txt"), StartsWith("a.csv -> aFIXED.csv: "));
+
+  for (const char* name : {"aFIXED.csv", "bFIXED.csv", "cFIXED.csv"}) {
+    std::filesystem::remove(test::PathOf(dir / name));
+  }
+  const ProgramRun run = test::RunProgram(dir.str(), {{"LC_ALL", "C"}}, T310FIX_PATH, args);
+  EXPECT_EQ(run.err, expected);
+  EXPECT_EQ(run.err.find('\r'), std::string::npos);
 }
 
 }  // namespace

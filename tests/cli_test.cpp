@@ -1,9 +1,11 @@
 #include "cli.h"
+#include "terminal_screen.h"
 
 #include "batch_summary.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <chrono>
 
 #include <algorithm>
 #include <condition_variable>
@@ -257,11 +259,13 @@ std::vector<ExitCase> ExitCases() {
        .err = Eq("t310fix: Can not process an already processed file, {dir}/oldFIXED.csv\n"
                  "2 files: 1 repaired, 0 already correct, 1 refused, 0 failed\n"),
        .repaired = true},
-      // One engine runs file after file; each echo ends with its own "Done".
+      // One engine runs file after file; each echo begins with a line
+      // naming its file and ends with its own "Done".
       {.name = "EchoTwoFiles",
        .args = {"--echo", "{dir}/run.csv", "{dir}/two.csv"},
        .status = 0,
-       .out = Eq(std::string(kEcho) + std::string(kEcho)),
+       .out = Eq("File 1 of 2: {dir}/run.csv\n" + std::string(kEcho) +
+                 "File 2 of 2: {dir}/two.csv\n" + std::string(kEcho)),
        .err = Eq("2 files: 2 repaired, 0 already correct, 0 refused, 0 failed\n"),
        .repaired = true},
       // As cp will not overwrite a file it has just created: the second
@@ -278,7 +282,8 @@ std::vector<ExitCase> ExitCases() {
       {.name = "TheSameFileTwice",
        .args = {"--echo", "{dir}/run.csv", "{dir}/run.csv"},
        .status = 1,
-       .out = Eq(kEcho),
+       .out =
+           Eq("File 1 of 2: {dir}/run.csv\n" + std::string(kEcho) + "File 2 of 2: {dir}/run.csv\n"),
        .err = Eq("t310fix: Cannot process {dir}/run.csv, its corrected file {dir}/runFIXED.csv was "
                  "already written in this batch\n"
                  "2 files: 1 repaired, 0 already correct, 1 refused, 0 failed\n"),
@@ -537,6 +542,10 @@ TEST_F(CliTest, ControlCharactersInNamesAreEscaped) {
        "2J.csv",
        "c1\\u009b2J.csv"},
       {"M\xc3\xbcller.csv", "M\xc3\xbcller.csv"},  // printable UTF-8 stays
+      {"run\xe2\x80\xae"
+       "vsc.csv",
+       "run\\u202evsc.csv"},
+      {"a -> b.csv", "a -\\x3e b.csv"},  // POSIX only: Windows allows no '>'
   };
   for (const auto& c : cases) {
     if (!test::FileNameAllowed(c.name)) continue;  // no such name on this platform
@@ -614,6 +623,37 @@ TEST(EscapeControlCharacters, C1ControlsAsBytesAndAsUtf8) {
   }
 }
 
+// A bidirectional formatting character can turn round how the rest of a
+// line reads ("run\u202ev.csv" would show as "runvsc.v"), so it is written
+// out as \uhhhh. A '>' after " -" is written \x3e, so that " -> " in a
+// summary line always separates the source from its corrected file.
+TEST(EscapeControlCharacters, BidiMarksAndArrowsInNames) {
+  const struct {
+    const char* name;
+    std::string text;
+    std::string escaped;
+  } cases[] = {
+      {"right-to-left override",
+       "run\xe2\x80\xae"
+       "v.csv",
+       "run\\u202ev.csv"},
+      {"the first and last embeddings", "\xe2\x80\xaa\xe2\x80\xac", "\\u202a\\u202c"},
+      {"isolates", "\xe2\x81\xa6\xe2\x81\xa7\xe2\x81\xa8\xe2\x81\xa9",
+       "\\u2066\\u2067\\u2068\\u2069"},
+      {"marks", "\xe2\x80\x8e\xe2\x80\x8f\xd8\x9c", "\\u200e\\u200f\\u061c"},
+      // Their neighbours are letters and spaces of their own.
+      {"zero-width joiner and the narrow no-break space", "\xe2\x80\x8d\xe2\x80\xaf",
+       "\xe2\x80\x8d\xe2\x80\xaf"},
+      {"the word joiner and U+206A", "\xe2\x81\xa0\xe2\x81\xaa", "\xe2\x81\xa0\xe2\x81\xaa"},
+      {"an arrow", "/d/a -> b.csv", "/d/a -\\x3e b.csv"},
+      {"an arrow at the end", "/d/a ->", "/d/a -\\x3e"},
+      {"other arrows", "/d/a->b ->> c >", "/d/a->b -\\x3e> c >"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(EscapeControlCharacters(c.text, "/"), c.escaped) << c.name;
+  }
+}
+
 // As cat refuses "input file is output file": a source that is where the
 // standard output goes would read its own echo back and grow, or get the
 // summary appended. It is refused before anything is written; the next file
@@ -636,7 +676,8 @@ TEST_F(CliTest, ASourceThatIsTheStandardOutputIsRefused) {
   EXPECT_EQ(err.str(), "t310fix: Cannot process " + run +
                            ", it is the standard output\n"
                            "2 files: 1 repaired, 0 already correct, 1 refused, 0 failed\n");
-  EXPECT_EQ(out.str(), kEcho);
+  EXPECT_EQ(out.str(),
+            "File 1 of 2: " + run + "\nFile 2 of 2: " + dir / "two.csv\n" + std::string(kEcho));
   EXPECT_EQ(ReadFile(run), kSource);
   EXPECT_FALSE(fs::exists(dir / "runFIXED.csv"));
   EXPECT_TRUE(fs::exists(dir / "twoFIXED.csv"));
@@ -830,6 +871,7 @@ TEST_F(CliTest, ManyJobsEchoAsOneJob) {
   std::string expected;
   for (int i = 0; i < 12; ++i) {
     const std::string path = dir / ("f" + std::to_string(i) + ".csv");
+    expected += "File " + std::to_string(i + 1) + " of 12: " + path + "\n";
     if (i % 3 == 2) {
       // Lines 1 to 5 and a rep line past the limit: the header echo, then
       // the failure.
@@ -973,6 +1015,91 @@ TEST_F(CliTest, BinaryRunsTheDataFilesOfAFolder) {
                          "FIXED.csv: 2 rep lines, 5 data lines, reps closed: left 1, right 1\n");
   EXPECT_EQ(run.err, "3 files: 2 repaired, 1 already correct, 0 refused, 0 failed\n");
   EXPECT_TRUE(fs::exists(test::PathOf(dir / "data/sub/bFIXED.csv")));
+}
+
+}  // namespace
+}  // namespace t310
+
+namespace t310 {
+namespace {
+
+using namespace std::chrono_literals;
+using ::testing::EndsWith;
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+
+// Advances a clock by a second as each source opens.
+class TickingEnv : public EnvWrapper {
+ public:
+  explicit TickingEnv(std::chrono::steady_clock::time_point* now)
+      : EnvWrapper(Env::Default()), now_(now) {}
+  IoStatus OpenForReading(Folder& folder, const std::string& name,
+                          std::unique_ptr<SequentialFile>* file) override {
+    *now_ += 1s;
+    return EnvWrapper::OpenForReading(folder, name, file);
+  }
+
+ private:
+  std::chrono::steady_clock::time_point* now_;
+};
+
+// The progress line on a terminal: drawn at the start and as files end
+// (each file here takes a second), erased before each warning and the
+// summary, so that the terminal shows in the end what t310fix prints
+// without it; cut to the terminal's width. Never with --quiet, with one
+// file, or where the standard error is no terminal.
+TEST_F(CliTest, TheProgressLineIsDrawnAndErasedOnATerminal) {
+  WriteFile(dir / "a.csv", kSource);
+  WriteFile(dir / "b.csv", kSource);
+  WriteFile(dir / "plain.csv", "Key number\r\n");
+  const std::vector<std::string> args = {"-j", "1", dir / "a.csv", dir / "plain.csv",
+                                         dir / "b.csv"};
+  auto now = std::chrono::steady_clock::time_point{};
+  TickingEnv env(&now);
+  Terminal terminal{.errIsTerminal = true, .width = 80, .clock = [&] { return now; }};
+  std::ostringstream out;
+  std::ostringstream err;
+  EXPECT_EQ(RunT310Fix(args, out, err, echo, &env, FileState{}, terminal), 1);
+
+  const std::string plain = "t310fix: " + dir / "plain.csv" + ": File format not recognized\n";
+  const std::string summary = "3 files: 2 repaired, 0 already correct, 1 refused, 0 failed\n";
+  const std::string& drawn = err.str();
+  EXPECT_THAT(drawn, StartsWith("\r0 of 3 files done, 0:00 elapsed"));
+  // Erased (its 31 characters blanked) before the warning.
+  EXPECT_THAT(drawn, HasSubstr("\r1 of 3 files done, 0:01 elapsed\r" + std::string(31, ' ') + "\r" +
+                               plain));
+  // The time left once 2 s have passed: 2 files in 2 s, 1 s for the last.
+  EXPECT_THAT(drawn, HasSubstr("\r2 of 3 files done, 0:02 elapsed, about 0:01 left"));
+  EXPECT_THAT(drawn, EndsWith(summary));
+  EXPECT_EQ(test::OnTerminal(drawn), plain + summary);
+
+  // A narrow terminal: the line fits it.
+  terminal.width = 20;
+  std::ostringstream narrow;
+  RunT310Fix(args, out, narrow, echo, &env, FileState{}, terminal);
+  EXPECT_THAT(narrow.str(), StartsWith("\r0 of 3 files done, \r"));
+  EXPECT_EQ(test::OnTerminal(narrow.str()), plain + summary);
+
+  // Never with --quiet, one file, or no terminal.
+  const struct {
+    std::vector<std::string> args;
+    bool isTerminal;
+  } quiet[] = {{{"--quiet", dir / "a.csv", dir / "b.csv"}, true},
+               {{dir / "a.csv"}, true},
+               {{dir / "a.csv", dir / "b.csv"}, false}};
+  for (const auto& c : quiet) {
+    terminal.errIsTerminal = c.isTerminal;
+    std::ostringstream silent;
+    RunT310Fix(c.args, out, silent, echo, nullptr, FileState{}, terminal);
+    EXPECT_EQ(silent.str().find('\r'), std::string::npos) << silent.str();
+  }
+}
+
+TEST(ProgressLineTest, TheTextCountsTheFilesAndTheTime) {
+  EXPECT_EQ(ProgressLineText(0, 300, 0s), "0 of 300 files done, 0:00 elapsed");
+  EXPECT_EQ(ProgressLineText(37, 300, 42s), "37 of 300 files done, 0:42 elapsed, about 4:59 left");
+  EXPECT_EQ(ProgressLineText(300, 300, 3723s),
+            "300 of 300 files done, 1:02:03 elapsed, about 0:00 left");
 }
 
 }  // namespace

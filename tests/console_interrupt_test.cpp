@@ -127,5 +127,69 @@ TEST(ConsoleInterrupt, CtrlCDuringTwoJobsRemovesTheTemporaryFile) {
   EXPECT_EQ(dir.Names(), (std::set<std::string>{"a.csv", "b.csv", "bFIXED.csv"}));
 }
 
+// What the console shows on its rows from first to the cursor's row, one
+// string a row, trailing blanks left out.
+std::vector<std::string> ConsoleRows(HANDLE console, SHORT first) {
+  std::vector<std::string> rows;
+  CONSOLE_SCREEN_BUFFER_INFO info{};
+  if (!::GetConsoleScreenBufferInfo(console, &info)) return rows;
+  const SHORT width = info.dwSize.X;
+  for (SHORT y = first; y <= info.dwCursorPosition.Y; ++y) {
+    std::wstring row(static_cast<std::size_t>(width), L' ');
+    DWORD read = 0;
+    ::ReadConsoleOutputCharacterW(console, row.data(), static_cast<DWORD>(width), COORD{0, y},
+                                  &read);
+    row.resize(read);
+    row.erase(row.find_last_not_of(L' ') + 1);
+    rows.push_back(std::string(row.begin(), row.end()));  // the texts here are ASCII
+  }
+  return rows;
+}
+
+// t310fix.exe with its standard error on the console draws its progress
+// line there and erases it: the console then shows only the warning and the
+// summary. With its standard error in a file, nothing else reaches it.
+TEST(ConsoleProgress, TheProgressLineIsErasedFromTheConsoleAndAbsentFromAFile) {
+  const HANDLE console = ::GetStdHandle(STD_ERROR_HANDLE);
+  CONSOLE_SCREEN_BUFFER_INFO before{};
+  if (::GetConsoleCP() == 0 || !::GetConsoleScreenBufferInfo(console, &before)) {
+    GTEST_SKIP() << "no console: run this program on a terminal (cmake/wine-console-run.sh)";
+  }
+  TempDir dir;
+  for (const char* name : {"a.csv", "b.csv"}) WriteLongSource(dir / name);
+  {
+    std::ofstream plain(test::PathOf(dir / "plain.csv"), std::ios::binary);
+    plain << "Key number\r\n";
+  }
+  const std::vector<std::string> args = {"a.csv", "plain.csv", "b.csv"};
+  const std::vector<std::string> expected = {
+      "t310fix: plain.csv: File format not recognized",
+      "3 files: 0 repaired, 2 already correct, 1 refused, 0 failed"};
+
+  TempDir other;
+  HANDLE out = test::InheritableFile(other / "out.txt");
+  HANDLE program = test::StartProgram(T310FIX_PATH, args, dir.str(), out, console, 0);
+  ::CloseHandle(out);
+  ASSERT_NE(program, nullptr);
+  EXPECT_EQ(test::WaitForExit(program), 1u);
+  const std::vector<std::string> rows = ConsoleRows(console, before.dwCursorPosition.Y);
+  ASSERT_GE(rows.size(), 3u);
+  // The two lines, then the row the cursor is on, empty: no trace of the
+  // progress line.
+  EXPECT_EQ(std::vector<std::string>(rows.end() - 3, rows.end() - 1), expected);
+  EXPECT_EQ(rows.back(), "");
+
+  for (const char* name : {"aFIXED.csv", "bFIXED.csv"})
+    ::DeleteFileW(test::Wide(dir / name).c_str());
+  HANDLE err = test::InheritableFile(other / "err.txt");
+  out = test::InheritableFile(other / "out2.txt");
+  program = test::StartProgram(T310FIX_PATH, args, dir.str(), out, err, 0);
+  ::CloseHandle(out);
+  ::CloseHandle(err);
+  ASSERT_NE(program, nullptr);
+  EXPECT_EQ(test::WaitForExit(program), 1u);
+  EXPECT_EQ(test::ReadFile(other / "err.txt"), expected[0] + "\r\n" + expected[1] + "\r\n");
+}
+
 }  // namespace
 }  // namespace t310

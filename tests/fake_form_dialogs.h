@@ -31,6 +31,32 @@ class FakeFormDialogsOf : public Base {
     if (onChoose) onChoose();
     return chosen;
   }
+  std::vector<std::string> ChooseFilesToCheck() override {
+    ++checkChooserShown;
+    std::vector<std::string> chosen;
+    if (!checkLists.empty()) {
+      chosen.swap(checkLists.front());
+      checkLists.pop_front();
+    }
+    return chosen;
+  }
+  std::optional<std::string> ChooseFolderToCheck() override {
+    std::optional<std::string> chosen;
+    if (!checkFolders.empty()) {
+      chosen.swap(checkFolders.front());
+      checkFolders.pop_front();
+    }
+    return chosen;
+  }
+  std::optional<std::string> ChooseTableFile(std::string_view suggested) override {
+    suggestedTables.emplace_back(suggested);
+    std::optional<std::string> chosen;
+    if (!tableFiles.empty()) {
+      chosen.swap(tableFiles.front());
+      tableFiles.pop_front();
+    }
+    return chosen;
+  }
   void ShowWarning(std::string_view message) override {
     warnings.emplace_back(message);
     if (onBox) onBox();
@@ -46,6 +72,11 @@ class FakeFormDialogsOf : public Base {
   std::deque<std::optional<std::string>> choices;    // one file, or nothing for Cancel
   std::deque<std::vector<std::string>> choiceLists;  // several files; taken before choices
   int chooserShown = 0;
+  std::deque<std::vector<std::string>> checkLists;  // File > Check…; none: Cancel
+  int checkChooserShown = 0;
+  std::deque<std::optional<std::string>> checkFolders;  // File > Check Folder…
+  std::deque<std::optional<std::string>> tableFiles;    // Save Table…
+  std::vector<std::string> suggestedTables;
   std::vector<std::string> warnings;
   std::vector<std::string> errors;
   std::vector<std::string> abouts;  // title, a line break, text

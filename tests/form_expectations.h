@@ -18,6 +18,8 @@
 #include "env.h"
 #include "fault_env.h"
 #include "memory_env.h"
+#include "messages.h"
+#include "progress.h"
 #include "run_fixture.h"
 #include "test_files.h"
 
@@ -58,12 +60,20 @@ struct ExpectedMenuItem {
 };
 inline const ExpectedMenuItem kExpectedMenuItems[] = {
     {"File", 'F', "Open", 'O', "Ctrl+O"},
+    {"File", 'F', "Check…", 'C', "Ctrl+K"},
+    {"File", 'F', "Check Folder…", 'F', "Ctrl+Shift+K"},
     {"File", 'F', "Stop after this file", 'S', ""},
     {"File", 'F', "Exit", 'X', "Ctrl+Q"},
+    {"View", 'V', "Repetitions…", 'R', "Ctrl+R"},
+    {"View", 'V', "Batch Table…", 'B', "Ctrl+B"},
     {"Help", 'H', "About T310 Correx", 'A', ""},
 };
 
-inline constexpr const char* kExpectedOpenTitle = "Select a data file with Right Corruption to fix";
+// Several files may be chosen.
+inline constexpr const char* kExpectedOpenTitle =
+    "Select one or more data files with Right Corruption to fix";
+inline constexpr const char* kExpectedCheckTitle = "Select one or more data files to check";
+inline constexpr const char* kExpectedCheckFolderTitle = "Select a folder of data files to check";
 inline constexpr const char* kExpectedFilterDescription = "T310 Data Files";
 inline constexpr const char* kExpectedFilterPattern = "*.csv";
 inline constexpr const char* kExpectedWarningTitle = "Warning";
@@ -125,29 +135,45 @@ inline std::string FailingReason(const std::string& path) {
 // A folder of a batch: written into a test folder (the subfolder "sub"
 // made first), dropped whole or as its files, or chosen in Open. Its data
 // files run in the walk's order (names in byte order, a subfolder's files
-// where its name sorts); notes.txt is no data file.
+// where its name sorts); notes.txt is no data file. good.csv is a corrected
+// file read back as a source: its rep table is what the recomputation
+// gives, so it is already correct.
 inline const std::vector<std::pair<std::string, std::string>> kBatchFolderFiles = {
-    {"a.csv", kSource},     {"big.csv", kFailingSource},
-    {"notes.txt", kSource}, {"plain.csv", kRefusedSource},
-    {"sub/c.csv", kSource},
+    {"a.csv", kSource},     {"big.csv", kFailingSource},   {"good.csv", kExpectedCorrected},
+    {"notes.txt", kSource}, {"plain.csv", kRefusedSource}, {"sub/c.csv", kSource},
 };
-inline const std::vector<std::string> kBatchFolderDataFiles = {"a.csv", "big.csv", "plain.csv",
-                                                               "sub/c.csv"};
+inline const std::vector<std::string> kBatchFolderDataFiles = {"a.csv", "big.csv", "good.csv",
+                                                               "plain.csv", "sub/c.csv"};
 inline const char* const kBatchFolderSummary =
-    "4 files: 2 repaired, 0 already correct, 1 refused, 1 failed";
+    "5 files: 2 repaired, 1 already correct, 1 refused, 1 failed";
+// The problem lines, each path said once.
+inline const char* const kBatchFolderFailed =
+    "Failed: Cannot process {dir}big.csv, rep number 100 exceeds the limit of 99 reps";
+inline const char* const kBatchFolderRefused =
+    "Refused: {dir}plain.csv: File format not recognized";
 // The text box's last lines after the batch, and the one box it shows.
 inline const std::vector<std::string> kBatchFolderEnd = {
-    "Failed: {dir}big.csv: Cannot process {dir}big.csv, rep number 100 exceeds the limit of 99 "
-    "reps",
-    "Refused: {dir}plain.csv: File format not recognized",
+    kBatchFolderFailed,
+    kBatchFolderRefused,
     kBatchFolderSummary,
 };
-inline const char* const kBatchFolderBox =
-    "4 files: 2 repaired, 0 already correct, 1 refused, 1 failed\n"
-    "\n"
-    "Failed: {dir}big.csv: Cannot process {dir}big.csv, rep number 100 exceeds the limit of 99 "
-    "reps\n"
-    "Refused: {dir}plain.csv: File format not recognized";
+inline const std::string kBatchFolderBox =
+    std::string(kBatchFolderSummary) + "\n\n" + kBatchFolderFailed + "\n" + kBatchFolderRefused;
+// A batch file's echo begins with a line naming it by its place and its
+// path below the folder given (the path as given for a file named
+// outright): "File 2 of 5: big.csv". A refused or failed file's echo ends
+// with its problem line. {shown} stands for the folder given's part of the
+// path: "" for a folder dropped, "{dir}" for files.
+inline std::vector<std::string> BatchFolderEcho(const std::string& shown) {
+  const auto line = [&](int n, const char* name) {
+    return "File " + std::to_string(n) + " of 5: " + shown + name;
+  };
+  std::vector<std::string> echo = {line(1, "a.csv")};
+  echo = Concatenated(echo, kEchoLines);
+  echo = Concatenated(echo, {line(2, "big.csv"), "Key Number,1", "h2", "h3", "h4",
+                             kBatchFolderFailed, line(3, "good.csv")});
+  return echo;  // then good.csv's lines, which the tests do not spell out
+}
 // The window's title while the batch's n-th file of total runs.
 inline std::string ExpectedBatchTitle(int n, int total) {
   return std::string(kExpectedFormCaption) + " - file " + std::to_string(n) + " of " +
@@ -156,26 +182,32 @@ inline std::string ExpectedBatchTitle(int n, int total) {
 
 // The text box's budget across the files of a batch: four runs of kSource
 // chosen together in Open, in a text box that keeps two runs' echo and the
-// summary line. A run's echo (kEchoLines) is 703 bytes in 14 lines, 927
-// with each line's 16 for its place: two runs and the summary line (58 + 16)
-// come to 1,928, three runs to 2,781.
-inline constexpr std::size_t kTwoRunsBudget = 2000;
+// summary line. A batch run's echo is its file line ("File 1 of 4: " and the
+// path, 13 bytes and the path) and kEchoLines, 703 bytes in 14 lines: 716
+// bytes and the path's in 15 lines, 956 and the path's with each line's 16
+// for its place. Two runs, the summary line (58 + 16) and a dropped-echo
+// line (about 80 + 16) come to 2,082 and twice the path's length, three
+// runs to 2,868 and three times it: a budget of 2,500 keeps two for any
+// path of up to 200 bytes.
+inline constexpr std::size_t kTwoRunsBudget = 2500;
 inline const std::vector<std::string> kBudgetBatchFiles = {"a.csv", "b.csv", "c.csv", "d.csv"};
 inline const char* const kBudgetBatchSummary =
     "4 files: 4 repaired, 0 already correct, 0 refused, 0 failed";
+// Lines of a batch run's echo: its file line and kEchoLines.
+inline constexpr std::size_t kBatchRunLines = 15;
 // The line in place of the dropped echo, once c.csv's, then d.csv's passes
 // the budget.
 inline const char* const kOneRunDropped =
-    "[The echo of the first file was dropped: the text box keeps at most 2 kB.]";
+    "[The echo of the first file was dropped: the text box keeps at most 2.5 kB.]";
 inline const char* const kTwoRunsDropped =
-    "[The echo of the first 2 files was dropped: the text box keeps at most 2 kB.]";
+    "[The echo of the first 2 files was dropped: the text box keeps at most 2.5 kB.]";
 inline const char* const kThreeRunsDropped =
-    "[The echo of the first 3 files was dropped: the text box keeps at most 2 kB.]";
+    "[The echo of the first 3 files was dropped: the text box keeps at most 2.5 kB.]";
 // The user's place, set as c.csv opens (the echo then holds a.csv's and
-// b.csv's runs): b.csv's first line at the top, "Header" of its second
+// b.csv's runs): b.csv's file line at the top, "Header" of its third line
 // selected.
-inline constexpr std::size_t kPlacedLine = 14;
-inline constexpr std::size_t kSelectedLine = 15;
+inline constexpr std::size_t kPlacedLine = kBatchRunLines;
+inline constexpr std::size_t kSelectedLine = kBatchRunLines + 2;
 inline const char* const kPlacedSelection = "Header";
 // Puts the user's place there, by the model's own calls: a window's
 // scrolling and selecting come down to them.
@@ -184,16 +216,24 @@ inline void PlaceTheUser(EchoModel& echo) {
   echo.ScrollToStart();
   while (echo.Top().line < kPlacedLine) echo.ScrollRows(1);
 }
+// A batch run's echo: the file of the given paths (kBudgetBatchFiles in the
+// test's folder) at position, 1 up.
+inline std::vector<std::string> BudgetRunEcho(const std::vector<std::string>& paths,
+                                              std::size_t position) {
+  return Concatenated({"File " + std::to_string(position) + " of 4: " + paths[position - 1]},
+                      kEchoLines);
+}
 // What the text box holds and shows as d.csv opens (c.csv's run has
 // dropped a.csv's echo; the place and the selection kept on their text),
 // and after the batch (d.csv's run has dropped b.csv's, and with it the
 // place: the dropped-echo line at the top, nothing selected).
-inline std::vector<std::string> BudgetEchoAsDOpens() {
-  return Concatenated(Concatenated({kOneRunDropped}, kEchoLines), kEchoLines);
+inline std::vector<std::string> BudgetEchoAsDOpens(const std::vector<std::string>& paths) {
+  return Concatenated(Concatenated({kOneRunDropped}, BudgetRunEcho(paths, 2)),
+                      BudgetRunEcho(paths, 3));
 }
-inline std::vector<std::string> BudgetEchoAfterTheBatch() {
-  std::vector<std::string> lines =
-      Concatenated(Concatenated({kTwoRunsDropped}, kEchoLines), kEchoLines);
+inline std::vector<std::string> BudgetEchoAfterTheBatch(const std::vector<std::string>& paths) {
+  std::vector<std::string> lines = Concatenated(
+      Concatenated({kTwoRunsDropped}, BudgetRunEcho(paths, 3)), BudgetRunEcho(paths, 4));
   lines.push_back(kBudgetBatchSummary);
   return lines;
 }
@@ -256,7 +296,11 @@ inline std::vector<FormRunCase> FormRunCases() {
                  {"plain.csv", "Key number\r\n"},
                  {"translated.csv", "Translated Key Number\r\n"}},
        .chosen = {"runFIXED.csv", "none.csv", "plain.csv", "translated.csv"},
-       .echo = {},
+       // Each leaves the box's text in the text box, its path said once.
+       .echo = {"Refused: Can not process an already processed file, {dir}runFIXED.csv",
+                "Refused: Cannot open {dir}none.csv, IOResult = 2",
+                "Refused: {dir}plain.csv: File format not recognized",
+                "Refused: {dir}translated.csv: Can not display a translated file"},
        // The name shows once a file has opened, before its first line is
        // checked: the last file that opened was translated.csv.
        .captions = {"Current Source File = {dir}translated.csv", "Rep Lines = 0", "Data Lines = 0"},

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -89,8 +90,8 @@ int RunToEnd(std::wstring commandLine) {
   // a sharing violation or an internal error until the server has let go of
   // the file; such a start is tried again for a while.
   for (int attempt = 1;; ++attempt) {
-    if (::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                         nullptr, &startup, &process)) {
+    if (::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                         &startup, &process)) {
       break;
     }
     const DWORD error = ::GetLastError();
@@ -145,7 +146,8 @@ RawValue Text(DWORD type, const std::wstring& text) {
 // Realistic values of each length and both types, in both places, some with
 // a trailing ';'; a user with no PATH; a user who has the folder already
 // (spelt otherwise), whose PATH stays as it is; one with a quote never closed,
-// which would take the folder in, and is left as it is.
+// which would take the folder in, and one as long as Windows allows, which
+// cannot take it: both are left as they are.
 std::vector<Case> Cases() {
   const auto path = [](std::size_t length, PathShape shape) {
     return RealisticPath(length, shape);
@@ -164,6 +166,7 @@ std::vector<Case> Cases() {
       {"4,000 characters", &kUser, Text(REG_EXPAND_SZ, path(4000, trailing))},
       {"the folder on it already", &kUser, Text(REG_EXPAND_SZ, folderThere), true},
       {"a quote never closed", &kUser, Text(REG_SZ, L"C:\\Tools;\"D:\\Lab Data\\bin"), true, 2},
+      {"32,767 characters", &kUser, Text(REG_EXPAND_SZ, path(32767, plain)), true, 2},
       {"0 characters", &kSystem, Text(REG_EXPAND_SZ, L"")},
       {"500 characters", &kSystem, Text(REG_EXPAND_SZ, path(500, plain))},
       {"1,010 characters", &kSystem, Text(REG_SZ, path(1010, trailing))},
@@ -253,6 +256,55 @@ TEST_F(InstallerPath, AddsAndRemovesExactlyItsEntry) {
     EXPECT_TRUE(::DeleteFileW((dir + L"\\Uninstall.exe").c_str())) << ::GetLastError();
     ASSERT_TRUE(::RemoveDirectoryW(dir.c_str()))
         << "the uninstaller left files in " << ::GetLastError();
+  }
+}
+
+// After the install the user rewrote the entry by hand, in a form Windows
+// reads as the same folder: the uninstall still takes it off, and the PATH is
+// as it was before the install.
+TEST_F(InstallerPath, UninstallFindsItsEntryRewrittenByHand) {
+  const std::wstring setup = Environment(L"T310_SETUP");
+  const std::wstring dir = Environment(L"T310_INSTALL_DIR");
+  ASSERT_FALSE(setup.empty() || dir.empty());
+  const std::wstring programFiles = Environment(L"ProgramFiles");
+  ASSERT_EQ(dir.rfind(programFiles + L"\\", 0), 0u) << "the check installs into Program Files";
+
+  const std::wstring before = RealisticPath(500, PathShape::kPlain);
+  const char* const forms[] = {"%ProgramFiles%", "slashes", "twice", "8.3 name"};
+  const ScopeKey user(kUser);
+  for (const char* form : forms) {
+    SCOPED_TRACE(form);
+    user.Set(Text(REG_EXPAND_SZ, before));
+    ASSERT_EQ(RunToEnd(L"\"" + setup + L"\" /S /ADD_TO_PATH_CURRENT_USER"), 0) << "the install";
+    ASSERT_EQ(user.Get(), Text(REG_EXPAND_SZ, ExpectedPathWithFolder(before, Folder())));
+
+    std::wstring entry = Folder();
+    if (form == forms[0]) {
+      entry = L"%ProgramFiles%" + Folder().substr(programFiles.size());
+    } else if (form == forms[1]) {
+      for (wchar_t& c : entry) {
+        if (c == L'\\') c = L'/';
+      }
+    } else if (form == forms[2]) {
+      entry = Folder() + L";" + before.substr(0, before.find(L';')) + L";" + Folder();
+    } else {
+      // Known only once the folder exists.
+      wchar_t shortName[MAX_PATH + 1];
+      const DWORD length = ::GetShortPathNameW(Folder().c_str(), shortName, MAX_PATH + 1);
+      if (length > 0 && length <= MAX_PATH) entry.assign(shortName, length);
+      if (entry.find(L'~') == std::wstring::npos) {
+        std::printf("the install folder has no 8.3 name here: that form is not checked\n");
+      }
+    }
+    user.Set(Text(REG_EXPAND_SZ, before + L";" + entry));
+
+    EXPECT_EQ(RunToEnd(L"\"" + dir + L"\\Uninstall.exe\" /S _?=" + dir), 0) << "the uninstall";
+    // "twice" put a copy of the PATH's first entry in between, which stays.
+    const std::wstring after =
+        form == forms[2] ? before + L";" + before.substr(0, before.find(L';')) : before;
+    EXPECT_EQ(user.Get(), Text(REG_EXPAND_SZ, after));
+    EXPECT_TRUE(::DeleteFileW((dir + L"\\Uninstall.exe").c_str())) << ::GetLastError();
+    ASSERT_TRUE(::RemoveDirectoryW(dir.c_str()));
   }
 }
 

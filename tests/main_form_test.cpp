@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QDragEnterEvent>
@@ -12,15 +13,18 @@
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFontDatabase>
+#include <QHeaderView>
 #include <QImage>
 #include <QLabel>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QSettings>
 #include <QStyle>
+#include <QTableView>
 #include <QTimer>
 #include <QUrl>
 #include <QWindow>
@@ -31,6 +35,8 @@
 #include <new>
 #include <set>
 
+#include "batch_table_expectations.h"
+#include "batch_table_window.h"
 #include "caption_label.h"
 #include "fake_dialogs.h"
 #include "form_expectations.h"
@@ -173,17 +179,19 @@ TEST_F(MainFormTest, StartsWithTheDeclaredLayout) {
   EXPECT_EQ(Shown(menus[0]), "File");
   EXPECT_EQ(Shown(menus[1]), "View");
   EXPECT_EQ(Shown(menus[2]), "Help");
-  ASSERT_EQ(form->View1->actions().size(), 1);
+  ASSERT_EQ(form->View1->actions().size(), 2);
   EXPECT_EQ(form->View1->actions()[0], form->Repetitions1);
-  EXPECT_EQ(Shown(form->Repetitions1), "Repetitions…");
-  EXPECT_EQ(form->Repetitions1->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_R));
+  EXPECT_EQ(form->View1->actions()[1], form->BatchTable1);
   EXPECT_FALSE(form->Repetitions1->isEnabled());  // no run yet
+  EXPECT_FALSE(form->BatchTable1->isEnabled());   // no batch yet
   ASSERT_EQ(form->Help1->actions().size(), 1);
   const QList<QAction*> items = form->File1->actions();
-  ASSERT_EQ(items.size(), 3);
+  ASSERT_EQ(items.size(), 5);
   EXPECT_EQ(items[0], form->Open1);
-  EXPECT_EQ(items[1], form->Stop1);
-  EXPECT_EQ(items[2], form->Exit1);
+  EXPECT_EQ(items[1], form->Check1);
+  EXPECT_EQ(items[2], form->CheckFolder1);
+  EXPECT_EQ(items[3], form->Stop1);
+  EXPECT_EQ(items[4], form->Exit1);
   EXPECT_FALSE(form->Stop1->isEnabled());  // no batch yet
   EXPECT_EQ(QKeySequence::mnemonic(form->Repetitions1->text()), QKeySequence(Qt::ALT | Qt::Key_R));
   EXPECT_EQ(QKeySequence::mnemonic(menus[1]->text()), QKeySequence(Qt::ALT | Qt::Key_V));
@@ -232,7 +240,7 @@ TEST_F(MainFormTest, RunsThroughTheOpenCommand) {
     }
 
     EXPECT_EQ(dialogs.chooserShown, static_cast<int>(c.chosen.size()));
-    EXPECT_EQ(Text(form->SummaryData), Joined(c.echo));
+    EXPECT_EQ(Text(form->SummaryData), test::WithFolder(Joined(c.echo), prefix));
     const QLabel* labels[] = {form->NameLabel, form->RepLinesLabel, form->DataLinesLabel};
     for (int i = 0; i < 3; ++i) {
       EXPECT_EQ(Caption(labels[i]), test::WithFolder(c.captions[i], prefix));
@@ -335,10 +343,13 @@ TEST_F(MainFormTest, DroppedFilesRunOneAfterAnother) {
   ASSERT_TRUE(ProcessEventsUntil([&] { return dir.Names().count("bFIXED.csv") == 1; }));
   ASSERT_TRUE(ProcessEventsUntil([&] { return !form->Controller().Busy(); }));
   EXPECT_EQ(ReadFile(dir / "aFIXED.csv"), kExpectedCorrected);
-  // Two files dropped together are a batch: its summary ends the text.
+  // Two files dropped together are a batch: each file's echo begins with
+  // its line, and its summary ends the text.
   const QStringList lines = form->SummaryData->Text().split('\n');
-  ASSERT_EQ(lines.size(), static_cast<qsizetype>(kEchoLines.size() + 8 + 1));
-  EXPECT_EQ(lines[kEchoLines.size()], "Key Number,2");
+  ASSERT_EQ(lines.size(), static_cast<qsizetype>(1 + kEchoLines.size() + 1 + 8 + 1));
+  EXPECT_EQ(lines[0].toStdString(), "File 1 of 2: " + dir / "a.csv");
+  EXPECT_EQ(lines[1 + kEchoLines.size()].toStdString(), "File 2 of 2: " + dir / "b.CSV");
+  EXPECT_EQ(lines[2 + kEchoLines.size()], "Key Number,2");
   EXPECT_EQ(lines[lines.size() - 2], "Done");
   EXPECT_TRUE(lines.back().startsWith("2 files: ")) << lines.back().toStdString();
   EXPECT_TRUE(lines.back().endsWith(", 0 refused, 0 failed")) << lines.back().toStdString();
@@ -357,7 +368,8 @@ TEST_F(MainFormTest, HeaderReadFailureGoesToTheErrorReport) {
 
   EXPECT_THAT(dialogs.errors, ElementsAre(test::kHeaderFailureReport));
   EXPECT_TRUE(dialogs.warnings.empty());
-  EXPECT_EQ(Text(form->SummaryData), test::kHeaderFailureEcho);
+  EXPECT_EQ(Text(form->SummaryData), std::string(test::kHeaderFailureEcho) + "\nFailed: " +
+                                         dir / "run.csv" + ": " + test::kHeaderFailureReport);
   EXPECT_EQ(dir.Names(), (std::set<std::string>{"run.csv"}));
   EXPECT_EQ(files.NamesBeside(dir / "run.csv"), (std::set<std::string>{"run.csv"}));
   EXPECT_FALSE(form->Running());
@@ -735,10 +747,109 @@ QRect AreaIn(const QWidget& window, const QWidget& part) {
 // Files given on the command line run only once the window is on the screen:
 // when the first is opened, its menu and labels have been painted there, and
 // when the second is, the first one's echo.
-// A folder dropped on the window, its files dropped together, or chosen
-// together in Open: a batch. Its files run one after another with "file n of
-// 4" in the title; the refused and the failed file are listed in one box at
-// the end, and the text box ends with them and the summary.
+// The Qt window and its batch window for the shared batch table checks.
+class QtBatchDriver final : public test::BatchWindowDriver {
+ public:
+  QtBatchDriver(TMainForm& form) : form_(form) {}
+
+  void Command(const std::string& caption) override {
+    for (QAction* menu : form_.menuBar()->actions()) {
+      for (QAction* item : menu->menu()->actions()) {
+        if (t310::Shown(item) == caption) item->trigger();
+      }
+    }
+    ASSERT_TRUE(ProcessEventsUntil([&] { return !form_.Controller().Busy(); }));
+  }
+  std::vector<std::string> EchoLines() override {
+    std::vector<std::string> lines;
+    if (form_.SummaryData->LineCount() == 0) return lines;
+    for (const QString& line : form_.SummaryData->Text().split('\n')) {
+      lines.push_back(line.toStdString());
+    }
+    return lines;
+  }
+  bool Shown() override { return Window() != nullptr && Window()->isVisible(); }
+  std::string Title() override { return Window()->windowTitle().toStdString(); }
+  std::vector<std::string> ColumnTitles() override {
+    std::vector<std::string> titles;
+    for (int c = 0; c < Window()->Model->columnCount(); ++c) {
+      titles.push_back(
+          Window()->Model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString().toStdString());
+    }
+    return titles;
+  }
+  std::vector<std::vector<std::string>> Rows() override {
+    const BatchTableModel& model = *Window()->Model;
+    std::vector<std::vector<std::string>> rows;
+    for (int r = 0; r < model.rowCount(); ++r) {
+      std::vector<std::string> row;
+      for (int c = 0; c < model.columnCount(); ++c) {
+        row.push_back(model.data(model.index(r, c), Qt::DisplayRole).toString().toStdString());
+      }
+      rows.push_back(row);
+    }
+    return rows;
+  }
+  std::vector<std::string> Summary() override {
+    std::vector<std::string> lines;
+    for (const QString& line : Window()->SummaryLabel->text().split('\n')) {
+      lines.push_back(line.toStdString());
+    }
+    return lines;
+  }
+  bool BarsShown() override { return Window()->FilesBar->isVisibleTo(Window()); }
+  int FilesDone() override { return Window()->FilesBar->value(); }
+  std::string FileLine() override { return Window()->FileLabel->text().toStdString(); }
+  void ClickColumn(int column) override {
+    QHeaderView* header = Window()->Table->horizontalHeader();
+    const QPoint at(header->sectionViewportPosition(column) + 4, header->height() / 2);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+  }
+  void ShowOnlyChanges(bool only) override {
+    if (Window()->OnlyChanges->isChecked() != only) {
+      QTest::mouseClick(Window()->OnlyChanges, Qt::LeftButton, Qt::NoModifier,
+                        QPoint(4, Window()->OnlyChanges->height() / 2));
+    }
+  }
+  void Select(const std::vector<int>& places) override {
+    QTableView* table = Window()->Table;
+    table->clearSelection();
+    for (const int place : places) {
+      table->selectionModel()->select(Window()->Model->index(place, 0),
+                                      QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
+    table->selectionModel()->setCurrentIndex(Window()->Model->index(places.front(), 0),
+                                             QItemSelectionModel::NoUpdate);
+  }
+  std::string Copy() override {
+    QApplication::clipboard()->clear();
+    Window()->Copy1->trigger();
+    return QApplication::clipboard()->text().toStdString();
+  }
+  void SaveTable() override { Window()->SaveTable1->trigger(); }
+  void OpenRow(int place) override {
+    QTableView* table = Window()->Table;
+    table->setCurrentIndex(Window()->Model->index(place, 0));
+    QTest::keyClick(table, Qt::Key_Return);
+  }
+  std::string RepetitionsTitle() override {
+    return form_.Repetitions() != nullptr ? form_.Repetitions()->windowTitle().toStdString() : "";
+  }
+  std::string RepetitionsSummary() override {
+    return form_.Repetitions() != nullptr ? form_.Repetitions()->SummaryLabel->text().toStdString()
+                                          : "";
+  }
+
+ private:
+  BatchTableWindow* Window() { return form_.BatchTable(); }
+
+  TMainForm& form_;
+};
+
+std::vector<std::string> Lines(TMainForm& form) {
+  return QtBatchDriver(form).EchoLines();
+}
+
 // The text box's budget across a batch: the oldest runs' echo goes whole,
 // one line says so, and the user's place and selection stay on their text
 // until it goes (form_expectations.h).
@@ -771,11 +882,11 @@ TEST_F(MainFormTest, TheTextBoxKeepsItsBudgetAndTheUsersPlaceAcrossABatch) {
   form->Open1->trigger();
   ASSERT_TRUE(ProcessEventsUntil([&] { return !form->Controller().Busy(); }));
 
-  EXPECT_EQ(asDOpens, Joined(test::BudgetEchoAsDOpens()));
-  EXPECT_EQ(top, (EchoPosition{test::kPlacedLine - 14 + 1, 0}));
+  EXPECT_EQ(asDOpens, Joined(test::BudgetEchoAsDOpens(files)));
+  EXPECT_EQ(top, (EchoPosition{test::kPlacedLine - test::kBatchRunLines + 1, 0}));
   EXPECT_EQ(selected, test::kPlacedSelection);
   EXPECT_FALSE(follows);
-  EXPECT_EQ(Text(form->SummaryData), Joined(test::BudgetEchoAfterTheBatch()));
+  EXPECT_EQ(Text(form->SummaryData), Joined(test::BudgetEchoAfterTheBatch(files)));
   EXPECT_EQ(echo.Top(), (EchoPosition{}));
   EXPECT_FALSE(echo.HasSelection());
   EXPECT_FALSE(echo.FollowsNewest());
@@ -787,6 +898,13 @@ TEST_F(MainFormTest, TheTextBoxKeepsItsBudgetAndTheUsersPlaceAcrossABatch) {
   EXPECT_EQ(echo.DisplayText(0), test::kThreeRunsDropped);
 }
 
+// A folder dropped on the window, its files dropped together, or chosen
+// together in Open: a batch. Its files run one after another with "file n of
+// 5" in the title, each file's echo beginning with a line naming it; the
+// refused and the failed file are listed in one box at the end, and the text
+// box ends with them and the summary. The batch window shows the table;
+// dropped as a folder, it is checked through (batch_table_expectations.h),
+// then the folder is checked without writing.
 TEST_F(MainFormTest, ABatchRunsItsFilesAndEndsWithTheSummaryAndOneBox) {
   enum class How { DropTheFolder, DropTheFiles, Open };
   for (const How how : {How::DropTheFiles, How::Open, How::DropTheFolder}) {
@@ -794,19 +912,23 @@ TEST_F(MainFormTest, ABatchRunsItsFilesAndEndsWithTheSummaryAndOneBox) {
                  : how == How::DropTheFiles ? "its files dropped"
                                             : "chosen in Open");
     TempDir top;
-    std::filesystem::create_directories(top / "archive/sub");
     const std::string folder = top / "archive/";
-    for (const auto& [name, bytes] : test::kBatchFolderFiles) WriteFile(folder + name, bytes);
+    test::WriteBatchFolder(folder, '/');
     FakeDialogs boxes;
     OpenHookEnv fileEnv;
     TMainForm form(kUtc, &boxes, &fileEnv);
     form.show();
     std::vector<std::string> titles;
     std::vector<bool> stopEnabled;
+    std::vector<test::ProgressSeen> progress;
     fileEnv.onOpen = [&] {
       titles.push_back(form.windowTitle().toStdString());
       stopEnabled.push_back(form.Stop1->isEnabled());
       EXPECT_FALSE(form.Open1->isEnabled());
+      if (how == How::DropTheFolder) {
+        QtBatchDriver during(form);
+        progress.push_back(test::SeenNow(during));
+      }
     };
     std::vector<std::string> files;
     for (const std::string& name : test::kBatchFolderDataFiles) files.push_back(folder + name);
@@ -832,28 +954,53 @@ TEST_F(MainFormTest, ABatchRunsItsFilesAndEndsWithTheSummaryAndOneBox) {
 
     EXPECT_THAT(boxes.warnings, ElementsAre(test::WithFolder(test::kBatchFolderBox, folder)));
     EXPECT_TRUE(boxes.errors.empty());
+    const std::vector<std::string> lines = Lines(form);
+    std::vector<std::string> start;
+    for (const std::string& line :
+         test::BatchFolderEcho(how == How::DropTheFolder ? "" : "{dir}")) {
+      start.push_back(test::WithFolder(line, folder));
+    }
+    ASSERT_GE(lines.size(), start.size() + 3);
+    EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + start.size()), start);
     std::vector<std::string> end;
     for (const std::string& line : test::kBatchFolderEnd) {
       end.push_back(test::WithFolder(line, folder));
     }
-    const QStringList lines = form.SummaryData->Text().split('\n');
-    ASSERT_GE(lines.size(), 3);
-    std::vector<std::string> last;
-    for (qsizetype i = lines.size() - 3; i < lines.size(); ++i) {
-      last.push_back(lines[i].toStdString());
-    }
-    EXPECT_EQ(last, end);
+    EXPECT_EQ(std::vector<std::string>(lines.end() - 3, lines.end()), end);
     EXPECT_EQ(titles, (std::vector<std::string>{
-                          test::ExpectedBatchTitle(1, 4), test::ExpectedBatchTitle(2, 4),
-                          test::ExpectedBatchTitle(3, 4), test::ExpectedBatchTitle(4, 4)}));
-    EXPECT_THAT(stopEnabled, ElementsAre(true, true, true, false));
+                          test::ExpectedBatchTitle(1, 5), test::ExpectedBatchTitle(2, 5),
+                          test::ExpectedBatchTitle(3, 5), test::ExpectedBatchTitle(4, 5),
+                          test::ExpectedBatchTitle(5, 5)}));
+    EXPECT_THAT(stopEnabled, ElementsAre(true, true, true, true, false));
     EXPECT_EQ(form.windowTitle(), test::kExpectedFormCaption);
     EXPECT_FALSE(form.Stop1->isEnabled());
     EXPECT_TRUE(form.Open1->isEnabled());
+    EXPECT_TRUE(form.BatchTable1->isEnabled());
     EXPECT_EQ(ReadFile(folder + "sub/cFIXED.csv"), kExpectedCorrected);
     EXPECT_FALSE(std::filesystem::exists(folder + "bigFIXED.csv"));
     EXPECT_FALSE(std::filesystem::exists(folder + "plainFIXED.csv"));
+
+    QtBatchDriver driver(form);
+    if (how == How::DropTheFolder) {
+      EXPECT_EQ(progress, test::BatchFolderProgress('/'));
+      test::ExpectTheBatchTable(driver, boxes, folder, '/');
+      test::ExpectACheckWritesNothing(driver, boxes, folder, '/');
+    } else {
+      // Files named outright show their whole paths.
+      std::vector<std::vector<std::string>> rows;
+      for (std::vector<std::string> row : test::BatchFolderRows("{dir}")) {
+        for (std::string& cell : row) cell = test::WithFolder(cell, folder);
+        rows.push_back(row);
+      }
+      EXPECT_EQ(driver.Rows(), rows);
+    }
   }
+}
+
+TEST_F(MainFormTest, CorrectedFilesChosenWithOthersAreLeftOut) {
+  auto form = MakeForm();
+  QtBatchDriver driver(*form);
+  test::ExpectCorrectedFilesLeftOut(driver, dialogs, dir.str() + "/");
 }
 
 // File > Stop after this file, chosen as the first file runs: it runs to its
@@ -872,10 +1019,11 @@ TEST_F(MainFormTest, StopDuringABatchEndsItWithWhatRan) {
 
   EXPECT_EQ(opened, 1);
   EXPECT_EQ(dir.Names(), (std::set<std::string>{"a.csv", "aFIXED.csv", "b.csv", "c.csv"}));
-  EXPECT_EQ(Text(form->SummaryData),
-            Joined(test::Concatenated(kEchoLines,
-                                      {"1 file: 1 repaired, 0 already correct, 0 refused, 0 failed",
-                                       "Stopped: 2 files not run"})));
+  EXPECT_EQ(
+      Text(form->SummaryData),
+      Joined(test::Concatenated(test::Concatenated({"File 1 of 3: " + dir / "a.csv"}, kEchoLines),
+                                {"1 file: 1 repaired, 0 already correct, 0 refused, 0 failed",
+                                 "Stopped: 2 files not run"})));
   EXPECT_TRUE(dialogs.warnings.empty());
   EXPECT_FALSE(form->Stop1->isEnabled());
 }
@@ -1120,6 +1268,24 @@ TEST(DialogsTest, OpenDialog) {
   EXPECT_TRUE(dialog->testOption(QFileDialog::DontUseNativeDialog));
 }
 
+// File > Check… asks as Open does, with its title; Check Folder… asks for a
+// folder; Save Table… for a CSV file, in the home folder.
+TEST(DialogsTest, CheckAndSaveTableDialogs) {
+  const auto check = MakeOpenDialog(nullptr, kCheckDialogTitle);
+  EXPECT_EQ(check->windowTitle(), test::kExpectedCheckTitle);
+  EXPECT_EQ(check->fileMode(), QFileDialog::ExistingFiles);
+  const auto folder = MakeCheckFolderDialog(nullptr);
+  EXPECT_EQ(folder->windowTitle(), test::kExpectedCheckFolderTitle);
+  EXPECT_EQ(folder->fileMode(), QFileDialog::Directory);
+  EXPECT_TRUE(folder->testOption(QFileDialog::ShowDirsOnly));
+  const auto save = MakeSaveTableDialog(nullptr, "/tmp/batch-table.csv");
+  EXPECT_EQ(save->windowTitle(), "Save Table");
+  EXPECT_EQ(save->acceptMode(), QFileDialog::AcceptSave);
+  EXPECT_EQ(save->nameFilters(), QStringList{"CSV files (*.csv)"});
+  EXPECT_EQ(save->defaultSuffix(), "csv");
+  EXPECT_FALSE(save->testOption(QFileDialog::DontConfirmOverwrite));
+}
+
 TEST(DialogsTest, SaveImageDialog) {
   const auto dialog = MakeSaveImageDialog(nullptr, "/tmp/runFIXED-repetitions.png");
   EXPECT_EQ(dialog->windowTitle(), "Save Image");
@@ -1248,6 +1414,8 @@ TEST(DialogsTest, NoSettingsAreKept) {
     dialog->show();
   }
   { MakeSaveImageDialog(nullptr, QString::fromStdString(config / "x.png"))->show(); }
+  { MakeCheckFolderDialog(nullptr)->show(); }
+  { MakeSaveTableDialog(nullptr, QString::fromStdString(config / "t.csv"))->show(); }
   EXPECT_TRUE(config.Names().empty());
 }
 

@@ -22,6 +22,8 @@
 #include <utility>
 #include <vector>
 
+#include "batch_table_expectations.h"
+#include "batch_table_window_win32.h"
 #include "batched_progress.h"
 #include "command_line_win32.h"
 #include "echo_model.h"
@@ -32,7 +34,9 @@
 #include "main_form_win32.h"
 #include "process_runner_win32.h"
 #include "regional_settings.h"
+#include "repetitions_window_win32.h"
 #include "run_fixture.h"
+#include "taskbar_progress_win32.h"
 #include "test_files.h"
 #include "text_box_win32.h"
 #include "unix_time.h"
@@ -285,18 +289,14 @@ TEST_F(Win32FormTest, MenusAndShortcutsAsTheTableSays) {
   // The menus every window has, with the View menu of the repetitions
   // window between them.
   ASSERT_EQ(::GetMenuItemCount(bar), 3);
-  EXPECT_EQ(ReadMenuItem(bar, 1).caption, "View");
-  EXPECT_EQ(ReadMenuItem(bar, 1).mnemonic, 'V');
   const HMENU view = ::GetSubMenu(bar, 1);
-  ASSERT_EQ(::GetMenuItemCount(view), 1);
-  const MenuReading repetitions = ReadMenuItem(view, 0);
-  EXPECT_EQ(repetitions.caption, "Repetitions…");
-  EXPECT_EQ(repetitions.mnemonic, 'R');
-  EXPECT_EQ(repetitions.shortcut, "Ctrl+R");
+  ASSERT_EQ(::GetMenuItemCount(view), 2);
   EXPECT_EQ(::GetMenuItemID(view, 0), win32::kRepetitionsCommand);
-  // Nothing to show before a run has ended in "Done", nor to stop before a
-  // batch.
+  EXPECT_EQ(::GetMenuItemID(view, 1), win32::kBatchTableCommand);
+  // Nothing to show before a run has ended in "Done" or a batch has run,
+  // nor to stop before a batch.
   EXPECT_NE(::GetMenuState(view, 0, MF_BYPOSITION) & MF_GRAYED, 0u);
+  EXPECT_NE(::GetMenuState(view, 1, MF_BYPOSITION) & MF_GRAYED, 0u);
   EXPECT_NE(::GetMenuState(bar, win32::kStopCommand, MF_BYCOMMAND) & MF_GRAYED, 0u);
 
   std::vector<ACCEL> accelerators(
@@ -306,7 +306,7 @@ TEST_F(Win32FormTest, MenusAndShortcutsAsTheTableSays) {
   std::size_t shortcuts = 0;
 
   std::size_t next = 0;
-  for (UINT m : {0u, 2u}) {
+  for (UINT m : {0u, 1u, 2u}) {
     const MenuReading menu = ReadMenuItem(bar, m);
     const HMENU popup = ::GetSubMenu(bar, static_cast<int>(m));
     ASSERT_NE(popup, nullptr);
@@ -325,21 +325,17 @@ TEST_F(Win32FormTest, MenusAndShortcutsAsTheTableSays) {
       for (const ACCEL& a : accelerators) {
         if (a.cmd != id) continue;
         inTable = true;
-        EXPECT_EQ(a.fVirt & (FVIRTKEY | FCONTROL | FSHIFT | FALT), FVIRTKEY | FCONTROL);
-        EXPECT_EQ(std::string("Ctrl+") + static_cast<char>(a.key), expected.shortcut);
+        EXPECT_EQ(a.fVirt & (FVIRTKEY | FCONTROL | FALT), FVIRTKEY | FCONTROL);
+        EXPECT_EQ(std::string("Ctrl+") + ((a.fVirt & FSHIFT) != 0 ? "Shift+" : "") +
+                      static_cast<char>(a.key),
+                  expected.shortcut);
       }
       EXPECT_EQ(inTable, *expected.shortcut != '\0');
       if (inTable) ++shortcuts;
     }
   }
   EXPECT_EQ(next, std::size(test::kExpectedMenuItems));
-  const auto ctrlR = std::find_if(accelerators.begin(), accelerators.end(), [](const ACCEL& a) {
-    return a.cmd == win32::kRepetitionsCommand;
-  });
-  ASSERT_NE(ctrlR, accelerators.end());
-  EXPECT_EQ(ctrlR->key, 'R');
-  EXPECT_EQ(ctrlR->fVirt & (FVIRTKEY | FCONTROL | FSHIFT | FALT), FVIRTKEY | FCONTROL);
-  EXPECT_EQ(accelerators.size(), shortcuts + 1);
+  EXPECT_EQ(accelerators.size(), shortcuts);
 }
 
 TEST_F(Win32FormTest, ShortcutsGoThroughTheMessageLoop) {
@@ -378,7 +374,9 @@ TEST_F(Win32FormTest, RunCasesFromTheTable) {
     for (std::size_t i = 0; i < c.chosen.size(); ++i) Open(*form);
 
     EXPECT_EQ(runDialogs.chooserShown, static_cast<int>(c.chosen.size()));
-    EXPECT_EQ(BoxLines(*form), c.echo);
+    std::vector<std::string> echo;
+    for (const std::string& line : c.echo) echo.push_back(test::WithFolder(line, folder));
+    EXPECT_EQ(BoxLines(*form), echo);
     EXPECT_TRUE(NewestLineInView(*form));
     const std::array<std::string, 3> captions = Captions(*form);
     for (int i = 0; i < 3; ++i) {
@@ -400,6 +398,7 @@ TEST_F(Win32FormTest, RunCasesFromTheTable) {
 }
 
 TEST_F(Win32FormTest, FailuresThatEscapeARunAreReported) {
+  // The report's text stays in the text box, with the file's path.
   const struct {
     const char* name;
     std::function<void(test::CountingEnv&)> fault;
@@ -408,9 +407,13 @@ TEST_F(Win32FormTest, FailuresThatEscapeARunAreReported) {
   } cases[] = {
       {"header read fails",
        test::FailTheHeaderRead,
-       {test::kHeaderFailureEcho},
+       {test::kHeaderFailureEcho,
+        std::string("Failed: {dir}run.csv: ") + test::kHeaderFailureReport},
        test::kHeaderFailureReport},
-      {"out of memory", test::ThrowOnceOpen(std::bad_alloc()), {}, test::kOutOfMemoryReport},
+      {"out of memory",
+       test::ThrowOnceOpen(std::bad_alloc()),
+       {std::string("Failed: {dir}run.csv: ") + test::kOutOfMemoryReport},
+       test::kOutOfMemoryReport},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -422,7 +425,9 @@ TEST_F(Win32FormTest, FailuresThatEscapeARunAreReported) {
     options.env = files.env();
     auto form = MakeForm(runDialogs, options);
     Open(*form);
-    EXPECT_EQ(BoxLines(*form), c.echo);
+    std::vector<std::string> echo;
+    for (const std::string& line : c.echo) echo.push_back(test::WithFolder(line, dir / ""));
+    EXPECT_EQ(BoxLines(*form), echo);
     EXPECT_EQ(runDialogs.errors, std::vector<std::string>{c.report});
     EXPECT_TRUE(dir.Names().empty());
     EXPECT_EQ(files.NamesBeside(dir / "run.csv"), (std::set<std::string>{"run.csv"}));
@@ -524,12 +529,16 @@ TEST_F(Win32FormTest, DroppedDataFilesRunOneAfterAnother) {
   EXPECT_TRUE(BoxLines(*form).empty());  // nothing runs inside the drop
   PumpUntil(*form, [&] { return !form->Controller().HasQueuedFiles(); });
 
-  // Two files dropped together are a batch: its summary ends the text.
+  // Two files dropped together are a batch: each file's echo begins with
+  // its line, and its summary ends the text.
   std::vector<std::string> lines = BoxLines(*form);
   ASSERT_FALSE(lines.empty());
   EXPECT_TRUE(IsSummaryOf(lines.back(), 2)) << lines.back();
   lines.pop_back();
-  EXPECT_EQ(lines, test::Concatenated(test::kEchoLines, test::kSecondEchoLines));
+  EXPECT_EQ(lines,
+            test::Concatenated(
+                test::Concatenated({"File 1 of 2: " + dir / "a.csv"}, test::kEchoLines),
+                test::Concatenated({"File 2 of 2: " + dir / "b.CSV"}, test::kSecondEchoLines)));
   EXPECT_EQ(Text(form->Label(ProgressLabel::NameLabel)), "Current Source File = " + dir / "b.CSV");
   EXPECT_EQ(dir.Names(), (std::set<std::string>{"a.csv", "aFIXED.csv", "b.CSV", "bFIXED.csv",
                                                 "folder.csv", "notes.txt"}));
@@ -540,10 +549,151 @@ bool Grayed(TMainForm& form, UINT command) {
   return (::GetMenuState(::GetMenu(form.Handle()), command, MF_BYCOMMAND) & MF_GRAYED) != 0;
 }
 
+// The Win32 window and its batch window for the shared batch table
+// checks, read back through the list view's and the controls' own calls.
+class Win32BatchDriver final : public test::BatchWindowDriver {
+ public:
+  explicit Win32BatchDriver(TMainForm& form) : form_(form) {}
+
+  void Command(const std::string& caption) override {
+    const HMENU bar = ::GetMenu(form_.Handle());
+    for (int m = 0; m < ::GetMenuItemCount(bar); ++m) {
+      const HMENU popup = ::GetSubMenu(bar, m);
+      for (int i = 0; i < ::GetMenuItemCount(popup); ++i) {
+        if (ReadMenuItem(popup, static_cast<UINT>(i)).caption == caption) {
+          ::SendMessageW(form_.Handle(), WM_COMMAND, ::GetMenuItemID(popup, i), 0);
+        }
+      }
+    }
+    PumpUntil(form_, [&] { return !form_.Controller().Busy(); });
+  }
+  std::vector<std::string> EchoLines() override { return BoxLines(form_); }
+  bool Shown() override {
+    return Window() != nullptr && ::IsWindowVisible(Window()->Handle()) != FALSE;
+  }
+  std::string Title() override { return Text(Window()->Handle()); }
+  std::vector<std::string> ColumnTitles() override {
+    std::vector<std::string> titles;
+    for (int c = 0; c < kBatchColumnCount; ++c) {
+      wchar_t title[256] = {};
+      LVCOLUMNW column{};
+      column.mask = LVCF_TEXT;
+      column.pszText = title;
+      column.cchTextMax = 256;
+      ::SendMessageW(Window()->Table(), LVM_GETCOLUMNW, c, reinterpret_cast<LPARAM>(&column));
+      titles.push_back(Utf8(title));
+    }
+    return titles;
+  }
+  std::vector<std::vector<std::string>> Rows() override {
+    const HWND list = Window()->Table();
+    const int count = static_cast<int>(::SendMessageW(list, LVM_GETITEMCOUNT, 0, 0));
+    std::vector<std::vector<std::string>> rows;
+    for (int r = 0; r < count; ++r) {
+      std::vector<std::string> row;
+      for (int c = 0; c < kBatchColumnCount; ++c) {
+        wchar_t text[1024] = {};
+        LVITEMW item{};
+        item.iSubItem = c;
+        item.pszText = text;
+        item.cchTextMax = 1024;
+        ::SendMessageW(list, LVM_GETITEMTEXTW, r, reinterpret_cast<LPARAM>(&item));
+        row.push_back(Utf8(text));
+      }
+      rows.push_back(row);
+    }
+    return rows;
+  }
+  std::vector<std::string> Summary() override {
+    const std::string text = Text(Window()->Summary());
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (std::size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2) {
+      lines.push_back(text.substr(start, end - start));
+    }
+    lines.push_back(text.substr(start));
+    return lines;
+  }
+  bool BarsShown() override { return ::IsWindowVisible(Window()->FilesBar()) != FALSE; }
+  int FilesDone() override {
+    return static_cast<int>(::SendMessageW(Window()->FilesBar(), PBM_GETPOS, 0, 0));
+  }
+  std::string FileLine() override { return Text(Window()->FileLine()); }
+  void ClickColumn(int column) override {
+    // A click on the header as the mouse makes it.
+    const HWND header = ListView_GetHeader(Window()->Table());
+    RECT r{};
+    ::SendMessageW(header, HDM_GETITEMRECT, column, reinterpret_cast<LPARAM>(&r));
+    const LPARAM at = MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    ::SendMessageW(header, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    ::SendMessageW(header, WM_LBUTTONUP, 0, at);
+    Pump(form_);
+  }
+  void ShowOnlyChanges(bool only) override {
+    const HWND box = Window()->OnlyChanges();
+    if ((::SendMessageW(box, BM_GETCHECK, 0, 0) == BST_CHECKED) != only) {
+      ::SendMessageW(box, BM_CLICK, 0, 0);
+    }
+    Pump(form_);
+  }
+  void Select(const std::vector<int>& places) override {
+    const HWND list = Window()->Table();
+    ListView_SetItemState(list, -1, 0, LVIS_SELECTED | LVIS_FOCUSED);
+    for (const int place : places) ListView_SetItemState(list, place, LVIS_SELECTED, LVIS_SELECTED);
+    ListView_SetItemState(list, places.front(), LVIS_FOCUSED, LVIS_FOCUSED);
+  }
+  std::string Copy() override {
+    SendCommand(BatchCommand::Copy);
+    std::string text;
+    if (!::OpenClipboard(Window()->Handle())) return text;
+    if (const HANDLE data = ::GetClipboardData(CF_UNICODETEXT)) {
+      text = Utf8(static_cast<const wchar_t*>(::GlobalLock(data)));
+      ::GlobalUnlock(data);
+    }
+    ::CloseClipboard();
+    return Replaced(text, "\r\n", "\n");
+  }
+  void SaveTable() override { SendCommand(BatchCommand::SaveTable); }
+  void OpenRow(int place) override {
+    const HWND list = Window()->Table();
+    ::SetFocus(list);
+    ListView_SetItemState(list, -1, 0, LVIS_SELECTED | LVIS_FOCUSED);
+    ListView_SetItemState(list, place, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+    // Enter, through the program's message loop.
+    for (const UINT message : {WM_KEYDOWN, WM_KEYUP}) {
+      MSG key{list, message, VK_RETURN, 1, 0, {}};
+      if (!form_.TranslateAccelerator(&key)) {
+        ::TranslateMessage(&key);
+        ::DispatchMessageW(&key);
+      }
+    }
+    Pump(form_);
+  }
+  std::string RepetitionsTitle() override {
+    return form_.Repetitions() != nullptr ? Text(form_.Repetitions()->Handle()) : "";
+  }
+  std::string RepetitionsSummary() override {
+    return form_.Repetitions() != nullptr ? Text(form_.Repetitions()->Summary()) : "";
+  }
+
+ private:
+  win32::TBatchTableWindow* Window() { return form_.BatchTable(); }
+  void SendCommand(BatchCommand command) {
+    ::SendMessageW(Window()->Handle(), WM_COMMAND,
+                   win32::kBatchCommandBase + static_cast<UINT>(command), 0);
+    Pump(form_);
+  }
+
+  TMainForm& form_;
+};
+
 // A folder dropped on the window, its files dropped together, or chosen
 // together in Open: a batch. Its files run one after another with "file n of
-// 4" in the title; the refused and the failed file are listed in one box at
-// the end, and the text box ends with them and the summary.
+// 5" in the title, each file's echo beginning with a line naming it; the
+// refused and the failed file are listed in one box at the end, and the text
+// box ends with them and the summary. The batch window shows the table;
+// dropped as a folder, it is checked through (batch_table_expectations.h),
+// then the folder is checked without writing.
 TEST_F(Win32FormTest, ABatchRunsItsFilesAndEndsWithTheSummaryAndOneBox) {
   enum class How { DropTheFiles, Open, DropTheFolder };
   for (const How how : {How::DropTheFiles, How::Open, How::DropTheFolder}) {
@@ -551,13 +701,11 @@ TEST_F(Win32FormTest, ABatchRunsItsFilesAndEndsWithTheSummaryAndOneBox) {
                  : how == How::DropTheFiles ? "its files dropped"
                                             : "chosen in Open");
     TempDir dir;
-    ASSERT_TRUE(::CreateDirectoryW(Wide(dir / "archive").c_str(), nullptr));
-    ASSERT_TRUE(::CreateDirectoryW(Wide(dir / "archive\\sub").c_str(), nullptr));
     const std::string folder = dir / "archive\\";
+    test::WriteBatchFolder(folder, '\\');
     const auto windowsPath = [&](const std::string& name) {
       return folder + Replaced(name, "/", "\\");
     };
-    for (const auto& [name, bytes] : test::kBatchFolderFiles) WriteFile(windowsPath(name), bytes);
     std::vector<std::string> files;
     for (const std::string& name : test::kBatchFolderDataFiles) files.push_back(windowsPath(name));
     test::OpenHookEnv env;
@@ -567,10 +715,15 @@ TEST_F(Win32FormTest, ABatchRunsItsFilesAndEndsWithTheSummaryAndOneBox) {
     auto form = MakeForm(boxes, options);
     std::vector<std::string> titles;
     std::vector<bool> stopEnabled;
+    std::vector<test::ProgressSeen> progress;
     env.onOpen = [&] {
       titles.push_back(Text(form->Handle()));
       stopEnabled.push_back(!Grayed(*form, win32::kStopCommand));
       EXPECT_TRUE(Grayed(*form, win32::kOpenCommand));
+      if (how == How::DropTheFolder) {
+        Win32BatchDriver during(*form);
+        progress.push_back(test::SeenNow(during));
+      }
     };
 
     switch (how) {
@@ -593,25 +746,112 @@ TEST_F(Win32FormTest, ABatchRunsItsFilesAndEndsWithTheSummaryAndOneBox) {
     EXPECT_EQ(boxes.warnings,
               std::vector<std::string>{test::WithFolder(test::kBatchFolderBox, folder)});
     EXPECT_TRUE(boxes.errors.empty());
+    const std::vector<std::string> lines = BoxLines(*form);
+    std::vector<std::string> start;
+    for (const std::string& line :
+         test::BatchFolderEcho(how == How::DropTheFolder ? "" : "{dir}")) {
+      start.push_back(test::WithFolder(line, folder));
+    }
+    ASSERT_GE(lines.size(), start.size() + 3);
+    EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + start.size()), start);
     std::vector<std::string> end;
     for (const std::string& line : test::kBatchFolderEnd) {
       end.push_back(test::WithFolder(line, folder));
     }
-    const std::vector<std::string> lines = BoxLines(*form);
-    ASSERT_GE(lines.size(), end.size());
     EXPECT_EQ(std::vector<std::string>(lines.end() - 3, lines.end()), end);
     EXPECT_EQ(titles, (std::vector<std::string>{
-                          test::ExpectedBatchTitle(1, 4), test::ExpectedBatchTitle(2, 4),
-                          test::ExpectedBatchTitle(3, 4), test::ExpectedBatchTitle(4, 4)}));
-    EXPECT_EQ(stopEnabled, (std::vector<bool>{true, true, true, false}));
+                          test::ExpectedBatchTitle(1, 5), test::ExpectedBatchTitle(2, 5),
+                          test::ExpectedBatchTitle(3, 5), test::ExpectedBatchTitle(4, 5),
+                          test::ExpectedBatchTitle(5, 5)}));
+    EXPECT_EQ(stopEnabled, (std::vector<bool>{true, true, true, true, false}));
     EXPECT_EQ(Text(form->Handle()), test::kExpectedFormCaption);
     EXPECT_TRUE(Grayed(*form, win32::kStopCommand));
     EXPECT_FALSE(Grayed(*form, win32::kOpenCommand));
+    EXPECT_FALSE(Grayed(*form, win32::kBatchTableCommand));
     EXPECT_EQ(ReadFile(windowsPath("sub/cFIXED.csv")), test::kExpectedCorrected);
     for (const char* name : {"bigFIXED.csv", "plainFIXED.csv"}) {
       EXPECT_EQ(::GetFileAttributesW(Wide(folder + name).c_str()), INVALID_FILE_ATTRIBUTES);
     }
+
+    Win32BatchDriver driver(*form);
+    if (how == How::DropTheFolder) {
+      EXPECT_EQ(progress, test::BatchFolderProgress('\\'));
+      test::ExpectTheBatchTable(driver, boxes, folder, '\\');
+      test::ExpectACheckWritesNothing(driver, boxes, folder, '\\');
+    } else {
+      // Files named outright show their whole paths.
+      std::vector<std::vector<std::string>> rows;
+      for (std::vector<std::string> row : test::BatchFolderRows("{dir}")) {
+        for (std::string& cell : row) cell = Replaced(test::WithFolder(cell, folder), "/", "\\");
+        rows.push_back(row);
+      }
+      EXPECT_EQ(driver.Rows(), rows);
+    }
   }
+}
+
+// What the taskbar button was told, with repeats of a state left out.
+class RecordingTaskbar final : public win32::TaskbarButton {
+ public:
+  void Show(HWND hwnd, TaskbarState state, unsigned long long done,
+            unsigned long long total) override {
+    windows.insert(hwnd);
+    if (states.empty() || states.back() != state) states.push_back(state);
+    EXPECT_LE(done, total);
+    if (state == TaskbarState::Normal || state == TaskbarState::Paused) {
+      EXPECT_GE(done, lastDone);
+      lastDone = done;
+    }
+  }
+  std::set<HWND> windows;
+  std::vector<TaskbarState> states;
+  unsigned long long lastDone = 0;
+};
+
+// The main window's taskbar button during the folder batch: its progress,
+// held while the About box waits between the first two files, red once
+// big.csv has failed and while the last box waits, and cleared at the end.
+TEST_F(Win32FormTest, TheTaskbarButtonShowsTheBatchsProgress) {
+  TempDir dir;
+  const std::string folder = dir / "archive\\";
+  test::WriteBatchFolder(folder, '\\');
+  RecordingTaskbar taskbar;
+  test::OpenHookEnv env;
+  FormOptions options;
+  options.env = &env;
+  options.taskbar = &taskbar;
+  auto form = MakeForm(dialogs, options);
+  int opened = 0;
+  env.onOpen = [&] {
+    if (++opened == 1) ::PostMessageW(form->Handle(), WM_COMMAND, win32::kAboutCommand, 0);
+  };
+  Drop(*form, {dir / "archive"});
+  PumpUntil(*form, [&] { return !dialogs.warnings.empty() && !form->Controller().Busy(); });
+
+  EXPECT_EQ(dialogs.abouts.size(), 1u);
+  EXPECT_EQ(taskbar.windows, std::set<HWND>{form->Handle()});
+  EXPECT_EQ(taskbar.states, (std::vector<TaskbarState>{TaskbarState::Normal, TaskbarState::Paused,
+                                                       TaskbarState::Normal, TaskbarState::Error,
+                                                       TaskbarState::None}));
+}
+
+// Windows' own taskbar list, as far as Wine has one: it is there and takes
+// each state and value. What the button then looks like only Windows shows.
+TEST_F(Win32FormTest, WindowsTaskbarListTakesTheProgress) {
+  auto form = MakeForm(dialogs);
+  win32::TaskbarProgress progress;
+  for (const TaskbarState state :
+       {TaskbarState::Normal, TaskbarState::Paused, TaskbarState::Error, TaskbarState::None}) {
+    progress.Show(form->Handle(), state, 1500, 4000);
+  }
+  EXPECT_TRUE(progress.Working());
+}
+
+TEST_F(Win32FormTest, CorrectedFilesChosenWithOthersAreLeftOut) {
+  TempDir dir;
+  auto form = MakeForm(dialogs);
+  Win32BatchDriver driver(*form);
+  test::ExpectCorrectedFilesLeftOut(driver, dialogs, dir / "");
 }
 
 // File > Stop after this file, chosen as the first file of a batch runs,
@@ -632,10 +872,11 @@ TEST_F(Win32FormTest, StopBetweenFilesEndsTheBatchWithWhatRan) {
 
   EXPECT_EQ(opened, 1);
   EXPECT_EQ(dir.Names(), (std::set<std::string>{"a.csv", "aFIXED.csv", "b.csv", "c.csv"}));
-  EXPECT_EQ(BoxLines(*form),
-            test::Concatenated(test::kEchoLines,
-                               {"1 file: 1 repaired, 0 already correct, 0 refused, 0 failed",
-                                "Stopped: 2 files not run"}));
+  EXPECT_EQ(
+      BoxLines(*form),
+      test::Concatenated(test::Concatenated({"File 1 of 3: " + dir / "a.csv"}, test::kEchoLines),
+                         {"1 file: 1 repaired, 0 already correct, 0 refused, 0 failed",
+                          "Stopped: 2 files not run"}));
   EXPECT_TRUE(dialogs.warnings.empty());
   EXPECT_TRUE(Grayed(*form, win32::kStopCommand));
   EXPECT_EQ(Text(form->Handle()), test::kExpectedFormCaption);
@@ -669,8 +910,12 @@ TEST_F(Win32FormTest, ADropDuringARunRunsNextInOrder) {
        .start = Start::Queue,
        .startFiles = {"a.csv", "b.csv"},
        .drops = {{"c.csv"}},
-       .echo = test::Concatenated(test::Concatenated(test::kEchoLines, test::kSecondEchoLines),
-                                  test::kEchoLines),
+       // Each file named as it starts: c.csv has joined by b.csv's start.
+       .echo = test::Concatenated(
+           test::Concatenated(
+               test::Concatenated({"File 1 of 2: {dir}a.csv"}, test::kEchoLines),
+               test::Concatenated({"File 2 of 3: {dir}b.csv"}, test::kSecondEchoLines)),
+           test::Concatenated({"File 3 of 3: {dir}c.csv"}, test::kEchoLines)),
        .warnings = {},
        .namesAfter = {"a.csv", "aFIXED.csv", "b.csv", "bFIXED.csv", "c.csv", "cFIXED.csv",
                       "notes.txt", "plain.csv"},
@@ -679,7 +924,8 @@ TEST_F(Win32FormTest, ADropDuringARunRunsNextInOrder) {
        .start = Start::OpenWithBox,
        .startFiles = {"plain.csv"},
        .drops = {{"b.csv"}},
-       .echo = test::kSecondEchoLines,
+       .echo = test::Concatenated({"Refused: {dir}plain.csv: File format not recognized"},
+                                  test::kSecondEchoLines),
        .warnings = {"File format not recognized"},
        .namesAfter = {"a.csv", "b.csv", "bFIXED.csv", "c.csv", "notes.txt", "plain.csv"}},
   };
@@ -742,7 +988,9 @@ TEST_F(Win32FormTest, ADropDuringARunRunsNextInOrder) {
       EXPECT_TRUE(IsSummaryOf(lines.back(), c.batchOf)) << lines.back();
       lines.pop_back();
     }
-    EXPECT_EQ(lines, c.echo);
+    std::vector<std::string> echo;
+    for (const std::string& line : c.echo) echo.push_back(test::WithFolder(line, dir / ""));
+    EXPECT_EQ(lines, echo);
     EXPECT_EQ(runDialogs.warnings, c.warnings);
     EXPECT_TRUE(runDialogs.errors.empty());
     EXPECT_EQ(dir.Names(), c.namesAfter);
@@ -776,11 +1024,36 @@ TEST_F(Win32FormTest, CommandLineFilesAreAbsoluteAndRun) {
   ASSERT_FALSE(lines.empty());
   EXPECT_TRUE(IsSummaryOf(lines.back(), 2)) << lines.back();
   lines.pop_back();
-  EXPECT_EQ(lines, test::Concatenated(test::kEchoLines, test::kSecondEchoLines));
+  EXPECT_EQ(lines,
+            test::Concatenated(
+                test::Concatenated({"File 1 of 2: " + dir / name}, test::kEchoLines),
+                test::Concatenated({"File 2 of 2: " + dir / "rel.csv"}, test::kSecondEchoLines)));
   EXPECT_EQ(ReadFile(dir / "M\xc3\xbcller \xc3\xb1"
                            "FIXED.csv"),
             test::kExpectedCorrected);
   EXPECT_TRUE(dialogs.warnings.empty());
+}
+
+// Windows takes "nul.csv" for the device NUL; the window names the file the
+// user gave, in its folder, whatever opening it then says.
+TEST_F(Win32FormTest, CommandLineFileWithADeviceNameKeepsItsName) {
+  TempDir dir;
+  ::CreateDirectoryW(Wide(dir / "sub").c_str(), nullptr);
+  wchar_t before[MAX_PATH] = {};
+  ::GetCurrentDirectoryW(MAX_PATH, before);
+  ASSERT_TRUE(::SetCurrentDirectoryW(Wide(dir.str()).c_str()));
+  const std::vector<std::string> files =
+      win32::CommandLineFiles(L"t310correx.exe nul.csv sub\\com1.csv \\\\.\\nul");
+  ::SetCurrentDirectoryW(before);
+  EXPECT_EQ(files,
+            (std::vector<std::string>{dir / "nul.csv", dir / "sub\\com1.csv", "\\\\.\\nul"}));
+
+  auto form = MakeForm(dialogs);
+  form->OpenFiles({files[0]});
+  PumpUntil(*form, [&] { return !form->Controller().HasQueuedFiles(); });
+  for (const std::string& warning : dialogs.warnings) {
+    EXPECT_EQ(warning.find("\\\\.\\"), std::string::npos) << warning;
+  }
 }
 
 TEST_F(Win32FormTest, AboutAndExit) {
@@ -1171,11 +1444,11 @@ TEST_F(Win32FormTest, TheTextBoxKeepsItsBudgetAndTheUsersPlaceAcrossABatch) {
   Open(*form);
   PumpUntil(*form, [&] { return !form->Controller().Busy(); });
 
-  EXPECT_EQ(asDOpens, test::BudgetEchoAsDOpens());
-  EXPECT_EQ(top, (EchoPosition{test::kPlacedLine - 14 + 1, 0}));
+  EXPECT_EQ(asDOpens, test::BudgetEchoAsDOpens(files));
+  EXPECT_EQ(top, (EchoPosition{test::kPlacedLine - test::kBatchRunLines + 1, 0}));
   EXPECT_EQ(selected, test::kPlacedSelection);
   EXPECT_FALSE(follows);
-  EXPECT_EQ(BoxLines(*form), test::BudgetEchoAfterTheBatch());
+  EXPECT_EQ(BoxLines(*form), test::BudgetEchoAfterTheBatch(files));
   EXPECT_EQ(echo.Top(), (EchoPosition{}));
   EXPECT_FALSE(echo.HasSelection());
   EXPECT_FALSE(echo.FollowsNewest());
@@ -1343,6 +1616,23 @@ TEST(Win32DialogsTest, TheOpenDialogIsAskedForWhatTheTableSays) {
     for (const std::wstring& part : c.parts) at += part.copy(at, part.size()) + 1;
     EXPECT_EQ(request.ChosenPaths(), c.paths);
   }
+}
+
+// File > Check… asks the open dialog with its own title; Save Table…'s
+// dialog saves a CSV file, in the user's Documents folder unless the user
+// goes elsewhere.
+TEST(Win32DialogsTest, CheckAndSaveTableAskForWhatTheTableSays) {
+  const HWND owner = reinterpret_cast<HWND>(0x1234);
+  win32::OpenDialogRequest check(owner, kCheckDialogTitle);
+  EXPECT_EQ(Utf8(check.Fields().lpstrTitle), test::kExpectedCheckTitle);
+  EXPECT_NE(check.Fields().Flags & OFN_ALLOWMULTISELECT, 0u);
+  win32::SaveDialogRequest save(owner, "C:\\Users\\me\\batch-table.csv", win32::TableSaveKind());
+  const OPENFILENAMEW& f = save.Fields();
+  EXPECT_EQ(Utf8(f.lpstrTitle), "Save Table");
+  EXPECT_EQ(std::wstring(f.lpstrDefExt), L"csv");
+  EXPECT_EQ(std::wstring(f.lpstrFilter), L"CSV files (*.csv)");
+  EXPECT_NE(f.Flags & OFN_OVERWRITEPROMPT, 0u);
+  EXPECT_EQ(save.ChosenPath(), "C:\\Users\\me\\batch-table.csv");
 }
 
 TEST(Win32DialogsTest, BoxesAsTheTableSays) {

@@ -34,7 +34,10 @@ TEST(PathEntryNamesFolder, Table) {
       {L"C:\\Program Files\\T310 Correx", false},
       {L" " + kFolder, false},  // a space is part of the name
       {kFolder + L" ", false},
-      {L"C:/Program Files/T310 Correx/bin", false},
+      // Windows takes '/' for '\\'.
+      {L"C:/Program Files/T310 Correx/bin", true},
+      {L"c:/program files\\t310 correx/bin/", true},
+      {L"C:/Program Files/T310 Correx", false},
       {L"", false},
   };
   for (const Case& c : cases) {
@@ -48,6 +51,24 @@ TEST(PathEntryNamesFolder, Table) {
   EXPECT_FALSE(PathEntryNamesFolder(L"\\", L"\\\\"));
 }
 
+// A resolver stands in for Windows' reading of an entry: both the entry and
+// the folder are resolved, without their quotes, before they are compared.
+std::wstring ResolveTestEntry(std::wstring_view text) {
+  if (text == L"%T%\\bin") return kFolder;
+  if (text == L"C:\\PROGRA~1\\T310CO~1") return L"C:\\Program Files\\T310 Correx";
+  return std::wstring(text);
+}
+
+TEST(PathEntryNamesFolder, ResolvesEntryAndFolder) {
+  EXPECT_TRUE(PathEntryNamesFolder(L"%T%\\bin", kFolder, ResolveTestEntry));
+  EXPECT_TRUE(PathEntryNamesFolder(L"\"%T%\\bin\"", kFolder, ResolveTestEntry));
+  EXPECT_TRUE(PathEntryNamesFolder(kFolder, L"%T%\\bin", ResolveTestEntry));
+  EXPECT_TRUE(PathEntryNamesFolder(L"C:\\PROGRA~1\\T310CO~1", L"C:\\Program Files\\T310 Correx\\",
+                                   ResolveTestEntry));
+  EXPECT_FALSE(PathEntryNamesFolder(L"%T%\\bin", kFolder));
+  EXPECT_FALSE(PathEntryNamesFolder(L"%T%\\bin2", kFolder, ResolveTestEntry));
+}
+
 struct EditCase {
   std::wstring before;
   std::wstring folder;
@@ -57,6 +78,10 @@ struct EditCase {
 
 TEST(AddFolderToPath, Table) {
   const std::wstring quotedSemicolon = L"\"D:\\Lab;Data\\bin\"";
+  // 32,767 characters with the folder and its ';'.
+  const std::wstring fits(kMaxPathLength - kFolder.size() - 1, L'x');
+  const std::wstring fitsTrailing = std::wstring(kMaxPathLength - kFolder.size() - 2, L'x') + L";";
+  const std::wstring tooLong(40000, L'x');
   const EditCase cases[] = {
       {L"", kFolder, kFolder, PathEdit::kChanged},
       {L"C:\\Windows", kFolder, L"C:\\Windows;" + kFolder, PathEdit::kChanged},
@@ -88,6 +113,14 @@ TEST(AddFolderToPath, Table) {
       {L"\"", kFolder, L"\"", PathEdit::kUnclosedQuote},
       // ...but a value that has the folder is left alone before that matters.
       {kFolder + L";\"C:\\x", kFolder, kFolder + L";\"C:\\x", PathEdit::kUnchanged},
+      // Up to the longest value Windows allows, with the ';' added before or
+      // after the folder; past it, nothing is added.
+      {fits, kFolder, fits + L";" + kFolder, PathEdit::kChanged},
+      {fits + L"x", kFolder, fits + L"x", PathEdit::kTooLong},
+      {fitsTrailing, kFolder, fitsTrailing + kFolder + L";", PathEdit::kChanged},
+      {fitsTrailing + L";", kFolder, fitsTrailing + L";", PathEdit::kTooLong},
+      {tooLong, kFolder, tooLong, PathEdit::kTooLong},
+      {tooLong + L";" + kFolder, kFolder, tooLong + L";" + kFolder, PathEdit::kUnchanged},
   };
   for (const EditCase& c : cases) {
     std::wstring path = c.before;
@@ -108,8 +141,14 @@ TEST(RemoveFolderFromPath, Table) {
       {L"A;c:\\PROGRAM FILES\\t310 correx\\bin\\", kFolder, L"A", PathEdit::kChanged},
       {L"A;\"" + kFolder + L"\";B", kFolder, L"A;B", PathEdit::kChanged},
       {L"A;\"D:\\Lab;Data\\bin\";B", L"D:\\Lab;Data\\bin", L"A;B", PathEdit::kChanged},
-      // The last of two goes: it is the one an add put there.
-      {kFolder + L";A;" + kFolder, kFolder, kFolder + L";A", PathEdit::kChanged},
+      // Every entry that names it goes, wherever it stands: a user may have
+      // doubled it, or spelt it again by hand.
+      {kFolder + L";A;" + kFolder, kFolder, L"A", PathEdit::kChanged},
+      {L"A;" + kFolder + L";" + kFolder, kFolder, L"A", PathEdit::kChanged},
+      {kFolder + L";" + kFolder, kFolder, L"", PathEdit::kChanged},
+      {kFolder + L";A;" + kFolder + L";", kFolder, L"A;", PathEdit::kChanged},
+      {L"A;" + kFolder + L";B;c:/program files/t310 correx/bin/;C", kFolder, L"A;B;C",
+       PathEdit::kChanged},
       {L"A;B", kFolder, L"A;B", PathEdit::kUnchanged},
       {L"", kFolder, L"", PathEdit::kUnchanged},
       {L"A;" + kFolder + L"2", kFolder, L"A;" + kFolder + L"2", PathEdit::kUnchanged},
@@ -125,7 +164,9 @@ TEST(RemoveFolderFromPath, Table) {
 // Of any length and shape, the value after the add is the value before with
 // the folder and one ';' put in, and the removal gives back the value before.
 TEST(PathEdits, AddThenRemoveGivesBackTheValue) {
-  for (const std::size_t length : {0, 500, 1010, 1100, 4000, 40000}) {
+  for (const std::size_t length :
+       {std::size_t{0}, std::size_t{500}, std::size_t{1010}, std::size_t{1100}, std::size_t{4000},
+        kMaxPathLength - kFolder.size() - 1}) {
     for (const PathShape shape : {PathShape::kPlain, PathShape::kTrailingSemicolon}) {
       const std::wstring before = RealisticPath(length, shape);
       ASSERT_EQ(before.size(), length);

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "path_list.h"
 #include "path_test_values.h"
 #include "raw_registry_value_win32.h"
 
@@ -67,7 +68,9 @@ class PathValueTest : public ::testing::Test {
 TEST_F(PathValueTest, EditKeepsTypeNameAndEveryOtherByte) {
   const wchar_t* const names[] = {L"Path", L"PATH", L"path"};
   int n = 0;
-  for (const std::size_t length : {0, 500, 1010, 1100, 4000, 100000}) {
+  for (const std::size_t length :
+       {std::size_t{0}, std::size_t{500}, std::size_t{1010}, std::size_t{1100}, std::size_t{4000},
+        kMaxPathLength - kFolder.size() - 1}) {
     for (const DWORD type : {REG_SZ, REG_EXPAND_SZ}) {
       for (const std::size_t nulls : {0, 1, 2}) {
         const PathShape shape = n % 2 ? PathShape::kTrailingSemicolon : PathShape::kPlain;
@@ -155,8 +158,14 @@ TEST_F(PathValueTest, ValueThatIsNotPlainTextIsRefusedUntouched) {
        true},
       {"a null inside", {REG_SZ, TextBytes(std::wstring(L"C:\\x\0;", 6) + kFolder, 1)}, true},
       {"half a character", {REG_EXPAND_SZ, odd}, true},
-      // Only an add could be swallowed by the quote.
+      // Only an add could be swallowed by the quote, or pass the limit.
       {"a quote never closed", {REG_SZ, TextBytes(L"C:\\x;\"D:\\y", 1)}, false},
+      {"32,767 characters",
+       {REG_EXPAND_SZ, TextBytes(RealisticPath(kMaxPathLength, PathShape::kPlain), 1)},
+       false},
+      {"one character short of room",
+       {REG_SZ, TextBytes(RealisticPath(kMaxPathLength - kFolder.size(), PathShape::kPlain), 1)},
+       false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -172,6 +181,66 @@ TEST_F(PathValueTest, ValueThatIsNotPlainTextIsRefusedUntouched) {
     EXPECT_EQ(Get(L"Path"), c.value);
   }
   ExpectNeighbourUntouched();
+}
+
+// The entry as a user may have written it again by hand: with an environment
+// variable (expanded only in a REG_EXPAND_SZ value, as Windows does), with
+// '/', doubled. The add finds it there, the removal takes every one of them.
+TEST_F(PathValueTest, EntryRewrittenByHandIsItsFolder) {
+  ASSERT_TRUE(::SetEnvironmentVariableW(L"T310_PATH_TEST_ROOT", L"C:\\Program Files"));
+  struct Case {
+    const char* what;
+    DWORD type;
+    std::wstring text;
+    std::wstring removed;  // the text after the removal, or the text itself
+  };
+  const Case cases[] = {
+      {"a variable", REG_EXPAND_SZ, L"A;%T310_PATH_TEST_ROOT%\\T310 Correx\\bin;B", L"A;B"},
+      {"a variable, not expanded", REG_SZ, L"A;%T310_PATH_TEST_ROOT%\\T310 Correx\\bin;B",
+       L"A;%T310_PATH_TEST_ROOT%\\T310 Correx\\bin;B"},
+      {"slashes", REG_SZ, L"A;C:/Program Files/T310 Correx/bin/", L"A"},
+      {"twice", REG_EXPAND_SZ, L"A;" + kFolder + L";B;%T310_PATH_TEST_ROOT%\\t310 correx\\BIN\\;C",
+       L"A;B;C"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const RawValue original{c.type, TextBytes(c.text, 1)};
+    const bool names = c.removed != c.text;
+    Set(L"Path", original);
+    EXPECT_EQ(AddFolderToPathValue(key_, kFolder).status,
+              names ? PathValueStatus::kUnchanged : PathValueStatus::kChanged);
+    Set(L"Path", original);
+    EXPECT_EQ(RemoveFolderFromPathValue(key_, kFolder, false).status,
+              names ? PathValueStatus::kChanged : PathValueStatus::kUnchanged);
+    EXPECT_EQ(Get(L"Path"), (RawValue{c.type, TextBytes(c.removed, 1)}));
+  }
+  ::SetEnvironmentVariableW(L"T310_PATH_TEST_ROOT", nullptr);
+  ExpectNeighbourUntouched();
+}
+
+// An 8.3 name of the folder, where the file system gives it one.
+TEST_F(PathValueTest, ShortNameOfTheFolderIsItsFolder) {
+  wchar_t temp[MAX_PATH + 1];
+  ASSERT_GT(::GetTempPathW(MAX_PATH + 1, temp), 0u);
+  const std::wstring root =
+      std::wstring(temp) + L"T310 Correx path test " + std::to_wstring(::GetCurrentProcessId());
+  const std::wstring folder = root + L"\\Program Files bin";
+  ASSERT_TRUE(::CreateDirectoryW(root.c_str(), nullptr)) << ::GetLastError();
+  ASSERT_TRUE(::CreateDirectoryW(folder.c_str(), nullptr)) << ::GetLastError();
+  wchar_t shortName[MAX_PATH + 1];
+  const DWORD length = ::GetShortPathNameW(folder.c_str(), shortName, MAX_PATH + 1);
+  const std::wstring shortFolder(shortName, length > 0 && length <= MAX_PATH ? length : 0);
+  if (shortFolder.empty() || shortFolder.find(L'~') == std::wstring::npos) {
+    ::RemoveDirectoryW(folder.c_str());
+    ::RemoveDirectoryW(root.c_str());
+    GTEST_SKIP() << "this file system gives the folder no 8.3 name";
+  }
+  Set(L"Path", {REG_SZ, TextBytes(L"A;" + shortFolder + L";B", 1)});
+  EXPECT_EQ(AddFolderToPathValue(key_, folder).status, PathValueStatus::kUnchanged);
+  EXPECT_EQ(RemoveFolderFromPathValue(key_, folder, false).status, PathValueStatus::kChanged);
+  EXPECT_EQ(Get(L"Path"), (RawValue{REG_SZ, TextBytes(L"A;B", 1)}));
+  EXPECT_TRUE(::RemoveDirectoryW(folder.c_str()));
+  EXPECT_TRUE(::RemoveDirectoryW(root.c_str()));
 }
 
 }  // namespace

@@ -404,7 +404,7 @@ TEST_F(Win32RepetitionsTest, MenusAndShortcutsAsTheSharedTableSays) {
   EXPECT_EQ(shortcutOf(win32::kExitFromRepetitionsCommand), test::kExpectedExitShortcut);
 
   // The Save Image dialog's filter and suggested name.
-  win32::SaveImageDialogRequest request(window->Handle(), dir / test::kExpectedImageNameOfRun);
+  win32::SaveDialogRequest request(window->Handle(), dir / test::kExpectedImageNameOfRun);
   EXPECT_EQ(Utf8(request.Fields().lpstrFilter), test::kExpectedImageFilter);
   EXPECT_EQ(request.ChosenPath(), dir / test::kExpectedImageNameOfRun);
 }

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <new>
 #include <optional>
 #include <stdexcept>
@@ -64,6 +65,10 @@ class RecordingView : public FormView {
     ++batches;
     if (onBatch) onBatch();
   }
+  void ShowBatchStatus(const BatchStatus& status) override {
+    statuses.push_back(status);
+    if (onStatus) onStatus();
+  }
 
   // The runs' starts and ends, and closes, in order.
   std::vector<std::string> RunEvents() const {
@@ -87,6 +92,8 @@ class RecordingView : public FormView {
   std::vector<std::string> titles;  // every title shown, in order
   int betweenFiles = 0;
   std::function<void()> onBetweenFiles;
+  std::vector<BatchStatus> statuses;  // every status shown, in order
+  std::function<void()> onStatus;
 };
 
 struct Batched {
@@ -234,9 +241,9 @@ TEST_F(FormControllerTest, OneRunAtATimeAndACloseWaitsForTheRunsEnd) {
   EXPECT_TRUE(checked);
   EXPECT_EQ(dialogs.chooserShown, 0);
   EXPECT_EQ(dialogs.warnings.size(), 1u);
-  // The run ended, then the window was closed; the file queued during the
-  // run was dropped with it.
-  EXPECT_THAT(view.events, ElementsAre("starting", "ended", "close"));
+  // The run ended, its refusal recorded in the text box, then the window
+  // was closed; the file queued during the run was dropped with it.
+  EXPECT_THAT(view.events, ElementsAre("starting", "lines", "ended", "close"));
   EXPECT_FALSE(controller.HasQueuedFiles());
   EXPECT_FALSE(dir.Names().count("otherFIXED.csv"));
   EXPECT_TRUE(controller.CloseRequested());
@@ -453,17 +460,24 @@ TEST_F(FormBatchTest, ABatchListsItsProblemsInOneBoxAndEndsWithTheSummary) {
       EXPECT_TRUE(batch.RunQueuedFiles());
     }
 
+    // Each file's echo begins with a line naming it, and a refused or
+    // failed file's ends with one saying why, its path said once.
     const std::string refused = "Refused: " + dir / "plain.csv" + ": " + kRefusedReason;
-    const std::string failed = "Failed: " + dir / "big.csv" + ": " + FailingReason(dir / "big.csv");
+    const std::string failed = "Failed: " + FailingReason(dir / "big.csv");
     const std::string summary = "4 files: 2 repaired, 0 already correct, 1 refused, 1 failed";
+    std::vector<std::string> echo = {"File 1 of 4: " + dir / "a.csv"};
+    echo = test::Concatenated(echo, test::kEchoLines);
+    echo = test::Concatenated(
+        echo, {"File 2 of 4: " + dir / "plain.csv", refused, "File 3 of 4: " + dir / "big.csv",
+               "Key Number,1", "h2", "h3", "h4", failed, "File 4 of 4: " + dir / "c.csv"});
+    echo = test::Concatenated(echo, test::kEchoLines);
+    echo = test::Concatenated(echo, {refused, failed, summary});
+    EXPECT_EQ(shown.text, test::JoinedLines(echo));
     EXPECT_THAT(boxes.warnings, ElementsAre(summary + "\n\n" + refused + "\n" + failed));
     EXPECT_TRUE(boxes.errors.empty());
-    EXPECT_TRUE(EndsWith(shown.text, "\n" + refused + "\n" + failed + "\n" + summary));
     // The box opens once the text box has its lines.
     ASSERT_EQ(textAtBox.size(), 1u);
     EXPECT_EQ(textAtBox[0], shown.text);
-    EXPECT_EQ(shown.text.substr(0, test::JoinedLines(test::kEchoLines).size() + 1),
-              test::JoinedLines(test::kEchoLines) + "\n");
     EXPECT_THAT(shown.titles, ElementsAre(Title(1, 4), Title(2, 4), Title(3, 4), Title(4, 4),
                                           test::kExpectedFormCaption));
     EXPECT_EQ(dir.Names().count("aFIXED.csv") + dir.Names().count("cFIXED.csv"), 2u);
@@ -475,38 +489,43 @@ TEST_F(FormBatchTest, ABatchListsItsProblemsInOneBoxAndEndsWithTheSummary) {
 }
 
 // One file, dropped or opened, shows its own box as it always has, and no
-// summary.
+// summary; a refused or failed one leaves the box's text, with its path, in
+// the text box.
 TEST_F(FormBatchTest, ASingleFileShowsItsBoxAndNoSummary) {
-  for (const char* name : {"plain.csv", "big.csv", "a.csv"}) {
-    SCOPED_TRACE(name);
+  const std::string plain = dir / "plain.csv";
+  const std::string big = dir / "big.csv";
+  const std::vector<std::string> bigEcho = {"Key Number,1", "h2", "h3", "h4",
+                                            "Failed: " + FailingReason(big)};
+  const struct {
+    std::string path;
+    std::vector<std::string> warnings;
+    std::vector<std::string> echo;  // of one run
+  } cases[] = {
+      {plain, {kRefusedReason}, {"Refused: " + plain + ": " + kRefusedReason}},
+      {big, {FailingReason(big)}, bigEcho},
+      {dir / "a.csv", {}, test::kEchoLines},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
     RecordingView shown;
     FakeFormDialogs boxes;
     FormController single(shown, boxes, kUtc);
-    EXPECT_TRUE(single.QueueFiles({dir / name}));
+    EXPECT_TRUE(single.QueueFiles({c.path}));
     single.RunQueuedFiles();
-    boxes.choices.push_back(dir / name);
+    boxes.choices.push_back(c.path);
     single.Open();
-    const std::string path = dir / name;
-    if (path == dir / "plain.csv") {
-      EXPECT_THAT(boxes.warnings, ElementsAre(kRefusedReason, kRefusedReason));
-    } else if (path == dir / "big.csv") {
-      EXPECT_THAT(boxes.warnings, ElementsAre(FailingReason(path), FailingReason(path)));
-    } else {
-      EXPECT_TRUE(boxes.warnings.empty());
-      EXPECT_EQ(shown.text,
-                test::JoinedLines(test::Concatenated(test::kEchoLines, test::kEchoLines)));
-    }
-    EXPECT_EQ(shown.text.find(" files: "), std::string::npos);
-    EXPECT_EQ(shown.text.find("1 file: "), std::string::npos);
+    EXPECT_EQ(boxes.warnings, test::Concatenated(c.warnings, c.warnings));
+    EXPECT_EQ(shown.text, test::JoinedLines(test::Concatenated(c.echo, c.echo)));
     EXPECT_TRUE(shown.titles.empty());
     EXPECT_EQ(shown.betweenFiles, 0);
+    EXPECT_EQ(single.Table(), nullptr);
   }
-  // A single folder that could not be read: its error report.
-  EXPECT_TRUE(controller.QueueItems({{dir / "locked", 5}}));
+  // A single folder that could not be read: its error report, and its line.
+  EXPECT_TRUE(controller.QueueGiven({{{{dir / "locked", 5}}}}));
   controller.RunQueuedFiles();
   EXPECT_THAT(dialogs.errors, ElementsAre(dir / "locked" + ": File access denied."));
   EXPECT_TRUE(dialogs.warnings.empty());
-  EXPECT_TRUE(view.text.empty());
+  EXPECT_EQ(view.text, "Failed: " + dir / "locked" + ": File access denied");
 }
 
 // Stop drops the files not started yet, during a file's run or between two
@@ -550,8 +569,15 @@ TEST_F(FormBatchTest, StopBetweenFilesLetsTheFileInHandFinish) {
     EXPECT_EQ(test::ReadFile(folder / "aFIXED.csv"), test::kExpectedCorrected);
     EXPECT_EQ(shown.text,
               test::JoinedLines(test::Concatenated(
-                  test::kEchoLines, {"1 file: 1 repaired, 0 already correct, 0 refused, 0 failed",
-                                     "Stopped: 2 files not run"})));
+                  test::Concatenated({"File 1 of 3: " + folder / "a.csv"}, test::kEchoLines),
+                  {"1 file: 1 repaired, 0 already correct, 0 refused, 0 failed",
+                   "Stopped: 2 files not run"})));
+    // The table: the file that ran, then those that did not.
+    ASSERT_NE(batch.Table(), nullptr);
+    ASSERT_EQ(batch.Table()->Size(), 3u);
+    EXPECT_EQ(batch.Table()->Outcome(0), FileOutcome::Repaired);
+    EXPECT_EQ(batch.Table()->Outcome(1), FileOutcome::NotRun);
+    EXPECT_EQ(batch.Table()->Path(2), folder / "c.csv");
     EXPECT_TRUE(boxes.warnings.empty());
     EXPECT_THAT(shown.titles, ElementsAre(Title(1, 3), test::kExpectedFormCaption));
     EXPECT_FALSE(batch.CommandEnabled(FormCommand::Stop));
@@ -597,16 +623,18 @@ TEST_F(FormBatchTest, FilesDroppedDuringABatchJoinIt) {
 // system's text for its error; a long list keeps the box short and the text
 // box whole.
 TEST_F(FormBatchTest, UnreadFoldersFailAndALongListIsCutInTheBox) {
-  std::vector<BatchItem> items = {{dir / "a.csv"}, {dir / "locked", 5}};
+  GivenFiles given{{{{dir / "a.csv"}}, {{dir / "locked", 5}}}};
   std::vector<std::string> lines;
+  std::string last;
   for (int i = 1; i <= 12; ++i) {
     const std::string path = dir / (std::string("p").append(std::to_string(i)).append(".csv"));
     test::WriteFile(path, kRefusedSource);
-    items.push_back({path});
+    given.Files.push_back({{path}});
     lines.push_back("Refused: " + path + ": " + kRefusedReason);
+    last = "File 14 of 14: " + path;
   }
   lines.insert(lines.begin(), "Failed: " + dir / "locked" + ": File access denied");
-  EXPECT_TRUE(controller.QueueItems(items));
+  EXPECT_TRUE(controller.QueueGiven(given));
   controller.RunQueuedFiles();
 
   const std::string summary = "14 files: 1 repaired, 0 already correct, 12 refused, 1 failed";
@@ -614,9 +642,163 @@ TEST_F(FormBatchTest, UnreadFoldersFailAndALongListIsCutInTheBox) {
   for (int i = 0; i < 10; ++i) box += "\n" + lines[static_cast<std::size_t>(i)];
   box += "\nand 3 more, listed in the text box";
   EXPECT_THAT(dialogs.warnings, ElementsAre(box));
-  EXPECT_TRUE(
-      EndsWith(view.text, "Done\n" + test::JoinedLines(test::Concatenated(lines, {summary}))));
+  EXPECT_TRUE(EndsWith(view.text, last + "\n" + lines.back() + "\n" +
+                                      test::JoinedLines(test::Concatenated(lines, {summary}))));
+  EXPECT_NE(view.text.find("File 2 of 14: " + dir / "locked\n" + lines.front() + "\n"),
+            std::string::npos);
   EXPECT_EQ(view.titles.size(), 15u);
+}
+
+// The progress display as a batch goes: the file in hand, the files done,
+// the part of the file read, the time left once 2 s have passed, the
+// taskbar's state (held while a box waits, red after a problem), and at the
+// end the summary alone, the taskbar red while the box waits and then clear.
+TEST_F(FormBatchTest, TheProgressDisplayFollowsTheBatch) {
+  auto now = std::chrono::steady_clock::time_point{};
+  controller.SetClock([&] { return now; });
+  int aboutAt = 0;
+  int shownInFile = 0;
+  view.onBetweenFiles = [&] {
+    now += 1s;  // each file takes a second and a tenth
+    shownInFile = 0;
+    if (view.betweenFiles == 1) {
+      aboutAt = static_cast<int>(view.statuses.size());
+      controller.About();
+    }
+  };
+  // Once the file's first lines are shown (its line, then the file read),
+  // the status is due again.
+  view.onBatch = [&] {
+    if (++shownInFile == 2) now += 100ms;
+  };
+  EXPECT_TRUE(controller.QueueFiles(Paths({"a.csv", "b.csv", "c.csv", "plain.csv"})));
+  controller.RunQueuedFiles();
+
+  const std::vector<BatchStatus>& seen = view.statuses;
+  ASSERT_GE(seen.size(), 10u);
+  // The first file starts: nothing done, no estimate yet.
+  EXPECT_TRUE(seen[0].Running);
+  EXPECT_EQ(seen[0].Ended, 0);
+  EXPECT_EQ(seen[0].Total, 4);
+  EXPECT_EQ(seen[0].FilePart, 0.0);
+  EXPECT_EQ(seen[0].FileLine, "File 1 of 4: " + dir / "a.csv");
+  EXPECT_EQ(seen[0].TimeLeft, "");
+  EXPECT_EQ(seen[0].Taskbar, TaskbarState::Normal);
+  EXPECT_EQ(seen[0].TaskbarTotal, 4 * kTaskbarScale);
+  // The About box between the first two files holds the taskbar.
+  ASSERT_GT(aboutAt, 0);
+  EXPECT_EQ(seen[static_cast<std::size_t>(aboutAt)].Taskbar, TaskbarState::Paused);
+  EXPECT_EQ(seen[static_cast<std::size_t>(aboutAt) + 1].Taskbar, TaskbarState::Normal);
+  EXPECT_EQ(dialogs.abouts.size(), 1u);
+  // A file starts with nothing of it read; each is read to its end while
+  // its lines are shown.
+  int wholeFiles = 0;
+  bool estimated = false;
+  std::string fileLine;
+  for (const BatchStatus& status : seen) {
+    EXPECT_LE(status.TaskbarDone, status.TaskbarTotal);
+    if (status.Running && status.FilePart == 1.0) ++wholeFiles;
+    if (status.Running && status.FileLine != fileLine) {
+      EXPECT_EQ(status.FilePart, 0.0) << status.FileLine;
+      fileLine = status.FileLine;
+    }
+    if (status.Running && status.FileLine == "File 3 of 4: " + dir / "c.csv" && status.Ended == 2) {
+      // 2 files in 2.2 s: 2.2 s for the other 2.
+      EXPECT_EQ(status.TimeLeft, "About 5 seconds left");
+      estimated = true;
+    }
+  }
+  EXPECT_TRUE(estimated);
+  EXPECT_GE(wholeFiles, 3);
+  // plain.csv is refused: red from then on.
+  const BatchStatus& last = seen.back();
+  const BatchStatus& atBox = seen[seen.size() - 2];
+  EXPECT_FALSE(atBox.Running);
+  EXPECT_EQ(atBox.Taskbar, TaskbarState::Error);
+  EXPECT_FALSE(last.Running);
+  EXPECT_EQ(last.Taskbar, TaskbarState::None);
+  EXPECT_THAT(last.Summary,
+              ElementsAre("4 files: 3 repaired, 0 already correct, 1 refused, 0 failed"));
+  EXPECT_EQ(last.Ended, 4);
+  EXPECT_EQ(controller.Status().Taskbar, TaskbarState::None);
+  EXPECT_EQ(dialogs.warnings.size(), 1u);
+}
+
+// A row of the table opens its file's details, made again from the source
+// as a check makes them: nothing is written and nothing echoed; a row whose
+// file was not read to its end opens nothing, nor does any row while a run
+// is in progress.
+TEST_F(FormBatchTest, ARowOpensItsFilesDetailsMadeAgain) {
+  struct DetailsView : RecordingView {
+    void ShowRepetitions(std::shared_ptr<const RepairDetails> details) override {
+      shown.push_back(std::move(details));
+    }
+    std::vector<std::shared_ptr<const RepairDetails>> shown;
+  } detailsView;
+  FakeFormDialogs boxes;
+  FormController batch(detailsView, boxes, kUtc);
+  EXPECT_TRUE(batch.QueueFiles(Paths({"a.csv", "plain.csv"})));
+  batch.RunQueuedFiles();
+  ASSERT_NE(batch.Table(), nullptr);
+  const std::string text = detailsView.text;
+  std::filesystem::remove(test::PathOf(dir / "aFIXED.csv"));
+  const std::set<std::string> names = dir.Names();
+
+  EXPECT_FALSE(batch.OpenTableRow(1));  // refused
+  EXPECT_FALSE(batch.OpenTableRow(7));  // no such row
+  EXPECT_TRUE(batch.OpenTableRow(0));
+  ASSERT_EQ(detailsView.shown.size(), 1u);
+  const RepairDetails& details = *detailsView.shown[0];
+  EXPECT_EQ(details.SourcePath, dir / "a.csv");
+  EXPECT_EQ(details.CorrectedPath, dir / "aFIXED.csv");
+  EXPECT_EQ(details.RowCount, 2);
+  EXPECT_EQ(detailsView.text, text);
+  EXPECT_EQ(dir.Names(), names);
+  // The source gone since: its box says so, and nothing opens.
+  std::filesystem::remove(test::PathOf(dir / "a.csv"));
+  EXPECT_FALSE(batch.OpenTableRow(0));
+  EXPECT_THAT(boxes.warnings.back(), ::testing::StartsWith("Cannot open " + dir / "a.csv"));
+  EXPECT_EQ(detailsView.shown.size(), 1u);
+}
+
+// Save Table… writes the rows shown as CSV, as a corrected file is written;
+// a failure is reported with the path and the system's text.
+TEST_F(FormBatchTest, SaveTableWritesTheCsvOrSaysWhyNot) {
+  EXPECT_TRUE(controller.QueueFiles(Paths({"a.csv", "plain.csv"})));
+  controller.RunQueuedFiles();
+  dialogs.tableFiles.push_back(std::nullopt);  // cancelled
+  controller.SaveTable();
+  dialogs.tableFiles.push_back(dir / "t.csv");
+  controller.SaveTable();
+  EXPECT_THAT(dialogs.suggestedTables, ElementsAre("batch-table.csv", "batch-table.csv"));
+  EXPECT_EQ(test::ReadFile(dir / "t.csv"), "File,Outcome,Changed reps,Message\r\n" + dir / "a.csv" +
+                                               ",repaired,left 1-2; right 1,\r\n" +
+                                               dir / "plain.csv" +
+                                               ",refused,,File format not recognized\r\n");
+  EXPECT_TRUE(dialogs.errors.empty());
+  const std::string missing = dir / "missing/t.csv";
+  EXPECT_FALSE(controller.SaveTableTo(missing));
+  ASSERT_EQ(dialogs.errors.size(), 1u);
+  EXPECT_THAT(dialogs.errors[0], ::testing::StartsWith("Cannot save " + missing + ": "));
+}
+
+// A check of a folder with no data file, or corrected files only: the
+// summary says so, and no table is made.
+TEST_F(FormBatchTest, NothingToRunIsSaidSo) {
+  test::TempDir empty;
+  dialogs.checkFolders.push_back(empty.str());
+  controller.CheckFolder();
+  EXPECT_EQ(view.text, "0 files: 0 would change, 0 already correct, 0 refused, 0 failed");
+  dialogs.choiceLists.push_back({dir / "aFIXED.csv", dir / "bFIXED.csv"});
+  controller.Open();
+  EXPECT_EQ(view.text,
+            "0 files: 0 would change, 0 already correct, 0 refused, 0 failed\n"
+            "0 files: 0 repaired, 0 already correct, 0 refused, 0 failed\n"
+            "2 corrected files left out");
+  EXPECT_EQ(controller.Table(), nullptr);
+  dialogs.checkLists.push_back({});  // cancelled
+  controller.Check();
+  EXPECT_EQ(dialogs.checkChooserShown, 1);
 }
 
 // A close between two files of a batch ends the window there: the files
@@ -632,7 +814,7 @@ TEST_F(FormBatchTest, ACloseBetweenFilesEndsTheBatchWithTheWindow) {
   controller.RunQueuedFiles();
 
   EXPECT_THAT(view.RunEvents(), ElementsAre("starting", "ended", "close"));
-  EXPECT_EQ(view.text, test::JoinedLines(test::kEchoLines));
+  EXPECT_EQ(view.text, "File 1 of 3: " + dir / "a.csv\n" + test::JoinedLines(test::kEchoLines));
   EXPECT_TRUE(dialogs.warnings.empty());
   EXPECT_EQ(dialogs.chooserShown, 0);
   EXPECT_FALSE(dir.Names().count("bFIXED.csv"));
@@ -641,48 +823,80 @@ TEST_F(FormBatchTest, ACloseBetweenFilesEndsTheBatchWithTheWindow) {
 }
 
 // What a run counts as: a repair whose rep tables needed no change is
-// already correct.
+// already correct, a check's agrees; a problem keeps the texts of its boxes,
+// and its line says its path once.
 TEST(FormBatchCountTest, ARunCountsByItsOutcomeAndItsChangedReps) {
-  FormBatch batch;
   RunResult unchanged;
   unchanged.Outcome = RunOutcome::Done;
   RunResult changedRight = unchanged;
   changedRight.ChangedReps[1] = {3};
   RunResult changedLeft = unchanged;
-  changedLeft.ChangedReps[0] = {1, 2};
+  changedLeft.ChangedReps[0] = {1, 2, 4};
   RunResult refused;
   refused.Outcome = RunOutcome::Refused;
   RunResult failed;
   failed.Outcome = RunOutcome::Failed;
-  CountRun(batch, "u", unchanged, {});
-  CountRun(batch, "r", changedRight, {});
-  CountRun(batch, "l", changedLeft, {});
-  CountRun(batch, "x", refused, {"Why"});
-  CountRun(batch, "y", failed, {"", "First", "Second"});
-  EXPECT_EQ(batch.Counts.Changed, 2);
-  EXPECT_EQ(batch.Counts.Unchanged, 1);
-  EXPECT_EQ(batch.Counts.Refused, 1);
-  EXPECT_EQ(batch.Counts.Failed, 1);
-  ASSERT_EQ(batch.Problems.size(), 2u);
-  EXPECT_EQ(BatchProblemLine(batch.Problems[0]), "Refused: x: Why");
-  EXPECT_EQ(BatchProblemLine(batch.Problems[1]), "Failed: y: First; Second");
+  for (const BatchKind kind : {BatchKind::Repair, BatchKind::Check}) {
+    FormBatch batch;
+    batch.Kind = kind;
+    CountRun(batch, {{"u"}}, unchanged, {});
+    CountRun(batch, {{"/d/sub/r"}, 3}, changedRight, {});
+    CountRun(batch, {{"l"}}, changedLeft, {});
+    CountRun(batch, {{"x"}}, refused, {"Why"});
+    CountRun(batch, {{"y"}}, failed, {"", "First", "Second"});
+    CountRun(batch, {{"/d/z"}}, failed, {"Cannot open /d/z, IOResult = 5"});
+    CountUnreadFolder(batch, {{"/d/locked", 5}});
+    EXPECT_EQ(batch.Counts.Changed, 2);
+    EXPECT_EQ(batch.Counts.Unchanged, 1);
+    EXPECT_EQ(batch.Counts.Refused, 1);
+    EXPECT_EQ(batch.Counts.Failed, 3);
+    ASSERT_NE(batch.Table, nullptr);
+    const BatchTable& table = *batch.Table;
+    ASSERT_EQ(table.Size(), 7u);
+    const bool check = kind == BatchKind::Check;
+    EXPECT_EQ(table.Outcome(0), check ? FileOutcome::Agrees : FileOutcome::AlreadyCorrect);
+    EXPECT_EQ(table.Outcome(1), check ? FileOutcome::WouldChange : FileOutcome::Repaired);
+    EXPECT_EQ(table.ShownPath(1), "sub/r");
+    EXPECT_EQ(table.Reps(1), "right 3");
+    EXPECT_EQ(table.Reps(2), "left 1-2, 4");
+    EXPECT_EQ(table.Message(4), "First; Second");
+    EXPECT_THAT(
+        BatchEndLines(batch),
+        ElementsAre("Refused: x: Why", "Failed: y: First; Second",
+                    "Failed: Cannot open /d/z, IOResult = 5",
+                    "Failed: /d/locked: File access denied",
+                    check ? "7 files: 2 would change, 1 already correct, 1 refused, 3 failed"
+                          : "7 files: 2 repaired, 1 already correct, 1 refused, 3 failed"));
+  }
+  EXPECT_EQ(ProblemLine(FileOutcome::Failed, "p", ""), "Failed: p");
   EXPECT_EQ(BatchStoppedText(1), "Stopped: 1 file not run");
   EXPECT_EQ(BatchStoppedText(7), "Stopped: 7 files not run");
+  EXPECT_EQ(LeftOutText(1), "1 corrected file left out");
+  EXPECT_EQ(LeftOutText(285), "285 corrected files left out");
   EXPECT_EQ(FormTitle(0, 0), test::kExpectedFormCaption);
   EXPECT_EQ(FormTitle(37, 300), std::string(test::kExpectedFormCaption) + " - file 37 of 300");
 }
 
-TEST(DroppedFilesTest, OnlyDataFilesThatAreFiles) {
-  const std::vector<std::string> dropped = {"/d/a.csv",      "/d/notes.txt", "/d/B.CSV",
-                                            "/d/folder.csv", "/d/x.csv.bak", "/d/.csv",
-                                            "csv",           "/d/c.Csv"};
+// Dropped names: the data files that are files; with more than one, the
+// corrected files among them are left out and counted, a single one is
+// kept (its run refuses it with a word).
+TEST(DroppedFilesTest, OnlyDataFilesThatAreFilesAndNoCorrectedOnesAmongSeveral) {
+  const std::vector<std::string> dropped = {
+      "/d/a.csv", "/d/notes.txt", "/d/B.CSV",      "/d/folder.csv", "/d/x.csv.bak", "/d/.csv",
+      "csv",      "/d/c.Csv",     "/d/aFIXED.csv", "/FIXED/e.csv",  "/d/FIXEDf.CSV"};
   const auto isFile = [](const std::string& path) { return path != "/d/folder.csv"; };
+  const GivenFiles given = DroppedFiles(dropped, isFile);
   std::vector<std::string> paths;
-  for (const BatchItem& item : DroppedFiles(dropped, isFile)) {
-    EXPECT_EQ(item.ErrorCode, 0);
-    paths.push_back(item.Path);
+  for (const BatchFile& file : given.Files) {
+    EXPECT_EQ(file.Item.ErrorCode, 0);
+    EXPECT_EQ(file.ShownFrom, 0u);
+    paths.push_back(file.Item.Path);
   }
-  EXPECT_THAT(paths, ElementsAre("/d/a.csv", "/d/B.CSV", "/d/.csv", "/d/c.Csv"));
+  EXPECT_THAT(paths, ElementsAre("/d/a.csv", "/d/B.CSV", "/d/.csv", "/d/c.Csv", "/FIXED/e.csv"));
+  EXPECT_EQ(given.LeftOut, 2);
+  const GivenFiles one = DroppedFiles({"/d/aFIXED.csv"}, isFile);
+  ASSERT_EQ(one.Files.size(), 1u);
+  EXPECT_EQ(one.LeftOut, 0);
 }
 
 TEST(ScreenTextTest, ValidUtf8StaysOtherBytesAreLatin1) {
@@ -810,15 +1024,17 @@ TEST(FormLayoutTest, PixelsScaleWithTheScreensDensity) {
 
 TEST(FormTextsTest, MenusAndCaptions) {
   std::vector<std::string> shown;
-  for (const MenuText& menu : FormMenus(false)) {
+  for (const MenuText& menu : FormMenus()) {
     for (const MenuItemText& item : menu.items) {
       shown.push_back(PlainCaption(menu.caption) + " > " + PlainCaption(item.caption) + " " +
                       item.shortcut);
     }
   }
-  EXPECT_THAT(shown, ElementsAre("File > Open Ctrl+O", "File > Stop after this file ",
-                                 "File > Exit Ctrl+Q", "Help > About T310 Correx "));
-  EXPECT_EQ(FormMenus(true).size(), 3u);
+  EXPECT_THAT(shown,
+              ElementsAre("File > Open Ctrl+O", "File > Check… Ctrl+K",
+                          "File > Check Folder… Ctrl+Shift+K", "File > Stop after this file ",
+                          "File > Exit Ctrl+Q", "View > Repetitions… Ctrl+R",
+                          "View > Batch Table… Ctrl+B", "Help > About T310 Correx "));
   EXPECT_EQ(PlainCaption("Fish && &Chips"), "Fish & Chips");
   EXPECT_THAT(AboutText(), ::testing::StartsWith(std::string("T310 Correx ") + kVersion + "\n"));
 }

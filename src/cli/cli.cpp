@@ -17,6 +17,7 @@
 #include "io_result.h"
 #include "messages.h"
 #include "progress.h"
+#include "progress_line.h"
 #include "repair_report.h"
 #include "source_format.h"
 #include "version.h"
@@ -67,83 +68,6 @@ int UsageError(std::ostream& err, std::string_view what) {
   err << "t310fix: " << EscapeControlCharacters(what) << '\n' << kUsage << '\n';
   return 2;
 }
-
-// The length of the well-formed UTF-8 sequence that text starts with (no
-// overlong form, surrogate or code point past U+10FFFF), or 0 for none.
-std::size_t Utf8SequenceAt(std::string_view text) {
-  const auto lead = static_cast<unsigned char>(text[0]);
-  if (lead < 0xC2 || lead > 0xF4) return 0;
-  const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
-  if (text.size() < length) return 0;
-  // Where the second byte may lie; later ones are any continuation byte.
-  const auto second = static_cast<unsigned char>(text[1]);
-  const unsigned char low = lead == 0xE0 ? 0xA0 : lead == 0xF0 ? 0x90 : 0x80;
-  const unsigned char high = lead == 0xED ? 0x9F : lead == 0xF4 ? 0x8F : 0xBF;
-  if (second < low || second > high) return 0;
-  for (std::size_t i = 2; i < length; ++i) {
-    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) return 0;
-  }
-  return length;
-}
-
-void AppendHex(std::string& out, std::string_view prefix, unsigned char byte) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  out += prefix;
-  out += kHex[byte >> 4];
-  out += kHex[byte & 15];
-}
-
-}  // namespace
-
-std::string EscapeControlCharacters(std::string_view text, std::string_view delimiters) {
-  // Where a backslash separates folders it is never part of a name, and
-  // doubling it would make every path hard to read.
-  const bool doubleBackslash = delimiters.find('\\') == std::string_view::npos;
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size();) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    if (c >= 0x80) {
-      // C1 controls (U+0080 to U+009F) act like ESC sequences on some
-      // terminals, as UTF-8 and, on 8-bit terminals, as single bytes.
-      const std::size_t length = Utf8SequenceAt(text.substr(i));
-      if (length == 0) {
-        if (c <= 0x9F) {
-          AppendHex(out, "\\x", c);
-        } else {
-          out += static_cast<char>(c);
-        }
-        ++i;
-        continue;
-      }
-      const auto second = static_cast<unsigned char>(text[i + 1]);
-      if (c == 0xC2 && second <= 0x9F) {
-        AppendHex(out, "\\u00", second);
-      } else {
-        out.append(text.substr(i, length));
-      }
-      i += length;
-      continue;
-    }
-    if (c == '\\') {
-      out += doubleBackslash ? "\\\\" : "\\";
-    } else if (c == '\n') {
-      out += "\\n";
-    } else if (c == '\r') {
-      out += "\\r";
-    } else if (c == '\t') {
-      out += "\\t";
-    } else if (c < 0x20 || c == 0x7F) {
-      AppendHex(out, "\\x", c);
-    } else {
-      out += static_cast<char>(c);
-    }
-    ++i;
-  }
-  return out;
-}
-
-namespace {
 
 constexpr int kMaxJobs = 64;
 
@@ -235,24 +159,6 @@ std::string SummaryLine(const std::string& file, const RunResult& result) {
          std::to_string(result.RepsClosed[SideIndex(Side::Right)]) + "\n";
 }
 
-// Rising rep entries with every run of consecutive ones as "first-last":
-// "1-12, 15".
-std::string RepList(const std::vector<int>& reps) {
-  std::string text;
-  for (std::size_t i = 0; i < reps.size();) {
-    std::size_t last = i;
-    while (last + 1 < reps.size() && reps[last + 1] == reps[last] + 1) ++last;
-    if (!text.empty()) text += ", ";
-    text += std::to_string(reps[i]);
-    if (last > i) {
-      text += '-';
-      text += std::to_string(reps[last]);
-    }
-    i = last + 1;
-  }
-  return text;
-}
-
 // "<source>: rep table agrees", or "<source>: rep table would change: " and
 // "left reps <list>", "right reps <list>" for each side that would, joined
 // by "; ".
@@ -296,8 +202,15 @@ std::string CorrectedNameKey(const std::string& path) {
 class Batch {
  public:
   Batch(const Options& options, std::ostream& out, std::ostream& err, const EchoSettings& echo,
-        Env* env, const FileState& outputFile, const std::vector<BatchItem>& items)
-      : options_(options), out_(out), err_(err), echo_(echo), env_(env), outputFile_(outputFile) {
+        Env* env, const FileState& outputFile, const std::vector<BatchItem>& items,
+        ProgressLine* line)
+      : options_(options),
+        out_(out),
+        err_(err),
+        echo_(echo),
+        env_(env),
+        outputFile_(outputFile),
+        line_(line) {
     entries_.reserve(items.size());
     for (const BatchItem& item : items) {
       Entry& entry = entries_.emplace_back();
@@ -422,6 +335,13 @@ class Batch {
     FileProgress progress(*this, index);
     try {
       const BatchItem& item = entries_[index].item;
+      // With several files, each file's echo begins with a line naming it.
+      if (options_.echoLines && entries_.size() > 1) {
+        Print(index, false,
+              BatchFileLine(static_cast<int>(index + 1), static_cast<int>(entries_.size()),
+                            EscapeControlCharacters(item.Path)) +
+                  '\n');
+      }
       if (item.ErrorCode != 0) {
         progress.ReportIoError(item.ErrorCode);
         return BatchOutcome::Failed;
@@ -508,6 +428,7 @@ class Batch {
   // out is flushed before err is written, so that, on a terminal, a warning
   // shows after the lines that led to it.
   void Write(bool toErr, std::string_view text) {
+    if (line_ != nullptr) line_->BeforeOutput(toErr);
     if (toErr) {
       out_.flush();
       err_ << text;
@@ -522,9 +443,14 @@ class Batch {
     entry.state = State::Finished;
     --busy_;
     counts_.Add(end);
+    const int ended = counts_.Files();
     if (index != head_) {
       state.unlock();
       changed_.notify_all();
+      if (line_ != nullptr) {
+        const std::lock_guard out(outMutex_);
+        line_->FileEnded(ended);
+      }
       return;
     }
     // The next files in order print what they kept, and the first one still
@@ -547,9 +473,11 @@ class Batch {
       if (kept.memoryNote) WriteMemoryNote(entries_[kept.index].item.Path);
     }
     flush_.clear();
+    if (line_ != nullptr) line_->FileEnded(ended);
   }
 
   void WriteMemoryNote(const std::string& path) {
+    if (line_ != nullptr) line_->BeforeOutput(true);
     out_.flush();
     try {
       err_ << "t310fix: " << EscapeControlCharacters(path) << ": "
@@ -565,6 +493,7 @@ class Batch {
   const EchoSettings& echo_;
   Env* env_;
   const FileState& outputFile_;
+  ProgressLine* line_;  // guarded by outMutex_
   std::shared_ptr<WrittenFiles> written_ = std::make_shared<WrittenFiles>();
   int jobs_ = 1;
   std::size_t lookahead_ = 1;
@@ -612,14 +541,21 @@ class Batch {
 }  // namespace
 
 int RunT310Fix(std::span<const std::string> args, std::ostream& out, std::ostream& err,
-               const EchoSettings& echo, Env* env, const FileState& outputFile) {
+               const EchoSettings& echo, Env* env, const FileState& outputFile,
+               const Terminal& terminal) {
   Options options;
   if (int status = ParseArguments(args, out, err, &options); status >= 0) return status;
 
   const std::vector<BatchItem> items = CollectDataFiles(options.files, NamedFiles::AsGiven, env);
   const int jobs = options.jobs > 0 ? options.jobs : DefaultJobs();
-  Batch batch(options, out, err, echo, env, outputFile, items);
+  // Where the user watches a batch: how far it is, on a line of its own.
+  std::optional<ProgressLine> line;
+  if (terminal.errIsTerminal && !options.quiet && items.size() > 1) {
+    line.emplace(err, terminal, static_cast<int>(items.size()));
+  }
+  Batch batch(options, out, err, echo, env, outputFile, items, line ? &*line : nullptr);
   batch.Run(static_cast<int>(std::clamp<std::size_t>(items.size(), 1, jobs)));
+  if (line) line->End();
   const BatchCounts& counts = batch.Counts();
   const bool troubles = counts.Refused + counts.Failed > 0;
   int status = options.check ? (troubles ? 2 : counts.Changed > 0 ? 1 : 0) : (troubles ? 1 : 0);

@@ -35,21 +35,18 @@
 #include <string_view>
 
 #include "env.h"
+#include "escaped_text.h"
+#include "progress_line.h"
 #include "repair_run.h"
 
 namespace t310 {
 
-// text with LF, CR and tab as \n, \r and \t, any other control character
-// as \xhh (C0, DEL, and a C1 byte 0x80 to 0x9F that is no part of valid
-// UTF-8) or \u00hh (C1 as UTF-8), and a backslash doubled where it is no
-// path delimiter (on Windows it is, and stays single). Other bytes stay as
-// they are.
-std::string EscapeControlCharacters(std::string_view text,
-                                    std::string_view delimiters = PathDelimiters());
-
-// env must outlive the call; nullptr means Env::Default().
+// env must outlive the call; nullptr means Env::Default(). With more than
+// one file, --echo begins each file's lines with BatchFileLine(); and where
+// terminal says the standard error is a terminal, and not with --quiet, a
+// ProgressLine shows there how far the batch is (progress_line.h).
 int RunT310Fix(std::span<const std::string> args, std::ostream& out, std::ostream& err,
                const EchoSettings& echo, Env* env = nullptr,
-               const FileState& outputFile = FileState{});
+               const FileState& outputFile = FileState{}, const Terminal& terminal = {});
 
 }  // namespace t310

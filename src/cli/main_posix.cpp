@@ -1,3 +1,6 @@
+#include <sys/ioctl.h>
+#include <unistd.h>
+
 #include <exception>
 #include <iostream>
 #include <new>
@@ -17,6 +20,18 @@ namespace {
 // Takes no byte: every write to a stream over it fails, as writes to a
 // closed descriptor do, and a stream nothing was written to stays good.
 class ClosedOutput final : public std::streambuf {};
+
+// Whether the standard error and output are terminals, and how wide.
+t310::Terminal TerminalOfOutput() {
+  t310::Terminal terminal;
+  terminal.errIsTerminal = ::isatty(STDERR_FILENO) == 1;
+  terminal.outIsTerminal = ::isatty(STDOUT_FILENO) == 1;
+  winsize size{};
+  if (terminal.errIsTerminal && ::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) {
+    terminal.width = size.ws_col;
+  }
+  return terminal;
+}
 
 }  // namespace
 
@@ -40,7 +55,8 @@ int main(int argc, char** argv) {
     const t310::RegionalSettings screen = t310::CaptureRegionalSettings();
     const t310::EchoSettings echo{screen.ListSeparator, screen, timeSettings};
     const std::vector<std::string> args(argv + 1, argv + argc);
-    return t310::RunT310Fix(args, out, std::cerr, echo, nullptr, t310::StandardOutputFile());
+    return t310::RunT310Fix(args, out, std::cerr, echo, nullptr, t310::StandardOutputFile(),
+                            TerminalOfOutput());
   } catch (const std::bad_alloc&) {
     out.flush();
     std::cerr << "t310fix: " << t310::IoErrorText(t310::kIoNotEnoughMemory) << ".\n";

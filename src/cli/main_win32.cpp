@@ -31,6 +31,21 @@ std::vector<std::string> Arguments() {
   return args;
 }
 
+// Whether the standard error and output are consoles, and how wide.
+t310::Terminal TerminalOfOutput() {
+  t310::Terminal terminal;
+  DWORD mode = 0;
+  const HANDLE err = ::GetStdHandle(STD_ERROR_HANDLE);
+  terminal.errIsTerminal = ::GetConsoleMode(err, &mode) != 0;
+  terminal.outIsTerminal = ::GetConsoleMode(::GetStdHandle(STD_OUTPUT_HANDLE), &mode) != 0;
+  CONSOLE_SCREEN_BUFFER_INFO info{};
+  if (terminal.errIsTerminal && ::GetConsoleScreenBufferInfo(err, &info)) {
+    const int width = info.srWindow.Right - info.srWindow.Left + 1;
+    if (width > 0) terminal.width = width;
+  }
+  return terminal;
+}
+
 }  // namespace
 
 int main() {
@@ -48,8 +63,8 @@ int main() {
     const t310::EchoSettings echo{screen.ListSeparator, screen, timeSettings};
     // A closed standard output (no handle) fails the first write, as
     // coreutils do: a program with nothing to write there does not fail.
-    const int status =
-        t310::RunT310Fix(Arguments(), out, err, echo, nullptr, t310::StandardOutputFile());
+    const int status = t310::RunT310Fix(Arguments(), out, err, echo, nullptr,
+                                        t310::StandardOutputFile(), TerminalOfOutput());
     err.flush();
     return status;
   } catch (const std::bad_alloc&) {

@@ -44,4 +44,36 @@ std::string BatchSummaryText(const BatchCounts& counts, BatchKind kind) {
   return text;
 }
 
+std::string RepList(const std::vector<int>& reps) {
+  std::string text;
+  for (std::size_t i = 0; i < reps.size();) {
+    std::size_t last = i;
+    while (last + 1 < reps.size() && reps[last + 1] == reps[last] + 1) ++last;
+    if (!text.empty()) text += ", ";
+    text += std::to_string(reps[i]);
+    if (last > i) {
+      text += '-';
+      text += std::to_string(reps[last]);
+    }
+    i = last + 1;
+  }
+  return text;
+}
+
+std::string ChangedRepsText(const std::array<std::vector<int>, 2>& changed) {
+  const std::vector<int>& left = changed[SideIndex(Side::Left)];
+  const std::vector<int>& right = changed[SideIndex(Side::Right)];
+  std::string text;
+  if (!left.empty()) text = "left " + RepList(left);
+  if (!left.empty() && !right.empty()) text += "; ";
+  if (!right.empty()) text += "right " + RepList(right);
+  return text;
+}
+
+std::string BatchFileLine(int position, int total, std::string_view path) {
+  std::string line = "File " + std::to_string(position) + " of " + std::to_string(total) + ": ";
+  line += path;
+  return line;
+}
+
 }  // namespace t310

@@ -1,9 +1,14 @@
 // What a batch of files came to, as one line for the user: the closing line
 // of t310fix when it was given more than one file, and the last line a
-// window's text box shows after a batch.
+// window's text box shows after a batch. Also the other texts a batch shows
+// in t310fix and in the windows alike: the line that names each file in the
+// echo, and the reps a file's repair changes.
 #pragma once
 
+#include <array>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "repair_run.h"
 
@@ -38,5 +43,17 @@ struct BatchCounts {
 // check "N files: C would change, U already correct, F refused, E failed";
 // "1 file: ..." for a single one.
 std::string BatchSummaryText(const BatchCounts& counts, BatchKind kind);
+
+// Rising rep entries with every run of consecutive ones as "first-last":
+// "1-12, 15".
+std::string RepList(const std::vector<int>& reps);
+
+// The reps a repair changes (RunResult::ChangedReps, by Side) as the batch
+// table shows them: "left 3-4; right 1, 3-4", a side without changes left
+// out; "" when neither changes.
+std::string ChangedRepsText(const std::array<std::vector<int>, 2>& changed);
+
+// The line that begins a batch file's echo: "File 37 of 300: path".
+std::string BatchFileLine(int position, int total, std::string_view path);
 
 }  // namespace t310

@@ -84,4 +84,24 @@ IoStatus OutputFile::Discard() {
   return s.code == kIoFileNotFound ? IoStatus{} : s;
 }
 
+IoStatus WriteWholeFile(Env* env, const std::string& path, std::string_view bytes,
+                        unsigned permissions) {
+  if (env == nullptr) env = Env::Default();
+  const std::string folderPath = FolderOf(path);
+  const std::string name = path.substr(folderPath.size());
+  if (name.empty()) return {kIoFileNotFound};
+  std::unique_ptr<Folder> folder;
+  IoStatus s = env->OpenFolder(folderPath, &folder);
+  std::unique_ptr<OutputFile> file;
+  if (s.ok()) s = OutputFile::Create(folder.get(), name, permissions, &file);
+  if (s.ok()) {
+    file->WriteLines(bytes);
+    s = file->Commit();
+  }
+  // Removes the new file unless it was moved into place, before its folder
+  // goes.
+  file.reset();
+  return s;
+}
+
 }  // namespace t310

@@ -73,4 +73,12 @@ class OutputFile {
   bool discarded_ = false;
 };
 
+// Writes bytes, as they are, as the whole of the file at path, the way a
+// corrected file is written: a new file beside it, synced, moved over it and
+// the folder synced, so that path holds either what it held or all of
+// bytes. A new file gets permissions less the umask; a replaced one keeps
+// its own (Folder::CreateTemporary). env nullptr: Env::Default().
+IoStatus WriteWholeFile(Env* env, const std::string& path, std::string_view bytes,
+                        unsigned permissions = 0666);
+
 }  // namespace t310

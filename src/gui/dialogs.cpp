@@ -16,6 +16,7 @@
 #include <QWindow>
 #include <algorithm>
 
+#include "batch_window.h"
 #include "form_texts.h"
 #include "window_progress.h"
 #include "window_setup.h"
@@ -143,11 +144,22 @@ std::unique_ptr<QMessageBox> MakeBox(QWidget* parent, QMessageBox::Icon icon, co
   return box;
 }
 
+// What the user chose in dialog, as the bytes of the paths; none when
+// cancelled.
+std::vector<std::string> ChosenPaths(QFileDialog& dialog) {
+  std::vector<std::string> paths;
+  if (dialog.exec() != QDialog::Accepted) return paths;
+  for (const QString& file : dialog.selectedFiles()) {
+    paths.push_back(QFile::encodeName(file).toStdString());
+  }
+  return paths;
+}
+
 }  // namespace
 
-std::unique_ptr<QFileDialog> MakeOpenDialog(QWidget* parent) {
+std::unique_ptr<QFileDialog> MakeOpenDialog(QWidget* parent, const char* title) {
   KeepNoToolkitSettings();
-  auto dialog = std::make_unique<QFileDialog>(parent, QString::fromUtf8(kOpenDialogTitle));
+  auto dialog = std::make_unique<QFileDialog>(parent, QString::fromUtf8(title));
   dialog->setObjectName(QStringLiteral("OpenDialog1"));
   dialog->setAcceptMode(QFileDialog::AcceptOpen);
   dialog->setFileMode(QFileDialog::ExistingFiles);
@@ -158,6 +170,34 @@ std::unique_ptr<QFileDialog> MakeOpenDialog(QWidget* parent) {
   // Qt's own dialog has no read-only check box and adds nothing to the
   // desktop's recent documents; a native one might do either.
   dialog->setOption(QFileDialog::DontUseNativeDialog, true);
+  return dialog;
+}
+
+std::unique_ptr<QFileDialog> MakeCheckFolderDialog(QWidget* parent) {
+  KeepNoToolkitSettings();
+  auto dialog = std::make_unique<QFileDialog>(parent, QString::fromUtf8(kCheckFolderDialogTitle));
+  dialog->setObjectName(QStringLiteral("CheckFolderDialog"));
+  dialog->setAcceptMode(QFileDialog::AcceptOpen);
+  dialog->setFileMode(QFileDialog::Directory);
+  dialog->setOption(QFileDialog::ShowDirsOnly, true);
+  dialog->setFilter(dialog->filter() | QDir::Hidden);
+  dialog->setSizeGripEnabled(true);
+  dialog->setOption(QFileDialog::DontUseNativeDialog, true);
+  return dialog;
+}
+
+std::unique_ptr<QFileDialog> MakeSaveTableDialog(QWidget* parent, const QString& suggested) {
+  KeepNoToolkitSettings();
+  auto dialog = std::make_unique<QFileDialog>(parent, QString::fromUtf8(kSaveTableTitle));
+  dialog->setObjectName(QStringLiteral("SaveTableDialog"));
+  dialog->setAcceptMode(QFileDialog::AcceptSave);
+  dialog->setFileMode(QFileDialog::AnyFile);
+  dialog->setNameFilter(
+      QStringLiteral("%1 (*.csv)").arg(QString::fromUtf8(kTableFilesDescription)));
+  dialog->setDefaultSuffix(QStringLiteral("csv"));
+  dialog->setSizeGripEnabled(true);
+  dialog->setOption(QFileDialog::DontUseNativeDialog, true);
+  dialog->selectFile(suggested);
   return dialog;
 }
 
@@ -192,13 +232,24 @@ std::unique_ptr<QMessageBox> MakeErrorBox(QWidget* parent, const QString& messag
 }
 
 std::vector<std::string> StandardDialogs::ChooseDataFiles() {
-  std::unique_ptr<QFileDialog> dialog = MakeOpenDialog(ParentWindow());
-  std::vector<std::string> paths;
-  if (dialog->exec() != QDialog::Accepted) return paths;
-  for (const QString& file : dialog->selectedFiles()) {
-    paths.push_back(QFile::encodeName(file).toStdString());
-  }
-  return paths;
+  return ChosenPaths(*MakeOpenDialog(ParentWindow()));
+}
+
+std::vector<std::string> StandardDialogs::ChooseFilesToCheck() {
+  return ChosenPaths(*MakeOpenDialog(ParentWindow(), kCheckDialogTitle));
+}
+
+std::optional<std::string> StandardDialogs::ChooseFolderToCheck() {
+  std::vector<std::string> chosen = ChosenPaths(*MakeCheckFolderDialog(ParentWindow()));
+  if (chosen.empty()) return std::nullopt;
+  return std::move(chosen.front());
+}
+
+std::optional<std::string> StandardDialogs::ChooseTableFile(std::string_view suggested) {
+  const QString home = QDir::homePath() + QLatin1Char('/') + ScreenText(suggested);
+  std::vector<std::string> chosen = ChosenPaths(*MakeSaveTableDialog(ParentWindow(), home));
+  if (chosen.empty()) return std::nullopt;
+  return std::move(chosen.front());
 }
 
 std::optional<QString> StandardDialogs::ChooseImageFile(QWidget* parent, const QString& suggested) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "form_dialogs.h"
+#include "form_texts.h"
 
 class QFileDialog;
 class QMessageBox;
@@ -41,6 +42,9 @@ class Dialogs : public FormDialogs {
 class StandardDialogs : public Dialogs {
  public:
   std::vector<std::string> ChooseDataFiles() override;
+  std::vector<std::string> ChooseFilesToCheck() override;
+  std::optional<std::string> ChooseFolderToCheck() override;
+  std::optional<std::string> ChooseTableFile(std::string_view suggested) override;
   void ShowWarning(std::string_view message) override;
   void ShowError(std::string_view message) override;
   void ShowAbout(std::string_view title, std::string_view text) override;
@@ -50,8 +54,15 @@ class StandardDialogs : public Dialogs {
 
 // OpenDialog1: one or several existing .csv files, hidden files shown, no read-only check
 // box, resizable, nothing added to the recent documents. The file dialogs
-// keep no history or last folder after the program ends.
-std::unique_ptr<QFileDialog> MakeOpenDialog(QWidget* parent);
+// keep no history or last folder after the program ends. File > Check…
+// asks the same with its own title.
+std::unique_ptr<QFileDialog> MakeOpenDialog(QWidget* parent, const char* title = kOpenDialogTitle);
+// File > Check Folder…: an existing folder, hidden ones shown.
+std::unique_ptr<QFileDialog> MakeCheckFolderDialog(QWidget* parent);
+// Save Table…: a CSV file, ".csv" added to a name without a suffix,
+// confirmation before an existing file is replaced; suggested is a name in
+// the user's home folder.
+std::unique_ptr<QFileDialog> MakeSaveTableDialog(QWidget* parent, const QString& suggested);
 // The save dialog for images: PNG files, ".png" added to a name without a
 // suffix, confirmation before an existing file is replaced.
 std::unique_ptr<QFileDialog> MakeSaveImageDialog(QWidget* parent, const QString& suggested);

@@ -17,6 +17,7 @@
 #include <string_view>
 #include <utility>
 
+#include "batch_table_window.h"
 #include "caption_label.h"
 #include "form_layout.h"
 #include "form_texts.h"
@@ -71,7 +72,7 @@ std::vector<std::string> DroppedPaths(const QMimeData* mime) {
   return paths;
 }
 
-std::vector<BatchItem> DroppedDataFiles(const QMimeData* mime, Env* env) {
+GivenFiles DroppedDataFiles(const QMimeData* mime, Env* env) {
   return DroppedFiles(DroppedPaths(mime), IsRegularFile, env);
 }
 
@@ -107,7 +108,7 @@ void TMainForm::SetAppearance() {
 
 void TMainForm::CreateMenus() {
   // Mnemonics (Alt+F, ...) leave the captions as they read.
-  for (const MenuText& menuText : FormMenus(true)) {
+  for (const MenuText& menuText : FormMenus()) {
     QMenu* menu = menuBar()->addMenu(QString::fromUtf8(menuText.caption));
     menu->setObjectName(QString::fromUtf8(menuText.name));
     for (const MenuItemText& item : menuText.items) {
@@ -120,6 +121,19 @@ void TMainForm::CreateMenus() {
         case FormCommand::Open:
           Open1 = action;
           connect(action, &QAction::triggered, this, &TMainForm::Open1Click);
+          break;
+        case FormCommand::Check:
+          Check1 = action;
+          connect(action, &QAction::triggered, this, &TMainForm::Check1Click);
+          break;
+        case FormCommand::CheckFolder:
+          CheckFolder1 = action;
+          connect(action, &QAction::triggered, this, &TMainForm::CheckFolder1Click);
+          break;
+        case FormCommand::BatchTable:
+          BatchTable1 = action;
+          action->setEnabled(false);  // until a batch has run
+          connect(action, &QAction::triggered, this, &TMainForm::BatchTable1Click);
           break;
         case FormCommand::Stop:
           Stop1 = action;
@@ -221,6 +235,14 @@ void TMainForm::Open1Click() {
   FController->Open();
 }
 
+void TMainForm::Check1Click() {
+  FController->Check();
+}
+
+void TMainForm::CheckFolder1Click() {
+  FController->CheckFolder();
+}
+
 void TMainForm::Stop1Click() {
   FController->StopBatch();
 }
@@ -231,10 +253,11 @@ void TMainForm::Exit1Click() {
 
 void TMainForm::Repetitions1Click() {
   if (!LastRepair()) return;
-  if (FRepetitions == nullptr) {
-    FRepetitions = new RepetitionsWindow(FDialogs, this);
-    FShownRepair = LastRepair();
-    FRepetitions->ShowDetails(FShownRepair);
+  FShownRepair = LastRepair();
+  // The last repair, also when a row of a batch table was shown since.
+  if (FRepetitions == nullptr || FRepetitions->Details() != FShownRepair.get()) {
+    ShowInRepetitions(FShownRepair);
+    return;
   }
   // Brought back if minimized, and to the front.
   FRepetitions->setWindowState(FRepetitions->windowState() & ~Qt::WindowMinimized);
@@ -243,8 +266,44 @@ void TMainForm::Repetitions1Click() {
   FRepetitions->activateWindow();
 }
 
+void TMainForm::ShowInRepetitions(std::shared_ptr<const RepairDetails> details) {
+  if (FRepetitions == nullptr) FRepetitions = new RepetitionsWindow(FDialogs, this);
+  FRepetitions->ShowDetails(std::move(details));
+  FRepetitions->show();
+  FRepetitions->raise();
+  FRepetitions->activateWindow();
+}
+
+void TMainForm::ShowRepetitions(std::shared_ptr<const RepairDetails> details) {
+  ShowInRepetitions(std::move(details));
+}
+
+void TMainForm::BatchTable1Click() {
+  if (FBatchTable == nullptr) return;
+  FBatchTable->show();
+  FBatchTable->raise();
+  FBatchTable->activateWindow();
+}
+
+void TMainForm::BatchTableChanging() {
+  if (FBatchTable != nullptr) FBatchTable->TableChanging();
+}
+
+void TMainForm::BatchTableReset(bool batchStarted) {
+  if (FBatchTable == nullptr) FBatchTable = new BatchTableWindow(*FController, this);
+  FBatchTable->TableReset(batchStarted);
+}
+
+void TMainForm::BatchRowAdded(std::size_t place) {
+  if (FBatchTable != nullptr) FBatchTable->RowAdded(place);
+}
+
+void TMainForm::ShowBatchStatus(const BatchStatus& status) {
+  if (FBatchTable != nullptr) FBatchTable->ShowStatus(status);
+}
+
 void TMainForm::About1Click() {
-  FDialogs->ShowAbout(kAboutTitle, AboutText());
+  FController->About();
 }
 
 void TMainForm::ProcessFile(const QString& path) {
@@ -305,8 +364,11 @@ void TMainForm::RunEnded() {
 
 void TMainForm::CommandsChanged() {
   Open1->setEnabled(FController->CommandEnabled(FormCommand::Open));
+  Check1->setEnabled(FController->CommandEnabled(FormCommand::Check));
+  CheckFolder1->setEnabled(FController->CommandEnabled(FormCommand::CheckFolder));
   Stop1->setEnabled(FController->CommandEnabled(FormCommand::Stop));
   Repetitions1->setEnabled(FController->CommandEnabled(FormCommand::Repetitions));
+  BatchTable1->setEnabled(FController->CommandEnabled(FormCommand::BatchTable));
 }
 
 void TMainForm::ShowTitle(std::string_view title) {
@@ -332,6 +394,7 @@ void TMainForm::closeEvent(QCloseEvent* event) {
     return;
   }
   if (FRepetitions != nullptr) FRepetitions->close();
+  if (FBatchTable != nullptr) FBatchTable->close();
   QMainWindow::closeEvent(event);
   // The program ends with its main window, even if a menu or another window
   // of it is still open.
@@ -348,16 +411,17 @@ void TMainForm::dragEnterEvent(QDragEnterEvent* event) {
       return;
     }
   }
-  if (!DroppedFiles(paths, IsRegularFile, FEnv).empty()) event->acceptProposedAction();
+  const GivenFiles given = DroppedFiles(paths, IsRegularFile, FEnv);
+  if (!given.Files.empty() || given.LeftOut > 0) event->acceptProposedAction();
 }
 
 void TMainForm::dropEvent(QDropEvent* event) {
-  std::vector<BatchItem> files = DroppedDataFiles(event->mimeData(), FEnv);
-  if (files.empty()) return;
+  GivenFiles given = DroppedDataFiles(event->mimeData(), FEnv);
+  if (given.Files.empty() && given.LeftOut == 0) return;
   event->acceptProposedAction();
   // The runs start once the drop has returned (during a run, once it has
   // ended), so that the file manager is not kept waiting for them.
-  if (FController->QueueItems(std::move(files)) && FPainted) {
+  if (FController->QueueGiven(std::move(given)) && FPainted) {
     QTimer::singleShot(0, this, &TMainForm::RunQueuedFiles);
   }
 }

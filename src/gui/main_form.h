@@ -1,9 +1,11 @@
-// TMainForm, the program's main window: a "File" menu with "Open", "Stop
-// after this file" and "Exit",
-// three labels and a text box that show a repair run's progress. It owns the
-// repair engine (the sample table and the detector state) for its whole life.
-// "View" > "Repetitions..." opens a second window on what the last successful
-// run found and changed; "Help" > "About T310 Correx" names the version.
+// TMainForm, the program's main window: a "File" menu with "Open",
+// "Check…", "Check Folder…", "Stop after this file" and "Exit", three labels
+// and a text box that show a repair run's progress. It owns the repair engine
+// (the sample table and the detector state) for its whole life. "View" >
+// "Repetitions..." opens a second window on what the last successful run
+// found and changed, "View" > "Batch Table…" the last batch's table (which
+// opens by itself when a batch starts); "Help" > "About T310 Correx" names
+// the version.
 //
 // What is not Qt (the settings, the engine, runs one at a time, the queue of
 // files, a close during a run) is FormController's; the window shows what it
@@ -31,6 +33,7 @@ class QMimeData;
 
 namespace t310 {
 
+class BatchTableWindow;
 class CaptionLabel;
 class RepetitionsWindow;
 
@@ -39,7 +42,7 @@ class RepetitionsWindow;
 std::vector<std::string> DroppedPaths(const QMimeData* mime);
 // What they stand for: the data files among them and under the folders
 // among them (DroppedFiles()).
-std::vector<BatchItem> DroppedDataFiles(const QMimeData* mime, Env* env = nullptr);
+GivenFiles DroppedDataFiles(const QMimeData* mime, Env* env = nullptr);
 
 class TMainForm : public QMainWindow, public FormView {
   Q_OBJECT
@@ -91,9 +94,16 @@ class TMainForm : public QMainWindow, public FormView {
   // Answers everything, the user's input too: Stop, a close.
   void BetweenFiles() override;
   void CloseNow() override;
+  void BatchTableChanging() override;
+  void BatchTableReset(bool batchStarted) override;
+  void BatchRowAdded(std::size_t place) override;
+  void ShowBatchStatus(const BatchStatus& status) override;
+  void ShowRepetitions(std::shared_ptr<const RepairDetails> details) override;
   FormController& Controller() { return *FController; }
   // The repetitions window once it has been opened.
   RepetitionsWindow* Repetitions() const { return FRepetitions; }
+  // The batch window once a batch has opened it.
+  BatchTableWindow* BatchTable() const { return FBatchTable; }
 
   CaptionLabel* NameLabel;
   CaptionLabel* RepLinesLabel;
@@ -101,18 +111,24 @@ class TMainForm : public QMainWindow, public FormView {
   EchoView* SummaryData;
   QMenu* File1;
   QAction* Open1;
+  QAction* Check1;
+  QAction* CheckFolder1;
   QAction* Stop1;
   QAction* Exit1;
   QMenu* View1;
   QAction* Repetitions1;
+  QAction* BatchTable1;
   QMenu* Help1;
   QAction* About1;
 
  public slots:
   void Open1Click();
+  void Check1Click();
+  void CheckFolder1Click();
   void Stop1Click();
   void Exit1Click();
   void Repetitions1Click();
+  void BatchTable1Click();
   void About1Click();
 
  protected:
@@ -137,6 +153,8 @@ class TMainForm : public QMainWindow, public FormView {
   // The window has been painted for the first time: queued runs may start.
   void FirstPainted();
   CaptionLabel* LabelOf(ProgressLabel label) const;
+  // The repetitions window showing details, made on first use.
+  void ShowInRepetitions(std::shared_ptr<const RepairDetails> details);
 
   StandardDialogs FStandardDialogs;
   Dialogs* FDialogs;
@@ -144,9 +162,11 @@ class TMainForm : public QMainWindow, public FormView {
   // Captured at program start; handed to the controller when it is made.
   TimeSettings FTime;
   std::unique_ptr<FormController> FController;
-  // The repair shown in the repetitions window.
+  // The last repair the repetitions window was given: a later one replaces
+  // what it shows, whatever row of a batch table it was opened on since.
   std::shared_ptr<const RepairDetails> FShownRepair;
   RepetitionsWindow* FRepetitions = nullptr;
+  BatchTableWindow* FBatchTable = nullptr;
   bool FExposeWatched = false;
   bool FPainted = false;
 };

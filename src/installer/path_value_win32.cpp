@@ -90,6 +90,46 @@ bool ReadPathValue(HKEY key, PathValue* value, bool* exists, std::string* error)
   return true;
 }
 
+// A PATH entry as Windows takes it: where the folder exists, its 8.3
+// components made long ("C:\\PROGRA~1\\..."). Only an entry with a '~' is
+// looked up, so that an unreachable network folder on the PATH cannot hold up
+// the edit.
+std::wstring ResolveEntry(std::wstring_view text) {
+  std::wstring entry(text);
+  if (entry.find(L'~') == std::wstring::npos) return entry;
+  const DWORD need = ::GetLongPathNameW(entry.c_str(), nullptr, 0);
+  if (need == 0) return entry;
+  std::wstring longName(need, L'\0');
+  const DWORD got = ::GetLongPathNameW(entry.c_str(), longName.data(), need);
+  if (got == 0 || got >= need) return entry;
+  longName.resize(got);
+  return longName;
+}
+
+// The same for a REG_EXPAND_SZ value, whose entries Windows expands first
+// ("%ProgramFiles%\\...").
+std::wstring ResolveExpandableEntry(std::wstring_view text) {
+  std::wstring entry(text);
+  if (entry.find(L'%') != std::wstring::npos) {
+    const DWORD need = ::ExpandEnvironmentStringsW(entry.c_str(), nullptr, 0);
+    if (need > 0) {
+      std::wstring expanded(need, L'\0');
+      const DWORD got = ::ExpandEnvironmentStringsW(entry.c_str(), expanded.data(), need);
+      if (got > 0 && got <= need) {
+        expanded.resize(got - 1);
+        entry = expanded;
+      }
+    }
+  }
+  return ResolveEntry(entry);
+}
+
+static_assert(kMaxPathLength == 32767, "the message above names the limit");
+
+PathEntryResolver ResolverFor(const PathValue& value) {
+  return value.type == REG_EXPAND_SZ ? ResolveExpandableEntry : ResolveEntry;
+}
+
 LSTATUS WritePathValue(HKEY key, const PathValue& value) {
   std::wstring data = value.text;
   data.append(value.nulls, L'\0');
@@ -114,13 +154,16 @@ PathValueOutcome AddFolderToPathValue(HKEY key, std::wstring_view folder) {
     value.type = REG_EXPAND_SZ;
     value.nulls = 1;
   }
-  switch (AddFolderToPath(value.text, folder)) {
+  switch (AddFolderToPath(value.text, folder, ResolverFor(value))) {
     case PathEdit::kUnchanged:
       return {PathValueStatus::kUnchanged, ""};
     case PathEdit::kUnclosedQuote:
       return {PathValueStatus::kFailed,
               "the PATH has a quote that is never closed, which would take in a folder added "
               "after it"};
+    case PathEdit::kTooLong:
+      return {PathValueStatus::kFailed,
+              "the PATH would be longer than the 32,767 characters Windows allows"};
     case PathEdit::kChanged:
       break;
   }
@@ -136,7 +179,8 @@ PathValueOutcome RemoveFolderFromPathValue(HKEY key, std::wstring_view folder, b
   bool exists = false;
   std::string error;
   if (!ReadPathValue(key, &value, &exists, &error)) return {PathValueStatus::kFailed, error};
-  if (!exists || RemoveFolderFromPath(value.text, folder) == PathEdit::kUnchanged) {
+  if (!exists ||
+      RemoveFolderFromPath(value.text, folder, ResolverFor(value)) == PathEdit::kUnchanged) {
     return {PathValueStatus::kUnchanged, ""};
   }
   LSTATUS status;

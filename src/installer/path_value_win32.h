@@ -32,8 +32,13 @@ struct PathValueOutcome {
 
 // `key` is open with KEY_QUERY_VALUE and KEY_SET_VALUE. A value that is not
 // text (another registry type), that holds a null before its end, or whose
-// size is not a whole number of characters is refused, as is a value with a
-// quote that is never closed (for adding).
+// size is not a whole number of characters is refused, as is (for adding) a
+// value with a quote that is never closed or one that the folder would make
+// longer than kMaxPathLength. An entry names the folder as path_list.h
+// compares them, after Windows' own reading of it: in a REG_EXPAND_SZ value
+// with its environment variables expanded ("%ProgramFiles%\\..."), and an 8.3
+// name of an existing folder made long ("C:\\PROGRA~1\\..."). Removing takes
+// every entry that names the folder.
 PathValueOutcome AddFolderToPathValue(HKEY key, std::wstring_view folder);
 
 // With `deleteIfEmpty`, a value left empty by the removal is deleted (as when

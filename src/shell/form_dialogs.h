@@ -16,6 +16,15 @@ class FormDialogs {
   // The open dialog: the full paths of the data files the user chose (one
   // or several), as the engine takes paths, or none when cancelled.
   virtual std::vector<std::string> ChooseDataFiles() = 0;
+  // File > Check…: the data files to check, chosen as in the open dialog,
+  // or none when cancelled.
+  virtual std::vector<std::string> ChooseFilesToCheck() = 0;
+  // File > Check Folder…: the folder whose data files to check, or nothing
+  // when cancelled.
+  virtual std::optional<std::string> ChooseFolderToCheck() = 0;
+  // Save Table…: the path to write the batch table to as CSV, the suggested
+  // name offered in the user's home folder; nothing when cancelled.
+  virtual std::optional<std::string> ChooseTableFile(std::string_view suggested) = 0;
   // The warning box; returns once it has been closed.
   virtual void ShowWarning(std::string_view message) = 0;
   // The error report, titled with the program's name.

@@ -18,20 +18,19 @@ std::string IoErrorReport(int code) {
   return IoErrorText(code) + '.';
 }
 
-std::vector<MenuText> FormMenus(bool withRepetitions) {
-  std::vector<MenuText> menus;
-  menus.push_back({"File1",
-                   "&File",
-                   {{FormCommand::Open, "Open1", "&Open", "Ctrl+O"},
-                    {FormCommand::Stop, "Stop1", "&Stop after this file", ""},
-                    {FormCommand::Exit, "Exit1", "E&xit", "Ctrl+Q"}}});
-  if (withRepetitions) {
-    menus.push_back({"View1",
-                     "&View",
-                     {{FormCommand::Repetitions, "Repetitions1", "&Repetitions…", "Ctrl+R"}}});
-  }
-  menus.push_back({"Help1", "&Help", {{FormCommand::About, "About1", "&About T310 Correx", ""}}});
-  return menus;
+std::vector<MenuText> FormMenus() {
+  return {{"File1",
+           "&File",
+           {{FormCommand::Open, "Open1", "&Open", "Ctrl+O"},
+            {FormCommand::Check, "Check1", "&Check…", "Ctrl+K"},
+            {FormCommand::CheckFolder, "CheckFolder1", "Check &Folder…", "Ctrl+Shift+K"},
+            {FormCommand::Stop, "Stop1", "&Stop after this file", ""},
+            {FormCommand::Exit, "Exit1", "E&xit", "Ctrl+Q"}}},
+          {"View1",
+           "&View",
+           {{FormCommand::Repetitions, "Repetitions1", "&Repetitions…", "Ctrl+R"},
+            {FormCommand::BatchTable, "BatchTable1", "&Batch Table…", "Ctrl+B"}}},
+          {"Help1", "&Help", {{FormCommand::About, "About1", "&About T310 Correx", ""}}}};
 }
 
 std::string PlainCaption(const std::string& caption) {

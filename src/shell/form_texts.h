@@ -11,7 +11,12 @@ namespace t310 {
 inline constexpr const char* kFormCaption = "Vantor T310 Correx Data (BETA)";
 inline constexpr const char* kProgramName = "T310 Correx";
 
-inline constexpr const char* kOpenDialogTitle = "Select a data file with Right Corruption to fix";
+// Several files may be chosen at once.
+inline constexpr const char* kOpenDialogTitle =
+    "Select one or more data files with Right Corruption to fix";
+// File > Check… and File > Check Folder….
+inline constexpr const char* kCheckDialogTitle = "Select one or more data files to check";
+inline constexpr const char* kCheckFolderDialogTitle = "Select a folder of data files to check";
 inline constexpr const char* kDataFilesDescription = "T310 Data Files";
 inline constexpr const char* kDataFilesPattern = "*.csv";
 
@@ -31,8 +36,10 @@ std::string AboutText();
 // full stop.
 std::string IoErrorReport(int code);
 
-// What a menu command does. Stop drops the files of a batch not started yet.
-enum class FormCommand { Open, Stop, Exit, Repetitions, About };
+// What a menu command does. Stop drops the files of a batch not started yet;
+// Check and CheckFolder read and recompute files without writing anything;
+// BatchTable shows the last batch's table again.
+enum class FormCommand { Open, Check, CheckFolder, Stop, Exit, Repetitions, BatchTable, About };
 
 // A menu item: its caption with '&' before the mnemonic's letter, and its
 // shortcut ("Ctrl+O") or "" for none.
@@ -49,9 +56,8 @@ struct MenuText {
   std::vector<MenuItemText> items;
 };
 
-// The menu bar from left to right. The View menu holds the repetitions
-// window, which only some windows have.
-std::vector<MenuText> FormMenus(bool withRepetitions);
+// The menu bar from left to right.
+std::vector<MenuText> FormMenus();
 
 // caption without the mnemonic's '&' ("&&" stays one '&'): what it reads.
 std::string PlainCaption(const std::string& caption);

@@ -8,7 +8,9 @@
 
 namespace t310::win32 {
 
-std::wstring FullPath(const std::wstring& path) {
+namespace {
+
+std::wstring FullPathName(const std::wstring& path) {
   const DWORD needed = ::GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
   if (needed == 0) return path;
   std::wstring full(needed, L'\0');
@@ -16,6 +18,26 @@ std::wstring FullPath(const std::wstring& path) {
   if (got == 0 || got >= needed) return path;
   full.resize(got);
   return full;
+}
+
+bool IsDevicePath(const std::wstring& path) {
+  return path.rfind(L"\\\\.\\", 0) == 0;
+}
+
+}  // namespace
+
+std::wstring FullPath(const std::wstring& path) {
+  std::wstring full = FullPathName(path);
+  if (!IsDevicePath(full) || IsDevicePath(path)) return full;
+  // A name such as "nul.csv" is taken for the device it names ("\\.\nul");
+  // the file the user gave is its folder's full path and its own name, which
+  // messages then show.
+  const std::size_t nameStart = path.find_last_of(L"\\/:") + 1;  // 0 for none
+  const std::wstring folder = path.substr(0, nameStart);
+  full = FullPathName(folder.empty() ? std::wstring(L".") : folder);
+  if (IsDevicePath(full)) return path;
+  if (!full.empty() && full.back() != L'\\') full += L'\\';
+  return full + path.substr(nameStart);
 }
 
 std::vector<std::string> CommandLineFiles(const wchar_t* commandLine) {

@@ -11,7 +11,9 @@ namespace t310::win32 {
 std::vector<std::string> CommandLineFiles(const wchar_t* commandLine);
 
 // path made absolute against the current folder; path itself when Windows
-// cannot.
+// cannot. A file whose name Windows reserves for a device ("nul.csv",
+// "com1.csv") keeps its name in its folder rather than becoming "\\.\nul",
+// so that what the window says of it names the file the user gave.
 std::wstring FullPath(const std::wstring& path);
 
 }  // namespace t310::win32

@@ -8,10 +8,12 @@
 #include <stdexcept>
 #include <utility>
 
+#include "batch_table_window_win32.h"
 #include "caption_shortening.h"
 #include "form_dialogs.h"
 #include "form_texts.h"
 #include "repetitions_window_win32.h"
+#include "taskbar_progress_win32.h"
 #include "wide_text_win32.h"
 #include "win32_dialogs.h"
 
@@ -53,29 +55,21 @@ UINT CommandOf(FormCommand command) {
       return kAboutCommand;
     case FormCommand::Repetitions:
       return kRepetitionsCommand;
+    case FormCommand::Check:
+      return kCheckCommand;
+    case FormCommand::CheckFolder:
+      return kCheckFolderCommand;
+    case FormCommand::BatchTable:
+      return kBatchTableCommand;
   }
   return 0;
-}
-
-// "Ctrl+O" as an accelerator entry; false for what the table cannot hold.
-bool AcceleratorOf(const std::string& shortcut, WORD command, ACCEL* accel) {
-  const std::string ctrl = "Ctrl+";
-  if (shortcut.size() != ctrl.size() + 1 || shortcut.compare(0, ctrl.size(), ctrl) != 0) {
-    return false;
-  }
-  const char key = shortcut.back();
-  if (!((key >= 'A' && key <= 'Z') || (key >= '0' && key <= '9'))) return false;
-  accel->fVirt = FVIRTKEY | FCONTROL;
-  accel->key = static_cast<WORD>(key);
-  accel->cmd = command;
-  return true;
 }
 
 // The menu bar from the shared texts, a shortcut written after a tab as
 // Windows shows it.
 HMENU BuildMenu(std::vector<ACCEL>* accelerators) {
   const HMENU bar = ::CreateMenu();
-  for (const MenuText& menu : FormMenus(true)) {
+  for (const MenuText& menu : FormMenus()) {
     const HMENU popup = ::CreatePopupMenu();
     for (const MenuItemText& item : menu.items) {
       std::string text = item.caption;
@@ -109,17 +103,6 @@ void RegisterFormClass(HINSTANCE instance) {
   registered = ::RegisterClassExW(&wc) != 0;
 }
 
-HFONT TahomaFont(int pixels) {
-  LOGFONTW font{};
-  font.lfHeight = -pixels;  // the characters' height, without internal leading
-  font.lfWeight = FW_NORMAL;
-  font.lfCharSet = DEFAULT_CHARSET;
-  font.lfQuality = DEFAULT_QUALITY;
-  std::wstring face = ScreenWide(kFormFontFamily);
-  face.copy(font.lfFaceName, LF_FACESIZE - 1);
-  return ::CreateFontIndirectW(&font);
-}
-
 // A child window's place in its parent's client area.
 PixelRect ChildRect(HWND child) {
   RECT r;
@@ -136,6 +119,36 @@ std::wstring WindowText(HWND hwnd) {
 }
 
 }  // namespace
+
+bool AcceleratorOf(const std::string& shortcut, WORD command, ACCEL* accel) {
+  const std::string ctrl = "Ctrl+";
+  const std::string shift = "Shift+";
+  if (shortcut.compare(0, ctrl.size(), ctrl) != 0) return false;
+  std::string key = shortcut.substr(ctrl.size());
+  BYTE flags = FVIRTKEY | FCONTROL;
+  if (key.compare(0, shift.size(), shift) == 0) {
+    flags |= FSHIFT;
+    key = key.substr(shift.size());
+  }
+  if (key.size() != 1 || !((key[0] >= 'A' && key[0] <= 'Z') || (key[0] >= '0' && key[0] <= '9'))) {
+    return false;
+  }
+  accel->fVirt = flags;
+  accel->key = static_cast<WORD>(key[0]);
+  accel->cmd = command;
+  return true;
+}
+
+HFONT MakeTahomaFont(int pixels, bool bold) {
+  LOGFONTW font{};
+  font.lfHeight = -pixels;  // the characters' height, without internal leading
+  font.lfWeight = bold ? FW_BOLD : FW_NORMAL;
+  font.lfCharSet = DEFAULT_CHARSET;
+  font.lfQuality = DEFAULT_QUALITY;
+  std::wstring face = ScreenWide(kFormFontFamily);
+  face.copy(font.lfFaceName, LF_FACESIZE - 1);
+  return ::CreateFontIndirectW(&font);
+}
 
 int WindowDpi(HWND hwnd) {
   using GetDpiForWindowFn = UINT(WINAPI*)(HWND);
@@ -185,10 +198,12 @@ TMainForm::TMainForm(FormDialogs& dialogs, const TimeSettings& time, const FormO
   menu_ = BuildMenu(&accelerators);
   accelerators_ =
       ::CreateAcceleratorTableW(accelerators.data(), static_cast<int>(accelerators.size()));
-  // Until a run has ended in "Done" there is nothing to show, and until a
-  // batch has files waiting nothing to stop.
+  // Until a run has ended in "Done" there is nothing to show, until a
+  // batch has files waiting nothing to stop, and until a batch has run no
+  // table.
   ::EnableMenuItem(menu_, kRepetitionsCommand, MF_BYCOMMAND | MF_GRAYED);
   ::EnableMenuItem(menu_, kStopCommand, MF_BYCOMMAND | MF_GRAYED);
+  ::EnableMenuItem(menu_, kBatchTableCommand, MF_BYCOMMAND | MF_GRAYED);
 
   dpi_ = options.dpi > 0 ? options.dpi : 96;
   const SIZE size = WindowSizeFor(Scaled(kFormClientWidth), Scaled(kFormClientHeight), kFormStyle,
@@ -213,8 +228,9 @@ TMainForm::TMainForm(FormDialogs& dialogs, const TimeSettings& time, const FormO
 }
 
 TMainForm::~TMainForm() {
-  // Before the dialogs it uses go.
+  // Before the dialogs and the controller they use go.
   repetitions_.reset();
+  batchTable_.reset();
   if (hwnd_ != nullptr) {
     options_.quitOnDestroy = false;
     ::DestroyWindow(hwnd_);
@@ -229,8 +245,8 @@ TMainForm::~TMainForm() {
 void TMainForm::CreateFonts() {
   const HFONT oldForm = formFont_;
   const HFONT oldLabel = labelFont_;
-  formFont_ = TahomaFont(Scaled(kFormFontPixels));
-  labelFont_ = TahomaFont(Scaled(kLabelFontPixels));
+  formFont_ = MakeTahomaFont(Scaled(kFormFontPixels));
+  labelFont_ = MakeTahomaFont(Scaled(kLabelFontPixels));
   if (echo_ != nullptr) {
     echo_->SetFont(formFont_, dpi_);
     for (HWND label : labels_) {
@@ -377,16 +393,20 @@ void TMainForm::OpenFiles(const std::vector<std::string>& paths) {
   }
 }
 
-void TMainForm::OpenItems(std::vector<BatchItem> items) {
-  if (controller_->QueueItems(std::move(items)) && hwnd_ != nullptr) {
+void TMainForm::OpenItems(GivenFiles given) {
+  if (controller_->QueueGiven(std::move(given)) && hwnd_ != nullptr) {
     ::PostMessageW(hwnd_, kRunQueuedMessage, 0, 0);
   }
 }
 
 bool TMainForm::TranslateAccelerator(MSG* message) {
-  // The repetitions window's keys are its own, as each Linux window's are.
+  // The repetitions and batch windows' keys are their own, as each Linux
+  // window's are.
   if (repetitions_ != nullptr && repetitions_->Owns(message->hwnd)) {
     return repetitions_->TranslateMessage(message);
+  }
+  if (batchTable_ != nullptr && batchTable_->Owns(message->hwnd)) {
+    return batchTable_->TranslateMessage(message);
   }
   return hwnd_ != nullptr && ::TranslateAcceleratorW(hwnd_, accelerators_, message) != 0;
 }
@@ -424,7 +444,8 @@ void TMainForm::RunEnded() {
   // A repair that ended in "Done" replaces what the repetitions window
   // shows; a refused or failed one leaves it.
   const std::shared_ptr<const RepairDetails> last = controller_->LastRepair();
-  if (repetitions_ != nullptr && last != nullptr && last.get() != repetitions_->Details()) {
+  if (repetitions_ != nullptr && last != nullptr && last != shownRepair_) {
+    shownRepair_ = last;
     repetitions_->ShowDetails(last);
   }
 }
@@ -432,8 +453,11 @@ void TMainForm::RunEnded() {
 void TMainForm::CommandsChanged() {
   if (menu_ == nullptr) return;
   const std::pair<FormCommand, UINT> items[] = {{FormCommand::Open, kOpenCommand},
+                                                {FormCommand::Check, kCheckCommand},
+                                                {FormCommand::CheckFolder, kCheckFolderCommand},
                                                 {FormCommand::Stop, kStopCommand},
-                                                {FormCommand::Repetitions, kRepetitionsCommand}};
+                                                {FormCommand::Repetitions, kRepetitionsCommand},
+                                                {FormCommand::BatchTable, kBatchTableCommand}};
   for (const auto& [command, id] : items) {
     ::EnableMenuItem(
         menu_, id, MF_BYCOMMAND | (controller_->CommandEnabled(command) ? MF_ENABLED : MF_GRAYED));
@@ -495,20 +519,35 @@ void TMainForm::Command(UINT id) {
     case kExitCommand:
       ::SendMessageW(hwnd_, WM_CLOSE, 0, 0);
       break;
+    case kCheckCommand:
+      controller_->Check();
+      break;
+    case kCheckFolderCommand:
+      controller_->CheckFolder();
+      break;
     case kAboutCommand:
-      dialogs_.ShowAbout(kAboutTitle, AboutText());
+      controller_->About();
       break;
     case kRepetitionsCommand:
-      ShowRepetitions();
+      RepetitionsClick();
+      break;
+    case kBatchTableCommand:
+      if (batchTable_ != nullptr) batchTable_->Show(true);
       break;
     default:
       break;
   }
 }
 
-void TMainForm::ShowRepetitions() {
+void TMainForm::RepetitionsClick() {
   const std::shared_ptr<const RepairDetails> last = controller_->LastRepair();
   if (last == nullptr || controller_->Running()) return;
+  // The last repair, also when a row of a batch table was shown since.
+  shownRepair_ = last;
+  ShowInRepetitions(last);
+}
+
+void TMainForm::ShowInRepetitions(std::shared_ptr<const RepairDetails> details) {
   if (repetitions_ == nullptr) {
     ImageDialogs* dialogs = options_.imageDialogs;
     if (dialogs == nullptr) {
@@ -520,8 +559,39 @@ void TMainForm::ShowRepetitions() {
     options.env = options_.env;
     repetitions_ = std::make_unique<TRepetitionsWindow>(hwnd_, *dialogs, options);
   }
-  if (last.get() != repetitions_->Details()) repetitions_->ShowDetails(last);
+  if (details.get() != repetitions_->Details()) repetitions_->ShowDetails(std::move(details));
   repetitions_->Show();
+}
+
+void TMainForm::ShowRepetitions(std::shared_ptr<const RepairDetails> details) {
+  ShowInRepetitions(std::move(details));
+}
+
+void TMainForm::BatchTableChanging() {
+  if (batchTable_ != nullptr) batchTable_->TableChanging();
+}
+
+void TMainForm::BatchTableReset(bool batchStarted) {
+  if (hwnd_ == nullptr) return;
+  if (batchTable_ == nullptr) {
+    batchTable_ = std::make_unique<TBatchTableWindow>(hwnd_, *controller_, options_.dpi);
+  }
+  batchTable_->TableReset(batchStarted);
+}
+
+void TMainForm::BatchRowAdded(std::size_t place) {
+  if (batchTable_ != nullptr) batchTable_->RowAdded(place);
+}
+
+void TMainForm::ShowBatchStatus(const BatchStatus& status) {
+  if (batchTable_ != nullptr) batchTable_->ShowStatus(status);
+  if (hwnd_ == nullptr) return;
+  TaskbarButton* taskbar = options_.taskbar;
+  if (taskbar == nullptr) {
+    if (ownTaskbar_ == nullptr) ownTaskbar_ = std::make_unique<TaskbarProgress>();
+    taskbar = ownTaskbar_.get();
+  }
+  taskbar->Show(hwnd_, status.Taskbar, status.TaskbarDone, status.TaskbarTotal);
 }
 
 LRESULT CALLBACK TMainForm::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {

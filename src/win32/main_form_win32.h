@@ -29,9 +29,14 @@ inline constexpr UINT kExitCommand = 102;
 inline constexpr UINT kAboutCommand = 103;
 inline constexpr UINT kRepetitionsCommand = 104;
 inline constexpr UINT kStopCommand = 105;
+inline constexpr UINT kCheckCommand = 106;
+inline constexpr UINT kCheckFolderCommand = 107;
+inline constexpr UINT kBatchTableCommand = 108;
 
 class ImageDialogs;
+class TBatchTableWindow;
 class TRepetitionsWindow;
+class TaskbarButton;
 
 struct FormOptions {
   // The screen density to lay the window out for; 0: the monitor's, and
@@ -44,6 +49,9 @@ struct FormOptions {
   Env* env = nullptr;
   // The repetitions window's dialogs (nullptr: Windows' own).
   ImageDialogs* imageDialogs = nullptr;
+  // Where a batch's progress shows on the taskbar (nullptr: Windows' own
+  // button, through ITaskbarList3).
+  TaskbarButton* taskbar = nullptr;
 };
 
 class TMainForm final : public FormView {
@@ -59,7 +67,7 @@ class TMainForm final : public FormView {
   // Queues files (and the data files under folders) to run one after
   // another from the message loop.
   void OpenFiles(const std::vector<std::string>& paths);
-  void OpenItems(std::vector<BatchItem> items);
+  void OpenItems(GivenFiles given);
   // The menu's shortcuts, for the message loop.
   bool TranslateAccelerator(MSG* message);
 
@@ -76,6 +84,8 @@ class TMainForm final : public FormView {
   FormController& Controller() { return *controller_; }
   // The repetitions window once View > Repetitions… has opened it.
   TRepetitionsWindow* Repetitions() const { return repetitions_.get(); }
+  // The batch window once a batch has opened it.
+  TBatchTableWindow* BatchTable() const { return batchTable_.get(); }
 
   // FormView.
   void ShowCaption(ProgressLabel label, std::string_view caption) override;
@@ -87,6 +97,12 @@ class TMainForm final : public FormView {
   // Dispatches what is waiting, the user's input too: Stop, a close.
   void BetweenFiles() override;
   void CloseNow() override;
+  void BatchTableChanging() override;
+  void BatchTableReset(bool batchStarted) override;
+  void BatchRowAdded(std::size_t place) override;
+  // The batch window's progress display, and the taskbar button's.
+  void ShowBatchStatus(const BatchStatus& status) override;
+  void ShowRepetitions(std::shared_ptr<const RepairDetails> details) override;
 
  private:
   static LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
@@ -105,7 +121,9 @@ class TMainForm final : public FormView {
   void DropFiles(HDROP drop);
   void Command(UINT id);
   // View > Repetitions…: the last repair's window, made on first use.
-  void ShowRepetitions();
+  void RepetitionsClick();
+  // The repetitions window showing details, made on first use.
+  void ShowInRepetitions(std::shared_ptr<const RepairDetails> details);
   int Scaled(int pixels) const { return ScaledPixels(pixels, dpi_); }
   PixelRect ScaledRect(const PixelRect& r) const;
 
@@ -122,6 +140,11 @@ class TMainForm final : public FormView {
   std::unique_ptr<FormController> controller_;
   std::unique_ptr<ImageDialogs> ownImageDialogs_;
   std::unique_ptr<TRepetitionsWindow> repetitions_;
+  // The last repair the repetitions window was given: a later one replaces
+  // what it shows, whatever row of a batch table it was opened on since.
+  std::shared_ptr<const RepairDetails> shownRepair_;
+  std::unique_ptr<TBatchTableWindow> batchTable_;
+  std::unique_ptr<TaskbarButton> ownTaskbar_;
 };
 
 // The density of the screen hwnd is on (GetDpiForWindow where Windows has
@@ -134,6 +157,13 @@ void UsePerMonitorDpi();
 // The window size whose client area is width x height for the given style
 // and density (AdjustWindowRectExForDpi where Windows has it).
 SIZE WindowSizeFor(int width, int height, DWORD style, DWORD exStyle, bool menu, int dpi);
+
+// "Ctrl+O", "Ctrl+Shift+K" as an accelerator entry for command; false for
+// what the table cannot hold.
+bool AcceleratorOf(const std::string& shortcut, WORD command, ACCEL* accel);
+
+// Tahoma (or the font Windows puts in its place) at pixels high.
+HFONT MakeTahomaFont(int pixels, bool bold = false);
 
 // The message loop: returns the exit code of WM_QUIT.
 int RunMessageLoop(TMainForm& form);

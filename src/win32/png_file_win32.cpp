@@ -109,22 +109,9 @@ bool EncodePng(const BgrPixels& pixels, std::string* png) {
 SaveOutcome SavePng(const BgrPixels& pixels, const std::string& path, Env* env) {
   std::string png;
   if (!EncodePng(pixels, &png)) return {false, "the image could not be encoded"};
-  if (env == nullptr) env = Env::Default();
-  const std::string folderPath = FolderOf(path);
-  const std::string name = path.substr(folderPath.size());
-  if (name.empty()) return {false, IoErrorText(kIoFileNotFound)};
-  std::unique_ptr<Folder> folder;
-  IoStatus s = env->OpenFolder(folderPath, &folder);
-  std::unique_ptr<OutputFile> file;
   // Read and write for everyone the user's defaults let, as any new file.
-  if (s.ok()) s = OutputFile::Create(folder.get(), name, 0666, &file);
-  if (s.ok()) {
-    file->LineBuffer().append(png);
-    s = file->Commit();
-  }
-  // Removes the temporary file unless it was moved into place.
-  file.reset();
-  if (!s.ok()) return {false, IoErrorText(s.code)};
+  if (IoStatus s = WriteWholeFile(env, path, png, 0666); !s.ok())
+    return {false, IoErrorText(s.code)};
   return {true, {}};
 }
 

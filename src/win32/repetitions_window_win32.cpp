@@ -40,17 +40,6 @@ constexpr int kFontPixels = 12;
 
 constexpr int kColumnCount = 1 + 2 * static_cast<int>(std::size(kSides)) * kReportFieldCount;
 
-HFONT MakeFont(int pixels, bool bold) {
-  LOGFONTW font{};
-  font.lfHeight = -pixels;
-  font.lfWeight = bold ? FW_BOLD : FW_NORMAL;
-  font.lfCharSet = DEFAULT_CHARSET;
-  font.lfQuality = DEFAULT_QUALITY;
-  std::wstring face = ScreenWide(kFormFontFamily);
-  face.copy(font.lfFaceName, LF_FACESIZE - 1);
-  return ::CreateFontIndirectW(&font);
-}
-
 // A menu of the window: each item its caption, a tab, its shortcut.
 struct MenuEntry {
   UINT id;  // 0: a separator
@@ -194,8 +183,8 @@ TRepetitionsWindow::~TRepetitionsWindow() {
 void TRepetitionsWindow::CreateFonts() {
   const HFONT oldFont = font_;
   const HFONT oldBold = boldFont_;
-  font_ = MakeFont(Scaled(kFontPixels), false);
-  boldFont_ = MakeFont(Scaled(kFontPixels), true);
+  font_ = MakeTahomaFont(Scaled(kFontPixels), false);
+  boldFont_ = MakeTahomaFont(Scaled(kFontPixels), true);
   plots_->SetFonts(font_, boldFont_, dpi_);
   measure_.SetFonts(font_, boldFont_);
   for (HWND control : {summary_, hint_, table_}) {

@@ -1,9 +1,13 @@
 #include "win32_dialogs.h"
 
 #include <commdlg.h>
+#include <knownfolders.h>
+#include <shlobj.h>
+#include <shobjidl.h>
 
 #include <algorithm>
 
+#include "batch_window.h"
 #include "form_texts.h"
 #include "screen_text.h"
 #include "text_box_win32.h"
@@ -33,8 +37,8 @@ std::wstring OneFilter(std::string_view description, std::string_view pattern) {
 
 }  // namespace
 
-OpenDialogRequest::OpenDialogRequest(HWND owner)
-    : title_(ScreenWide(kOpenDialogTitle)), file_(kOpenDialogBufferChars + 1, L'\0') {
+OpenDialogRequest::OpenDialogRequest(HWND owner, const char* title)
+    : title_(ScreenWide(title)), file_(kOpenDialogBufferChars + 1, L'\0') {
   filter_ = OneFilter(kDataFilesDescription, kDataFilesPattern);
   fields_.lStructSize = sizeof fields_;
   fields_.hwndOwner = owner;
@@ -66,9 +70,17 @@ std::vector<std::string> OpenDialogRequest::ChosenPaths() const {
   return paths;
 }
 
-SaveImageDialogRequest::SaveImageDialogRequest(HWND owner, const std::string& suggested)
-    : title_(L"Save Image"), file_(kPathBufferChars, L'\0') {
-  filter_ = OneFilter("PNG Images (*.png)", "*.png");
+SaveKind ImageSaveKind() {
+  return {"Save Image", "PNG Images (*.png)", "*.png", L"png"};
+}
+
+SaveKind TableSaveKind() {
+  return {kSaveTableTitle, std::string(kTableFilesDescription) + " (*.csv)", "*.csv", L"csv"};
+}
+
+SaveDialogRequest::SaveDialogRequest(HWND owner, const std::string& suggested, const SaveKind& kind)
+    : title_(ScreenWide(kind.title)), extension_(kind.extension), file_(kPathBufferChars, L'\0') {
+  filter_ = OneFilter(kind.description, kind.pattern);
   const std::wstring wide = ScreenWide(suggested);
   wide.copy(file_.data(), std::min<std::size_t>(wide.size(), file_.size() - 1));
   fields_.lStructSize = sizeof fields_;
@@ -78,12 +90,12 @@ SaveImageDialogRequest::SaveImageDialogRequest(HWND owner, const std::string& su
   fields_.lpstrFile = file_.data();
   fields_.nMaxFile = kPathBufferChars;
   fields_.lpstrTitle = title_.c_str();
-  fields_.lpstrDefExt = L"png";
+  fields_.lpstrDefExt = extension_.c_str();
   fields_.Flags = OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_ENABLESIZING |
                   OFN_DONTADDTORECENT | OFN_EXPLORER | OFN_NOCHANGEDIR;
 }
 
-std::string SaveImageDialogRequest::ChosenPath() const {
+std::string SaveDialogRequest::ChosenPath() const {
   return Utf8FromWide(file_.data());
 }
 
@@ -99,13 +111,59 @@ BoxKind AboutBox() {
   return {kAboutTitle, MB_OK | MB_ICONINFORMATION};
 }
 
-std::vector<std::string> Win32Dialogs::ChooseDataFiles() {
-  OpenDialogRequest request(owner_);
+std::vector<std::string> Win32Dialogs::ChooseFiles(const char* title) {
+  OpenDialogRequest request(owner_, title);
   if (!::GetOpenFileNameW(&request.Fields())) {
     if (::CommDlgExtendedError() == FNERR_BUFFERTOOSMALL) Show(ErrorBox(), kTooManyChosen);
     return {};
   }
   return request.ChosenPaths();
+}
+
+std::vector<std::string> Win32Dialogs::ChooseDataFiles() {
+  return ChooseFiles(kOpenDialogTitle);
+}
+
+std::vector<std::string> Win32Dialogs::ChooseFilesToCheck() {
+  return ChooseFiles(kCheckDialogTitle);
+}
+
+std::optional<std::string> Win32Dialogs::ChooseFolderToCheck() {
+  const HRESULT com = ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+  std::optional<std::string> chosen;
+  IFileOpenDialog* dialog = nullptr;
+  if (SUCCEEDED(::CoCreateInstance(CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER,
+                                   IID_PPV_ARGS(&dialog)))) {
+    FILEOPENDIALOGOPTIONS options = 0;
+    dialog->GetOptions(&options);
+    dialog->SetOptions(options | FOS_PICKFOLDERS | FOS_FORCEFILESYSTEM | FOS_PATHMUSTEXIST |
+                       FOS_FORCESHOWHIDDEN | FOS_DONTADDTORECENT | FOS_NOCHANGEDIR);
+    dialog->SetTitle(ScreenWide(kCheckFolderDialogTitle).c_str());
+    IShellItem* item = nullptr;
+    if (SUCCEEDED(dialog->Show(owner_)) && SUCCEEDED(dialog->GetResult(&item))) {
+      wchar_t* path = nullptr;
+      if (SUCCEEDED(item->GetDisplayName(SIGDN_FILESYSPATH, &path))) {
+        chosen = Utf8FromWide(path);
+        ::CoTaskMemFree(path);
+      }
+      item->Release();
+    }
+    dialog->Release();
+  }
+  if (SUCCEEDED(com)) ::CoUninitialize();
+  return chosen;
+}
+
+std::optional<std::string> Win32Dialogs::ChooseTableFile(std::string_view suggested) {
+  std::string path(suggested);
+  wchar_t* documents = nullptr;
+  if (SUCCEEDED(::SHGetKnownFolderPath(FOLDERID_Documents, 0, nullptr, &documents))) {
+    path = Utf8FromWide(documents) + "\\" + path;
+  }
+  ::CoTaskMemFree(documents);
+  SaveDialogRequest request(owner_, path, TableSaveKind());
+  if (!::GetSaveFileNameW(&request.Fields())) return std::nullopt;
+  return request.ChosenPath();
 }
 
 void Win32Dialogs::ShowWarning(std::string_view message) {
@@ -123,7 +181,7 @@ void Win32Dialogs::ShowAbout(std::string_view title, std::string_view text) {
 }
 
 std::optional<std::string> Win32Dialogs::ChooseImageFile(HWND owner, const std::string& suggested) {
-  SaveImageDialogRequest request(owner, suggested);
+  SaveDialogRequest request(owner, suggested);
   if (!::GetSaveFileNameW(&request.Fields())) return std::nullopt;
   return request.ChosenPath();
 }

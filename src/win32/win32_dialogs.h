@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "form_dialogs.h"
+#include "form_texts.h"
 
 namespace t310::win32 {
 
@@ -25,7 +26,8 @@ inline constexpr DWORD kOpenDialogBufferChars = 32 * kPathBufferChars;
 // into the object, which therefore stays where it was made.
 class OpenDialogRequest {
  public:
-  explicit OpenDialogRequest(HWND owner);
+  // title: File > Open's, or File > Check…'s.
+  explicit OpenDialogRequest(HWND owner, const char* title = kOpenDialogTitle);
   OpenDialogRequest(const OpenDialogRequest&) = delete;
   OpenDialogRequest& operator=(const OpenDialogRequest&) = delete;
 
@@ -42,14 +44,27 @@ class OpenDialogRequest {
   OPENFILENAMEW fields_{};
 };
 
-// The Save Image dialog's request, as OpenDialogRequest: a PNG file, the
+// What a save dialog saves: its title, its filter's one entry and the
+// extension added to a name without one.
+struct SaveKind {
+  std::string title;
+  std::string description;
+  std::string pattern;
+  std::wstring extension;
+};
+// Save Image's PNG images, and Save Table's CSV files.
+SaveKind ImageSaveKind();
+SaveKind TableSaveKind();
+
+// A save dialog's request, as OpenDialogRequest: a file of the kind, the
 // suggested path filled in, a confirmation before an existing file is
 // replaced.
-class SaveImageDialogRequest {
+class SaveDialogRequest {
  public:
-  SaveImageDialogRequest(HWND owner, const std::string& suggested);
-  SaveImageDialogRequest(const SaveImageDialogRequest&) = delete;
-  SaveImageDialogRequest& operator=(const SaveImageDialogRequest&) = delete;
+  SaveDialogRequest(HWND owner, const std::string& suggested,
+                    const SaveKind& kind = ImageSaveKind());
+  SaveDialogRequest(const SaveDialogRequest&) = delete;
+  SaveDialogRequest& operator=(const SaveDialogRequest&) = delete;
 
   OPENFILENAMEW& Fields() { return fields_; }
   std::string ChosenPath() const;
@@ -57,6 +72,7 @@ class SaveImageDialogRequest {
  private:
   std::wstring title_;
   std::wstring filter_;
+  std::wstring extension_;
   std::vector<wchar_t> file_;
   OPENFILENAMEW fields_{};
 };
@@ -91,6 +107,11 @@ class Win32Dialogs final : public FormDialogs, public ImageDialogs {
   void SetOwner(HWND owner) { owner_ = owner; }
 
   std::vector<std::string> ChooseDataFiles() override;
+  std::vector<std::string> ChooseFilesToCheck() override;
+  // The folder chooser of Windows Vista and later.
+  std::optional<std::string> ChooseFolderToCheck() override;
+  // In the user's Documents folder.
+  std::optional<std::string> ChooseTableFile(std::string_view suggested) override;
   void ShowWarning(std::string_view message) override;
   void ShowError(std::string_view message) override;
   void ShowAbout(std::string_view title, std::string_view text) override;
@@ -99,6 +120,7 @@ class Win32Dialogs final : public FormDialogs, public ImageDialogs {
 
  private:
   void Show(const BoxKind& kind, std::string_view message);
+  std::vector<std::string> ChooseFiles(const char* title);
 
   HWND owner_ = nullptr;
 };

@@ -182,10 +182,11 @@ fi
 echo "display: warning boxes with wrapped text are centred: a file's, then a batch's"
 long=$(printf 'a-rather-long-folder-name-%s/' 1 2 3 4)
 # One file shows its own box; three given together are a batch, whose
-# refusals are listed in one box at its end. Each program then ends.
+# refusals are listed in one box at its end. Each program then ends. (Files
+# that cannot be opened: corrected files given together would be left out.)
 for n in 1 3; do
   files=""
-  for i in $(seq "$n"); do files="$files /$long/runFIXED.csv"; done
+  for i in $(seq "$n"); do files="$files /$long/run$i.csv"; done
   # shellcheck disable=SC2086 # one argument per file
   (cd "$tmp" && exec "$program" $files) &
   app=$!
@@ -247,11 +248,11 @@ if [ -z "$window" ]; then
   fail "the main window did not show"
 else
   xdotool windowactivate --sync "$window" key --clearmodifiers ctrl+o || true
-  dialog=$(find_window '^Select a data file')
+  dialog=$(find_window '^Select one or more data files')
   [ -n "$dialog" ] || fail "no file dialog"
   [ -z "$dialog" ] || xdotool windowactivate --sync "$dialog" key Escape || true
   for _ in $(seq 200); do
-    xdotool search --onlyvisible --name '^Select a data file' >/dev/null 2>&1 || break
+    xdotool search --onlyvisible --name '^Select one or more data files' >/dev/null 2>&1 || break
     sleep 0.1
   done
   xdotool windowactivate --sync "$window" key --clearmodifiers ctrl+q || true
