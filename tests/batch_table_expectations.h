@@ -126,6 +126,10 @@ inline const char* const kBatchSaved =
 inline const char* const kBatchRowTitle = "Repetitions - a.csv";
 inline const char* const kBatchRowSummary =
     "Corrected file: aFIXED.csv    Reps closed: left 2, right 1    Rep rows written: 2";
+// The same row of a check, which wrote nothing.
+inline const char* const kCheckRowSummary =
+    "Corrected file, not written by the check: aFIXED.csv    Reps closed: left 2, right 1    "
+    "Rep rows a repair writes: 2";
 
 // text with every '/' as separator (a Windows path's '\').
 inline std::string WithSeparator(std::string text, char separator) {
@@ -289,6 +293,10 @@ void ExpectACheckWritesNothing(BatchWindowDriver& window, Dialogs& dialogs,
   ASSERT_FALSE(dialogs.warnings.empty());
   EXPECT_EQ(dialogs.warnings.back().substr(0, std::string(kBatchFolderCheckSummary).size()),
             kBatchFolderCheckSummary);
+  // a.csv's row opens its repetitions window, which says nothing was written.
+  window.OpenRow(0);
+  EXPECT_EQ(window.RepetitionsSummary(), kCheckRowSummary);
+  EXPECT_EQ(TreeNames(folder), before);
 }
 
 // Files chosen together in Open, among them the corrected files of an

@@ -103,6 +103,9 @@ struct RepairDetails {
   // Where the files are when the run ends.
   std::string SourcePath;
   std::string CorrectedPath;
+  // Whether CorrectedPath was written: false for the details of a check,
+  // which writes nothing.
+  bool CorrectedWritten = true;
   // The source's lines 1 to 5 and the column header of its data section (the
   // line dropped after the rep section), as read.
   std::vector<std::string> HeaderLines;

@@ -466,6 +466,8 @@ bool FormController::OpenTableRow(std::size_t row) {
   view_.CommandsChanged();
   if (CloseIfAsked()) return false;
   if (result.Outcome != RunOutcome::Done) return false;
+  // Made again by reading only; a repair's row names the file it wrote.
+  details->CorrectedWritten = tableKind_ == BatchKind::Repair;
   view_.ShowRepetitions(std::move(details));
   return true;
 }

@@ -129,10 +129,13 @@ std::string ShownFileName(std::string_view path) {
 }
 
 std::string RepetitionsSummary(const RepairDetails& details) {
-  return "Corrected file: " + ShownFileName(details.CorrectedPath) + "    Reps closed: left " +
+  const bool written = details.CorrectedWritten;
+  return (written ? "Corrected file: " : "Corrected file, not written by the check: ") +
+         ShownFileName(details.CorrectedPath) + "    Reps closed: left " +
          std::to_string(details.Closed[SideIndex(Side::Left)].size()) + ", right " +
          std::to_string(details.Closed[SideIndex(Side::Right)].size()) +
-         "    Rep rows written: " + std::to_string(details.RowCount);
+         (written ? "    Rep rows written: " : "    Rep rows a repair writes: ") +
+         std::to_string(details.RowCount);
 }
 
 std::string PlotFileTitle(const RepairDetails& details) {

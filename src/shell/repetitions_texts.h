@@ -70,7 +70,9 @@ std::vector<std::vector<RepTableCell>> RepTableRows(const std::vector<ReportRow>
 // '\\' too on Windows).
 std::string ShownFileName(std::string_view path);
 // The line above the table: "Corrected file: NAME    Reps closed: left L,
-// right R    Rep rows written: N".
+// right R    Rep rows written: N"; for a check, which writes nothing,
+// "Corrected file, not written by the check: NAME    Reps closed: left L,
+// right R    Rep rows a repair writes: N".
 std::string RepetitionsSummary(const RepairDetails& details);
 // The file line above the plots (and in a saved image): "SOURCE  →
 // CORRECTED", both by name.
